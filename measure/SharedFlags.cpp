@@ -1,0 +1,10 @@
+#include "measure/SharedFlags.h"
+
+namespace morvik {
+bool SizeMode = true;
+bool StopRequested = false;
+int AutoMode = 0;
+bool FirstActivation = true;
+bool ShutdownPending = false;
+int SortDirection = 0;
+}  // namespace morvik

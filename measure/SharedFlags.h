@@ -1,0 +1,28 @@
+#pragma once
+// The program's shared flags: plain variables, read and written on the user-interface thread
+// only. They live with the walks because the walks are the lowest layer that reads them;
+// the main window owns their meaning and gives them their first values when it is created.
+namespace morvik {
+
+// The measure of the last start button pressed (or of the unattended run): true on disk,
+// false file length. On disk before any count. Read by CountFolder once per folder level and
+// by the reports for the measure's name.
+extern bool SizeMode;
+
+// Set only by the stop button; polled by the walks right after each processing of pending
+// messages. No walk clears it; the count pass does when it ends.
+extern bool StopRequested;
+
+// Unattended mode: 0 none, 1 "/S", 2 "/SE".
+extern int AutoMode;
+
+// True until the first activation of the main window has started the unattended run.
+extern bool FirstActivation;
+
+// Set by the shutdown countdown, cleared only by the count pass's cancel branch.
+extern bool ShutdownPending;
+
+// 1 size descending, 2 size ascending; set right before a size sort, read by its comparison.
+extern int SortDirection;
+
+}  // namespace morvik

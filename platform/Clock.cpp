@@ -1,0 +1,27 @@
+#include "platform/Clock.h"
+
+namespace platform {
+namespace {
+std::function<QDateTime()>& ClockOverride()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+}  // namespace
+
+QDateTime CurrentDateTime()
+{
+    if (auto& clock = ClockOverride())
+        return clock();
+    return QDateTime::currentDateTime();
+}
+
+ScopedClockOverride::ScopedClockOverride(std::function<QDateTime()> clock)
+    : previous_(std::move(ClockOverride()))
+{
+    ClockOverride() = std::move(clock);
+}
+
+ScopedClockOverride::~ScopedClockOverride() { ClockOverride() = std::move(previous_); }
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+// The current local date and time, behind a seam so that a test of the shutdown countdown
+// need not wait 20 seconds.
+#include <QDateTime>
+#include <functional>
+
+namespace platform {
+
+QDateTime CurrentDateTime();
+
+// Test seam: replaces the clock while the object lives.
+class ScopedClockOverride {
+public:
+    explicit ScopedClockOverride(std::function<QDateTime()> clock);
+    ~ScopedClockOverride();
+    ScopedClockOverride(const ScopedClockOverride&) = delete;
+    ScopedClockOverride& operator=(const ScopedClockOverride&) = delete;
+
+private:
+    std::function<QDateTime()> previous_;
+};
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// Every message box of the program goes through ShowMessageBox(): modal, one OK button.
+// Tests install a recorder (ScopedMessageBoxOverride) so that no test ever blocks on a
+// dialog. When the program runs with nobody to see it (IsHeadless()), the text goes to
+// standard error instead of waiting for a click that cannot come.
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+enum class BoxKind {
+    Plain,     // no icon, the application's title as caption
+    Error,     // caption "エラー", error icon
+    Warning,   // caption "警告", warning icon
+    Failure,   // the default error handling: app title, critical icon (text already has its full stop)
+};
+
+void ShowMessageBox(BoxKind kind, const QString& text);
+
+// The application's title: the executable's file name without folder, cut at the first '.',
+// every character after the first in lower case ("Morvik").
+QString ApplicationTitle();
+
+// True when the program runs on the offscreen platform because there is no display.
+bool IsHeadless();
+void SetHeadless(bool headless);
+
+class ScopedMessageBoxOverride {
+public:
+    using Show = std::function<void(BoxKind, const QString& caption, const QString& text)>;
+    explicit ScopedMessageBoxOverride(Show show);
+    ~ScopedMessageBoxOverride();
+    ScopedMessageBoxOverride(const ScopedMessageBoxOverride&) = delete;
+    ScopedMessageBoxOverride& operator=(const ScopedMessageBoxOverride&) = delete;
+
+private:
+    Show previous_;
+};
+
+}  // namespace platform

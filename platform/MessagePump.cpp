@@ -1,0 +1,73 @@
+#include "platform/MessagePump.h"
+
+#include <QCoreApplication>
+#include <ctime>
+
+namespace platform {
+namespace {
+
+// Overrides are a test seam only; the program never installs one.
+std::function<void()>& PumpOverride()
+{
+    static std::function<void()> pump;
+    return pump;
+}
+
+constexpr long long kIntervalNs = 10'000'000;  // 10 ms
+long long g_lastDispatchNs = 0;
+
+long long MonotonicNs()
+{
+    timespec ts{};
+    // The coarse clock is read from the vDSO in a few nanoseconds; its tick (1-4 ms) is fine
+    // against a 10 ms interval.
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
+}
+
+void Dispatch()
+{
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+}  // namespace
+
+void ProcessPendingMessages()
+{
+    if (auto& pump = PumpOverride()) {
+        pump();
+        return;
+    }
+    const long long now = MonotonicNs();
+    if (now - g_lastDispatchNs < kIntervalNs)
+        return;
+    Dispatch();
+    // Measured after the dispatch so that a long nested handler does not make the next
+    // entry dispatch again at once.
+    g_lastDispatchNs = MonotonicNs();
+}
+
+void ProcessPendingMessagesNow()
+{
+    if (auto& pump = PumpOverride()) {
+        pump();
+        return;
+    }
+    Dispatch();
+    g_lastDispatchNs = MonotonicNs();
+}
+
+ScopedPumpOverride::ScopedPumpOverride(std::function<void()> pump)
+    : previous_(std::move(PumpOverride()))
+{
+    PumpOverride() = std::move(pump);
+}
+
+ScopedPumpOverride::~ScopedPumpOverride()
+{
+    PumpOverride() = std::move(previous_);
+}
+
+}  // namespace platform

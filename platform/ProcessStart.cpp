@@ -1,0 +1,118 @@
+#include "platform/ProcessStart.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+ScopedProgramStartOverride::Start& StartOverride()
+{
+    static ScopedProgramStartOverride::Start start;
+    return start;
+}
+
+// Closes a descriptor once, on every way out.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The double fork: the intermediate child exits at once, so the program is re-parented to
+// init and never becomes our zombie. A close-on-exec pipe tells whether exec succeeded.
+bool SpawnDetached(const QByteArray& program, const QList<QByteArray>& args)
+{
+    std::vector<char*> argv;
+    QByteArray programCopy = program;
+    QList<QByteArray> argsCopy = args;
+    argv.push_back(programCopy.data());
+    for (QByteArray& a : argsCopy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    Fd readEnd(fds[0]);
+    Fd writeEnd(fds[1]);
+
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild < 0) {
+            const int err = errno;
+            WriteAll(writeEnd.get(), &err, sizeof err);
+            ::_exit(1);
+        }
+        if (grandchild > 0)
+            ::_exit(0);
+        ::execvp(argv[0], argv.data());
+        const int err = errno;
+        WriteAll(writeEnd.get(), &err, sizeof err);
+        ::_exit(127);
+    }
+    writeEnd.reset();
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int err = 0;
+    ssize_t n;
+    do {
+        n = ::read(readEnd.get(), &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    // Nothing read: the pipe was closed by a successful exec.
+    return n == 0;
+}
+
+}  // namespace
+
+bool StartProgram(const QByteArray& program, const QList<QByteArray>& args)
+{
+    if (auto& start = StartOverride())
+        return start(program, args);
+    return SpawnDetached(program, args);
+}
+
+ScopedProgramStartOverride::ScopedProgramStartOverride(Start start)
+    : previous_(std::move(StartOverride()))
+{
+    StartOverride() = std::move(start);
+}
+
+ScopedProgramStartOverride::~ScopedProgramStartOverride() { StartOverride() = std::move(previous_); }
+
+}  // namespace platform
