@@ -1,0 +1,23 @@
+#include "usr/BusyCursor.h"
+
+#include <QGuiApplication>
+
+namespace usr {
+namespace {
+bool g_shown = false;
+}
+
+void SetBusyCursor(bool on)
+{
+    if (on == g_shown)
+        return;
+    g_shown = on;
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+bool BusyCursorShown() { return g_shown; }
+
+}  // namespace usr
