@@ -1,5 +1,6 @@
 #include "usr/BusyCursor.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace usr {
@@ -13,7 +14,7 @@ void SetBusyCursor(bool on)
         return;
     g_shown = on;
     if (on)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     else
         QGuiApplication::restoreOverrideCursor();
 }
