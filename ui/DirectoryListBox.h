@@ -1,0 +1,45 @@
+#pragma once
+// The directory list: one line for each level of the current folder from "/", then the
+// current folder's subfolders (hidden ones left out, in name order). A double click or Enter
+// on a line opens that folder and announces the change. The folder is raw bytes throughout.
+#include <QByteArray>
+#include <QListWidget>
+
+namespace ui {
+
+class FolderLabel;
+
+// `path` made absolute (against the working directory) with "", "." and ".." steps and
+// trailing '/' removed, by its bytes alone; the root is "/".
+QByteArray CleanFolderPath(const QByteArray& path);
+
+class DirectoryListBox : public QListWidget {
+    Q_OBJECT
+public:
+    // Starts on the process's working directory, without announcing it.
+    explicit DirectoryListBox(QWidget* parent = nullptr);
+
+    QByteArray directory() const { return directory_; }
+    // Opens `path`; announces changed() when the folder differs from the current one.
+    void setDirectory(const QByteArray& path);
+    // The label that shows the folder (shortened to this list's width).
+    void setDirLabel(FolderLabel* label);
+
+    // The raw path a line opens.
+    static QByteArray linePath(const QListWidgetItem* item);
+
+signals:
+    void changed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void openLine(QListWidgetItem* item);
+    void readLines();
+
+    QByteArray directory_;
+    FolderLabel* label_ = nullptr;
+};
+
+}  // namespace ui

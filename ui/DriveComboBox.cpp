@@ -1,0 +1,93 @@
+#include "ui/DriveComboBox.h"
+
+#include "ui/DirectoryListBox.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStorageInfo>
+#include <algorithm>
+
+namespace ui {
+namespace {
+
+// File systems that hold no user data.
+bool IsPseudoFileSystem(const QByteArray& type)
+{
+    static const QSet<QByteArray> pseudo = {
+        "proc",      "sysfs",   "cgroup",   "cgroup2", "devpts",     "devtmpfs",
+        "securityfs", "debugfs", "tracefs",  "pstore",  "bpf",        "mqueue",
+        "hugetlbfs", "configfs", "fusectl", "autofs",  "binfmt_misc", "efivarfs",
+        "rpc_pipefs", "nsfs",   "ramfs",    "selinuxfs"};
+    return pseudo.contains(type);
+}
+
+}  // namespace
+
+QList<QByteArray> DataMountPoints()
+{
+    QList<QByteArray> points;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || IsPseudoFileSystem(volume.fileSystemType()))
+            continue;
+        const QByteArray point = QFile::encodeName(volume.rootPath());
+        if (!points.contains(point))
+            points.append(point);
+    }
+    if (!points.contains("/"))
+        points.append("/");
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
+QByteArray MountPointOf(const QByteArray& path, const QList<QByteArray>& mountPoints)
+{
+    QByteArray best;
+    for (const QByteArray& point : mountPoints) {
+        const bool holds = point == "/" || path == point || path.startsWith(point + '/');
+        if (holds && point.size() > best.size())
+            best = point;
+    }
+    return best;
+}
+
+DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent)
+{
+    for (const QByteArray& point : DataMountPoints())
+        addItem(QString::fromUtf8(point), point);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        setDrive(itemData(index).toByteArray());
+    });
+}
+
+void DriveComboBox::setDirList(DirectoryListBox* list)
+{
+    list_ = list;
+    if (!list_)
+        return;
+    selectDriveOf(list_->directory());
+    connect(list_, &DirectoryListBox::changed, this,
+            [this] { selectDriveOf(list_->directory()); });
+}
+
+QByteArray DriveComboBox::drive() const { return currentData().toByteArray(); }
+
+void DriveComboBox::setDrive(const QByteArray& mountPoint)
+{
+    const int index = findData(mountPoint);
+    if (index >= 0)
+        setCurrentIndex(index);
+    if (list_)
+        list_->setDirectory(mountPoint);
+}
+
+void DriveComboBox::selectDriveOf(const QByteArray& path)
+{
+    QList<QByteArray> points;
+    for (int i = 0; i < count(); ++i)
+        points.append(itemData(i).toByteArray());
+    const int index = findData(MountPointOf(path, points));
+    if (index >= 0)
+        setCurrentIndex(index);
+}
+
+}  // namespace ui

@@ -1,0 +1,140 @@
+#pragma once
+// The folder table ListView1: one row per listed subfolder with its mark and five figure
+// cells, shown in a report view. The model owns the rows; the view owns the model and the
+// name-sort mode. Figures live here only as text; code that needs a number reads it back.
+//
+// Each row has an identity that lasts as long as the row: code that keeps a row across
+// message processing (the count pass) keeps its identity and finds the row again by it,
+// since an ordering can move rows and a change of folder removes them all.
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QPixmap>
+#include <QString>
+#include <QTreeView>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace ui {
+
+inline constexpr int kColumnCount = 6;
+inline constexpr std::array<int, kColumnCount> kColumnWidths = {200, 104, 88, 64, 56, 80};
+
+// The figure cells, in the order of the columns 1 to 5.
+using FigureCells = std::array<QString, 5>;
+inline constexpr int kBytesCell = 0;
+inline constexpr int kKbCell = 1;
+inline constexpr int kFilesCell = 4;
+
+struct FolderRow {
+    quint64 id = 0;        // identity, unique within the program's run
+    QByteArray name;       // the subfolder's name, raw bytes as the directory search gives them
+    QString display;       // the name for the eye (bytes that are not UTF-8 show as U+FFFD)
+    int mark = 0;          // 0 not tested, 1 within the limit, 2 over
+    FigureCells cells;     // empty until a count pass writes all five together
+};
+
+class FolderTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit FolderTableModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    const FolderRow& row(int position) const { return rows_[static_cast<size_t>(position)]; }
+    // The current position of the row with this identity; -1 when the row is gone.
+    int positionOf(quint64 id) const;
+    // Raised by every removal of the rows: a row of an older generation is gone.
+    quint64 generation() const { return generation_; }
+
+    void removeAllRows();
+    void appendRows(const std::vector<QByteArray>& names);
+    void setMark(int position, int mark);
+    void setFigures(int position, int mark, const FigureCells& cells);
+
+    // Orders the rows once (stable), moving selection and current row with them.
+    // `before(a, b)` is true when a is to come before b.
+    template <class Before>
+    void sortRows(Before before);
+    void sortByName();
+
+private:
+    void applyOrder(const std::vector<int>& order);
+
+    std::vector<FolderRow> rows_;
+    std::vector<int> positions_;  // position of the row whose id is firstId_ + index
+    quint64 firstId_ = 1;
+    quint64 nextId_ = 1;
+    quint64 generation_ = 0;
+    std::array<QPixmap, 3> markPixmaps_;
+};
+
+class FolderTable : public QTreeView {
+    Q_OBJECT
+public:
+    explicit FolderTable(QWidget* parent = nullptr);
+
+    FolderTableModel* folderModel() const { return model_; }
+    int rowCount() const { return model_->rowCount(); }
+    const FolderRow& rowAt(int position) const { return model_->row(position); }
+    bool isRowSelected(int position) const;
+
+    // On: the rows are kept in name order (switching it on sorts them). Setting the mode to the
+    // value it has does nothing.
+    bool nameSortMode() const { return nameSort_; }
+    void setNameSortMode(bool on);
+
+signals:
+    // A left-button click on the table, after the click has changed the selection.
+    void leftClicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    FolderTableModel* model_;
+    bool nameSort_ = true;
+};
+
+// Removes every row and sets the six column widths.
+void ResetFolderTable(FolderTable* table);
+
+// Appends one row for each subfolder of `folder` that is neither hidden nor "." / "..".
+// `folder` has no trailing '/'; the root is given as "". With name-sort mode on, the table
+// ends in name order after one sort.
+void ListSubFolders(const QByteArray& folder, FolderTable* table);
+
+// The path of the child `name` of `folder`: folder + name when `folder` ends in '/' (the root
+// "/"), else folder + "/" + name; so "" and "/" both give "/name".
+QByteArray JoinFolderPath(const QByteArray& folder, const QByteArray& name);
+
+// The mark of a byte total against the size limit: 0 when the test is off, else 2 when the
+// total is over limitMb * 1,048,576 bytes (64-bit), 1 otherwise.
+int RowMark(int64_t bytes, bool limitTest, int limitMb);
+
+// The five figure cells of a byte total and a file count.
+FigureCells FigureTexts(int64_t bytes, int32_t files);
+
+// The size-ordering comparison of two rows' KB cells (as they stand, blanks included), read
+// against morvik::SortDirection: 1 larger first, 2 smaller first, else all equal. Negative
+// when `a` comes first. `extra` is not used.
+int CompareBySize(const FolderRow& a, const FolderRow& b, int extra);
+
+template <class Before>
+void FolderTableModel::sortRows(Before before)
+{
+    std::vector<int> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return before(rows_[static_cast<size_t>(a)], rows_[static_cast<size_t>(b)]);
+    });
+    applyOrder(order);
+}
+
+}  // namespace ui

@@ -1,0 +1,16 @@
+#pragma once
+// The three mark images of the folder table, 16 x 16 on a transparent background, drawn
+// pixel by pixel: 0 blank (not tested), 1 a green badge reading "OK" (within the size limit),
+// 2 a red badge reading "Over" (over the limit).
+#include <QImage>
+
+namespace ui {
+
+inline constexpr int kMarkNone = 0;
+inline constexpr int kMarkOk = 1;
+inline constexpr int kMarkOver = 2;
+
+// A new ARGB32 image of the mark; an unknown mark gives the blank one.
+QImage MarkImage(int mark);
+
+}  // namespace ui

@@ -1,0 +1,478 @@
+#include "ui/Unit1.h"
+
+#include "measure/CountFolder.h"
+#include "measure/SharedFlags.h"
+#include "platform/Application.h"
+#include "platform/Regional.h"
+#include "ui/DirectoryListBox.h"
+#include "ui/DriveComboBox.h"
+#include "ui/FolderLabel.h"
+#include "ui/FolderTable.h"
+#include "ui/MarkImages.h"
+#include "ui/NumberText.h"
+#include "ui/UpDown.h"
+#include "usr/BusyCursor.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <vector>
+
+namespace {
+
+const QString kDiskCaption = QStringLiteral("開始(ディスク上)");
+const QString kFileCaption = QStringLiteral("開始(File)");
+
+// A label sizes its width to its text; its height stays as placed.
+void FitWidth(QLabel* label) { label->resize(label->sizeHint().width(), label->height()); }
+
+// What a count pass needs of a row to find it again and walk it.
+struct PassRow {
+    quint64 id;
+    QByteArray name;
+};
+
+}  // namespace
+
+// The running state of a count pass: busy cursor, stop button on, start buttons off. Its end,
+// on every way out, puts the buttons and cursor back to idle with StopRequested clear, and
+// closes the window when a close was asked for while the pass ran.
+class TForm1::CountPassScope {
+public:
+    explicit CountPassScope(TForm1& form) : form_(form)
+    {
+        usr::SetBusyCursor(true);
+        form_.Button2->setEnabled(true);
+        ++form_.passDepth_;
+    }
+    ~CountPassScope()
+    {
+        morvik::StopRequested = false;  // already clear after a normal end; not after a failure
+        form_.Button2->setEnabled(false);
+        form_.DiskSizBTN->setEnabled(true);
+        form_.FileSizBTN->setEnabled(true);
+        usr::SetBusyCursor(false);
+        if (--form_.passDepth_ == 0 && form_.closeDeferred_) {
+            form_.closeDeferred_ = false;
+            QMetaObject::invokeMethod(&form_, &QWidget::close, Qt::QueuedConnection);
+        }
+    }
+    CountPassScope(const CountPassScope&) = delete;
+    CountPassScope& operator=(const CountPassScope&) = delete;
+
+private:
+    TForm1& form_;
+};
+
+TForm1::TForm1(QList<QByteArray> parameters, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      parameters_(std::move(parameters))
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
+    font.setPixelSize(12);
+    setFont(font);
+
+    createControls();
+    placeControls();
+    setTabOrderChain();
+    connectHandlers();
+    watchPointerAndMenu();
+    FormCreate();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createControls()
+{
+    DriveComboBox1 = new ui::DriveComboBox(this);
+    DirectoryListBox1 = new ui::DirectoryListBox(this);
+    Label1 = new ui::FolderLabel(this);
+    DiskSizBTN = new QPushButton(kDiskCaption, this);
+    FileSizBTN = new QPushButton(kFileCaption, this);
+    Button4 = new QPushButton(QStringLiteral("結果一覧(Text)"), this);
+    Button2 = new QPushButton(QStringLiteral("カウント中止"), this);
+    Button3 = new QPushButton(QStringLiteral("選択フォルダ内ファイル一覧"), this);
+    GroupBox1 = new QGroupBox(QStringLiteral("フォルダリストのソート"), this);
+    RadioButton1 = new QRadioButton(QStringLiteral("名前順"), GroupBox1);
+    RadioButton2 = new QRadioButton(QStringLiteral("サイズ：降順(大→小)"), GroupBox1);
+    RadioButton3 = new QRadioButton(QStringLiteral("サイズ：昇順(小→大)"), GroupBox1);
+    GroupBox2 = new QGroupBox(QStringLiteral("ファイル一覧"), this);
+    RadioButton4 = new QRadioButton(QStringLiteral("名前のみ"), GroupBox2);
+    RadioButton5 = new QRadioButton(QStringLiteral("詳細あり"), GroupBox2);
+    GroupBox3 = new QGroupBox(this);
+    CheckBox1 = new QCheckBox(GroupBox3);
+    Edit1 = new QLineEdit(GroupBox3);
+    UpDown1 = new ui::UpDown(GroupBox3);
+    Label3 = new QLabel(QStringLiteral("MB"), GroupBox3);
+    ListView1 = new ui::FolderTable(this);
+    Label2 = new QLabel(QStringLiteral("（フォルダの数）"), this);
+    Label4 = new QLabel(QStringLiteral("(合計)"), this);
+    PopupMenu1 = new QMenu(this);
+    FolderOpen1 = PopupMenu1->addAction(QStringLiteral("Folder Open"));
+    ReadMe1 = PopupMenu1->addAction(QStringLiteral("ReadMe"));
+    PopupMenu1->setFont(font());
+
+    Button2->setEnabled(false);
+    Button3->setEnabled(false);
+    Button3->setToolTip(QStringLiteral("結果は、クリップボードに入ります。"));
+    RadioButton1->setChecked(true);
+    RadioButton4->setChecked(true);
+    CheckBox1->setToolTip(QStringLiteral("指定容量チェック"));
+    UpDown1->setBuddy(Edit1);
+    UpDown1->setPosition(100);
+    DirectoryListBox1->setDirLabel(Label1);
+    DriveComboBox1->setDirList(DirectoryListBox1);
+}
+
+void TForm1::placeControls()
+{
+    DriveComboBox1->setGeometry(0, 0, 329, 18);
+    DirectoryListBox1->setGeometry(0, 18, 329, 109);
+    Label1->setGeometry(4, 128, 204, 12);
+    DiskSizBTN->setGeometry(331, 1, 120, 25);
+    FileSizBTN->setGeometry(452, 1, 75, 25);
+    Button4->setGeometry(528, 1, 89, 25);
+    Button2->setGeometry(331, 27, 86, 25);
+    Button3->setGeometry(418, 27, 199, 25);
+    GroupBox1->setGeometry(335, 56, 153, 73);
+    RadioButton1->setGeometry(9, 13, 115, 17);
+    RadioButton2->setGeometry(9, 31, 141, 17);
+    RadioButton3->setGeometry(9, 48, 141, 17);
+    GroupBox2->setGeometry(491, 56, 124, 48);
+    RadioButton4->setGeometry(8, 14, 72, 17);
+    RadioButton5->setGeometry(8, 29, 73, 17);
+    GroupBox3->setGeometry(491, 103, 124, 26);
+    CheckBox1->setGeometry(5, 7, 15, 17);
+    Edit1->setGeometry(24, 7, 49, 16);
+    UpDown1->setGeometry(73, 7, 32, 16);
+    Label3->setGeometry(109, 11, 12, 12);
+    ListView1->setGeometry(0, 144, 614, 161);
+    Label2->setGeometry(3, 312, 96, 12);
+    Label4->setGeometry(112, 312, 36, 12);
+    // The labels bound to the directory list and the totals size themselves to their text.
+    DirectoryListBox1->setDirLabel(Label1);
+    FitWidth(Label2);
+    FitWidth(Label4);
+}
+
+void TForm1::setTabOrderChain()
+{
+    const QList<QWidget*> chain = {DriveComboBox1, DirectoryListBox1, DiskSizBTN, Button2,
+                                   Button4,        Button3,           RadioButton1, RadioButton2,
+                                   RadioButton3,   RadioButton4,      RadioButton5, UpDown1,
+                                   Edit1,          CheckBox1,         ListView1,    FileSizBTN};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TForm1::connectHandlers()
+{
+    // Each handler runs under the default error handling; a failure ends only that handler.
+    auto guarded = [this](void (TForm1::*handler)()) {
+        return [this, handler] { platform::RunGuarded([this, handler] { (this->*handler)(); }); };
+    };
+    auto whenChecked = [this](void (TForm1::*handler)()) {
+        return [this, handler](bool checked) {
+            if (checked)
+                platform::RunGuarded([this, handler] { (this->*handler)(); });
+        };
+    };
+    connect(DiskSizBTN, &QPushButton::clicked, this, guarded(&TForm1::DiskSizBTNClick));
+    connect(FileSizBTN, &QPushButton::clicked, this, guarded(&TForm1::FileSizBTNClick));
+    connect(Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, guarded(&TForm1::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(&TForm1::Button4Click));
+    connect(RadioButton1, &QRadioButton::toggled, this, whenChecked(&TForm1::RadioButton1Click));
+    connect(RadioButton2, &QRadioButton::toggled, this, whenChecked(&TForm1::RadioButton2Click));
+    connect(RadioButton3, &QRadioButton::toggled, this, whenChecked(&TForm1::RadioButton3Click));
+    connect(CheckBox1, &QCheckBox::toggled, this, guarded(&TForm1::CheckBox1Click));
+    connect(Edit1, &QLineEdit::textChanged, this, guarded(&TForm1::Edit1Change));
+    connect(UpDown1, &ui::UpDown::changing, this, [this](bool& allowChange) {
+        platform::RunGuarded([this, &allowChange] { UpDown1Changing(allowChange); });
+    });
+    connect(DirectoryListBox1, &ui::DirectoryListBox::changed, this,
+            guarded(&TForm1::DirectoryListBox1Change));
+    connect(ListView1, &ui::FolderTable::leftClicked, this, guarded(&TForm1::ListView1Click));
+    connect(FolderOpen1, &QAction::triggered, this, guarded(&TForm1::FolderOpen1Click));
+    connect(ReadMe1, &QAction::triggered, this, guarded(&TForm1::ReadMe1Click));
+}
+
+// Pointer moves and right clicks over the window and every control come through
+// eventFilter(): the moves decide whether "Folder Open" is offered, and every right click
+// opens PopupMenu1 in place of a control's own menu.
+void TForm1::watchPointerAndMenu()
+{
+    setMouseTracking(true);
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child == PopupMenu1 || PopupMenu1->isAncestorOf(child))
+            continue;
+        child->setMouseTracking(true);
+        child->installEventFilter(this);
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseMove) {
+        if (widget == ListView1 || ListView1->isAncestorOf(widget))
+            ListView1MouseMove();
+        else if (widget == Button2)
+            Button2MouseMove();
+        else if (widget != DriveComboBox1 && !DriveComboBox1->isAncestorOf(widget))
+            DirectoryListBox1MouseMove();
+    } else if (event->type() == QEvent::ContextMenu) {
+        PopupMenu1->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        platform::RunGuarded([this] { FormActivate(); });
+    return QWidget::event(event);
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        platform::ReloadRegional();
+    QWidget::changeEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (passDepth_ > 0) {
+        // The walk is still on the stack: end it as a stop does and close after it returns.
+        event->ignore();
+        closeDeferred_ = true;
+        morvik::StopRequested = true;
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+QByteArray TForm1::CurrentFolder() const { return DirectoryListBox1->directory(); }
+
+// ---------------------------------------------------------------------------------------------
+// Creation and the steps a later stage fills in
+
+void TForm1::FormCreate()
+{
+    morvik::FirstActivation = true;
+    morvik::AutoMode = 0;
+    morvik::StopRequested = false;
+    morvik::ShutdownPending = false;
+    setWindowTitle(QStringLiteral("Morvik(フォルダーの容量チェッカー)"));
+    ui::ResetFolderTable(ListView1);
+
+    int tableWidth = 10;
+    for (int column = 0; column < ui::kColumnCount; ++column)
+        tableWidth += ListView1->header()->sectionSize(column) + 2;
+    ListView1->resize(tableWidth, ListView1->height());
+    setFixedSize(ListView1->width() + 2, Label2->y() + Label2->height() + 3);
+
+    ReadCommandLine();
+}
+
+// The command line is read by the command-line step; parameters_ holds it.
+void TForm1::ReadCommandLine() {}
+
+// The unattended run starts here, on the first activation, in the command-line step.
+void TForm1::FormActivate() {}
+
+// The result list (reports step).
+void TForm1::Button4Click() {}
+
+// The file list of the selected folders (reports step).
+void TForm1::Button3Click() {}
+
+// Opens the selected folders (shell step).
+void TForm1::FolderOpen1Click() {}
+
+// Shows the ReadMe in the viewer (reports step).
+void TForm1::ReadMe1Click() {}
+
+// ---------------------------------------------------------------------------------------------
+// Count pass, stop and change of folder
+
+void TForm1::DiskSizBTNClick()
+{
+    morvik::SizeMode = true;
+    SizeGetStart();
+}
+
+void TForm1::FileSizBTNClick()
+{
+    morvik::SizeMode = false;
+    SizeGetStart();
+}
+
+void TForm1::SizeGetStart()
+{
+    DiskSizBTN->setEnabled(false);
+    FileSizBTN->setEnabled(false);
+    if (morvik::ShutdownPending) {
+        // A start button pressed during the shutdown countdown cancels it and counts nothing.
+        morvik::ShutdownPending = false;
+        DiskSizBTN->setText(kDiskCaption);
+        FileSizBTN->setText(kFileCaption);
+        morvik::AutoMode = 0;
+        DiskSizBTN->setEnabled(true);
+        FileSizBTN->setEnabled(true);
+        return;
+    }
+
+    CountPassScope pass(*this);
+    const QByteArray folder = DirectoryListBox1->directory();
+    ui::FolderTableModel* rows = ListView1->folderModel();
+    const quint64 generation = rows->generation();
+    std::vector<PassRow> snapshot;
+    snapshot.reserve(static_cast<size_t>(rows->rowCount()));
+    for (int i = 0; i < rows->rowCount(); ++i)
+        snapshot.push_back({rows->row(i).id, rows->row(i).name});
+
+    for (const PassRow& row : snapshot) {
+        int64_t bytes = 0;
+        int32_t files = 0;
+        measure::CountFolder(ui::JoinFolderPath(folder, row.name).toStdString(), bytes, files);
+        // A refill during the walk has removed the snapshot's rows: the pass ends as on a stop.
+        if (morvik::StopRequested || rows->generation() != generation)
+            break;
+        const int position = rows->positionOf(row.id);
+        const int mark = ui::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
+        rows->setFigures(position, mark, ui::FigureTexts(bytes, files));
+    }
+    morvik::StopRequested = false;
+    SortCheck();
+}
+
+void TForm1::Button2Click() { morvik::StopRequested = true; }
+
+void TForm1::DirectoryListBox1Change()
+{
+    // A count pass under way counts the rows about to be removed: it ends, as on a stop.
+    if (passDepth_ > 0)
+        morvik::StopRequested = true;
+    usr::SetBusyCursor(true);
+    ui::ResetFolderTable(ListView1);
+    QByteArray folder = DirectoryListBox1->directory();
+    if (folder == "/")
+        folder.clear();
+    ui::ListSubFolders(folder, ListView1);
+    SortCheck();
+    usr::SetBusyCursor(false);
+
+    const int count = ListView1->rowCount();
+    Label2->setText(QStringLiteral("フォルダ数：%1").arg(count));
+    FitWidth(Label2);
+    Label4->move(Label2->x() + Label2->width() + 2, Label4->y());
+    Button3->setEnabled(count > 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ordering and selection totals
+
+void TForm1::RadioButton1Click() { ListView1->setNameSortMode(true); }
+
+void TForm1::RadioButton2Click()
+{
+    ListView1->setNameSortMode(false);
+    LVSort(ListView1, 1);
+}
+
+void TForm1::RadioButton3Click()
+{
+    ListView1->setNameSortMode(false);
+    LVSort(ListView1, 2);
+}
+
+void TForm1::SortCheck()
+{
+    if (RadioButton1->isChecked()) {
+        ListView1->setNameSortMode(true);
+        return;
+    }
+    ListView1->setNameSortMode(false);
+    LVSort(ListView1, RadioButton2->isChecked() ? 1 : 2);
+}
+
+void TForm1::LVSort(ui::FolderTable* table, int direction)
+{
+    morvik::SortDirection = direction;
+    table->folderModel()->sortRows([](const ui::FolderRow& a, const ui::FolderRow& b) {
+        return ui::CompareBySize(a, b, 0) < 0;
+    });
+}
+
+void TForm1::ListView1Click()
+{
+    int64_t bytes = 0;
+    int64_t files = 0;
+    for (int i = 0; i < ListView1->rowCount(); ++i) {
+        const ui::FolderRow& row = ListView1->rowAt(i);
+        if (!ListView1->isRowSelected(i) || row.cells[ui::kBytesCell].isEmpty())
+            continue;
+        bytes += ui::ReadFigure(row.cells[ui::kBytesCell]);
+        files += ui::ReadFigure(row.cells[ui::kFilesCell]);
+    }
+    Label4->setText(QStringLiteral(" 選択合計:[%1 B][%2 KB][%3 MB][%4 GB][%5 個]")
+                        .arg(ui::GroupedNumberText(bytes, 0, 15, 0),
+                             ui::GroupedNumberText(bytes, 10, 11, 0),
+                             ui::GroupedNumberText(bytes, 20, 7, 0),
+                             ui::GroupedNumberText(bytes, 30, 6, 2),
+                             ui::GroupedNumberText(files, 0, 8, 0)));
+    FitWidth(Label4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Size limit
+
+void TForm1::CheckBox1Click()
+{
+    usr::SetBusyCursor(true);
+    struct CursorBack {
+        ~CursorBack() { usr::SetBusyCursor(false); }
+    } cursorBack;
+    ui::FolderTableModel* rows = ListView1->folderModel();
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        const QString& bytesCell = rows->row(i).cells[ui::kBytesCell];
+        const int mark = !CheckBox1->isChecked() || bytesCell.isEmpty()
+                             ? ui::kMarkNone
+                             : ui::RowMark(ui::ReadFigure(bytesCell), true, UpDown1->position());
+        rows->setMark(i, mark);
+    }
+}
+
+void TForm1::UpDown1Changing(bool& /*allowChange*/) { CheckBox1Click(); }
+
+void TForm1::Edit1Change() { CheckBox1Click(); }
+
+// ---------------------------------------------------------------------------------------------
+// Pointer
+
+void TForm1::ListView1MouseMove() { FolderOpen1->setVisible(true); }
+
+void TForm1::DirectoryListBox1MouseMove() { FolderOpen1->setVisible(false); }
+
+void TForm1::Button2MouseMove() {}

@@ -1,0 +1,119 @@
+#pragma once
+// The main window: the drive box and directory list that choose the folder, the start and
+// stop buttons, the ordering and file-list options, the size-limit controls, the folder table
+// with its two labels, and the pop-up menu. Closing it ends the program.
+//
+// Every handler runs on the user-interface thread, either from the main loop or nested inside
+// a walk's message processing during a count pass. The pass keeps the rule that makes this
+// safe: it takes a snapshot of the rows (identity and raw name) and the folder when it starts,
+// finds each row again by its identity when it writes it, and ends, as a stop does, as soon
+// as the table is refilled (a change of folder or drive). An ordering may run in between and
+// only moves rows. A close request during a pass ends the pass as a stop does; the window
+// closes once the outermost pass has returned.
+#include <QByteArray>
+#include <QList>
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+
+namespace ui {
+class DirectoryListBox;
+class DriveComboBox;
+class FolderLabel;
+class FolderTable;
+class UpDown;
+}  // namespace ui
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // `parameters`: the command-line parameters left after Qt took its own, raw bytes.
+    explicit TForm1(QList<QByteArray> parameters, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, owned by the window through Qt's parent chain.
+    ui::DriveComboBox* DriveComboBox1;
+    ui::DirectoryListBox* DirectoryListBox1;
+    ui::FolderLabel* Label1;
+    QPushButton* DiskSizBTN;
+    QPushButton* FileSizBTN;
+    QPushButton* Button4;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QGroupBox* GroupBox1;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QRadioButton* RadioButton3;
+    QGroupBox* GroupBox2;
+    QRadioButton* RadioButton4;
+    QRadioButton* RadioButton5;
+    QGroupBox* GroupBox3;
+    QCheckBox* CheckBox1;
+    QLineEdit* Edit1;
+    ui::UpDown* UpDown1;
+    QLabel* Label3;
+    ui::FolderTable* ListView1;
+    QLabel* Label2;
+    QLabel* Label4;
+    QMenu* PopupMenu1;
+    QAction* FolderOpen1;
+    QAction* ReadMe1;
+
+    // The directory list's current folder, raw bytes ("/" for the root).
+    QByteArray CurrentFolder() const;
+    // True while a count pass runs (possibly with this call nested inside it).
+    bool CountPassRunning() const { return passDepth_ > 0; }
+
+    // Handlers. Those that can fail (a figure that does not read back) throw
+    // platform::PlatformError; the connections run them under platform::RunGuarded.
+    void FormCreate();
+    void FormActivate();
+    void DiskSizBTNClick();
+    void FileSizBTNClick();
+    void SizeGetStart();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void DirectoryListBox1Change();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void SortCheck();
+    void LVSort(ui::FolderTable* table, int direction);
+    void ListView1Click();
+    void CheckBox1Click();
+    void UpDown1Changing(bool& allowChange);
+    void Edit1Change();
+    void ListView1MouseMove();
+    void DirectoryListBox1MouseMove();
+    void Button2MouseMove();
+    void FolderOpen1Click();
+    void ReadMe1Click();
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class CountPassScope;
+
+    void createControls();
+    void placeControls();
+    void setTabOrderChain();
+    void connectHandlers();
+    void watchPointerAndMenu();
+    void ReadCommandLine();
+
+    QList<QByteArray> parameters_;
+    int passDepth_ = 0;
+    bool closeDeferred_ = false;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// The up-down control: two horizontal arrow buttons that step a position from 0 to 10000 by
+// one, without wrapping, and write it into a buddy edit. Each step announces changing()
+// before the position moves (a handler may refuse it); the buddy's text changes after.
+//
+// The position follows the buddy's text while that text is a whole number in the range
+// (the locale's thousands separator allowed); while it is not, the position keeps its last
+// value, so the size limit never takes a value the user did not see.
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+namespace ui {
+
+class UpDown : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinimum = 0;
+    static constexpr int kMaximum = 10000;
+
+    explicit UpDown(QWidget* parent = nullptr);
+
+    void setBuddy(QLineEdit* buddy);
+    int position() const;
+    // Sets the position (clamped) and writes it to the buddy; announces nothing.
+    void setPosition(int position);
+    // One step up (+1) or down (-1), announced by changing().
+    void step(int delta);
+
+    QToolButton* downButton() const { return down_; }
+    QToolButton* upButton() const { return up_; }
+
+signals:
+    void changing(bool& allowChange);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLineEdit* buddy_ = nullptr;
+    QToolButton* down_;
+    QToolButton* up_;
+    int position_ = 0;
+};
+
+// The number a buddy text holds when it is a whole number in 0..10000; -1 otherwise.
+int ParseUpDownText(const QString& text);
+// The buddy text of a position, grouped with the locale's thousands separator.
+QString UpDownText(int position);
+
+}  // namespace ui
