@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <cerrno>
 #include <unistd.h>
@@ -44,6 +45,16 @@ std::vector<QByteArray> SubfolderNames(const QByteArray& folder)
     return names;
 }
 
+// Lines of a fixed height, whatever the icon and font would ask for.
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), kLineHeight};
+    }
+};
+
 }  // namespace
 
 QByteArray CleanFolderPath(const QByteArray& path)
@@ -70,6 +81,8 @@ DirectoryListBox::DirectoryListBox(QWidget* parent)
     : QListWidget(parent), directory_(CleanFolderPath(WorkingDirectory()))
 {
     setUniformItemSizes(true);
+    setIconSize(QSize(kLineHeight - 2, kLineHeight - 2));
+    setItemDelegate(new FixedHeightDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::openLine);
     readLines();
@@ -122,7 +135,6 @@ void DirectoryListBox::readLines()
         auto* item = new QListWidgetItem(icon, QString(level * kIndentPerLevel, QLatin1Char(' '))
                                                    + QString::fromUtf8(name));
         item->setData(Qt::UserRole, linePath);
-        item->setSizeHint(QSize(-1, kLineHeight));
         addItem(item);
         return item;
     };

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -233,6 +234,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (widget == nullptr)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseMove) {
+        // A move that a control left unhandled travels on to its parents; only the control
+        // under the pointer (the one without a child there) answers it.
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (widget->childAt(at) != nullptr)
+            return QWidget::eventFilter(watched, event);
         if (widget == ListView1 || ListView1->isAncestorOf(widget))
             ListView1MouseMove();
         else if (widget == Button2)

@@ -1,0 +1,214 @@
+// The pieces of the folder table that need no window: number text, reading figures back,
+// marks and their images, paths.
+#include "platform/PlatformError.h"
+#include "platform/Regional.h"
+#include "ui/DirectoryListBox.h"
+#include "ui/DriveComboBox.h"
+#include "ui/FolderLabel.h"
+#include "ui/FolderTable.h"
+#include "ui/MarkImages.h"
+#include "ui/NumberText.h"
+
+#include "tests/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <climits>
+
+namespace {
+
+class JapaneseSettings : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetRegionalLocale(QLocale(QLocale::Japanese, QLocale::Japan)); }
+    void TearDown() override { platform::ClearRegionalLocale(); }
+};
+
+using NumberTextTest = JapaneseSettings;
+
+TEST_F(NumberTextTest, WritesExactRoundedQuotientGroupedAndPadded)
+{
+    constexpr int64_t kTiB12 = 12LL << 40;
+    const struct {
+        int64_t value;
+        int shift, width, decimals;
+        const char* text;
+    } cases[] = {
+        // A row of 1,536 bytes and 3 files.
+        {1536, 0, 15, 0, "          1,536"},
+        {1536, 10, 11, 0, "          2"},
+        {1536, 20, 7, 0, "      0"},
+        {1536, 30, 6, 2, "  0.00"},
+        {3, 0, 8, 0, "       3"},
+        // 134,217,728 bytes: 0.125 GB rounds up to 0.13.
+        {134217728, 0, 15, 0, "    134,217,728"},
+        {134217728, 10, 11, 0, "    131,072"},
+        {134217728, 20, 7, 0, "    128"},
+        {134217728, 30, 6, 2, "  0.13"},
+        // Fills every field exactly.
+        {123456789012, 0, 15, 0, "123,456,789,012"},
+        {123456789012, 10, 11, 0, "120,563,271"},
+        {123456789012, 20, 7, 0, "117,738"},
+        {123456789012, 30, 6, 2, "114.98"},
+        {45678, 0, 8, 0, "  45,678"},
+        // Wider than its field: written whole.
+        {kTiB12, 30, 6, 2, "12,288.00"},
+        // Halves away from zero, below them down.
+        {2560, 10, 11, 0, "          3"},
+        {2559, 10, 0, 0, "2"},
+        {-2560, 10, 0, 0, "-3"},
+        // A negative value that rounds to zero has no sign.
+        {-511, 10, 0, 0, "0"},
+        {-1, 30, 6, 2, "  0.00"},
+        {-512, 10, 0, 0, "-1"},
+        {0, 0, 15, 0, "              0"},
+        {INT64_MIN, 0, 0, 0, "-9,223,372,036,854,775,808"},
+        {INT64_MAX, 30, 0, 2, "8,589,934,592.00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::GroupedNumberText(c.value, c.shift, c.width, c.decimals), QString::fromUtf8(c.text))
+            << c.value << " >> " << c.shift;
+    }
+}
+
+TEST_F(NumberTextTest, ReadsFiguresBackOrFailsWithThePlatformText)
+{
+    EXPECT_EQ(ui::ReadFigure(QStringLiteral("    134,217,728")), 134217728);
+    EXPECT_EQ(ui::ReadFigure(QStringLiteral("\t  45,678\r\n")), 45678);
+    EXPECT_EQ(ui::ReadFigure(QStringLiteral("-1,024")), -1024);
+    const struct {
+        const char* cell;
+        const char* message;
+    } failures[] = {
+        {"", "'' is not a valid integer value"},
+        {"  0.13", "'0.13' is not a valid integer value"},
+        {"12 345", "'12 345' is not a valid integer value"},
+        {"99,999,999,999,999,999,999", "'99999999999999999999' is not a valid integer value"},
+    };
+    for (const auto& f : failures) {
+        try {
+            ui::ReadFigure(QString::fromUtf8(f.cell));
+            ADD_FAILURE() << "no failure for '" << f.cell << "'";
+        } catch (const platform::PlatformError& e) {
+            EXPECT_EQ(e.text(), QString::fromUtf8(f.message));
+        }
+    }
+}
+
+TEST(NumberTextGermanTest, SeparatorsFollowTheLocaleAndReadBack)
+{
+    platform::SetRegionalLocale(QLocale(QLocale::German, QLocale::Germany));
+    const QString bytes = ui::GroupedNumberText(123456789012, 0, 15, 0);
+    EXPECT_EQ(bytes, QStringLiteral("123.456.789.012"));
+    EXPECT_EQ(ui::GroupedNumberText(123456789012, 30, 6, 2), QStringLiteral("114,98"));
+    EXPECT_EQ(ui::ReadFigure(bytes), 123456789012);
+    EXPECT_EQ(ui::ReadFigure(ui::GroupedNumberText(45678, 0, 8, 0)), 45678);
+    platform::ClearRegionalLocale();
+}
+
+TEST(RowMarkTest, MarksAgainstTheLimitInSixtyFourBits)
+{
+    const struct {
+        int64_t bytes;
+        bool test;
+        int limitMb;
+        int mark;
+    } cases[] = {
+        {104857600, true, 100, ui::kMarkOk},     // exactly the limit is within it
+        {104857601, true, 100, ui::kMarkOver},
+        {0, true, 0, ui::kMarkOk},
+        {1, true, 0, ui::kMarkOver},
+        {1073741824, true, 2048, ui::kMarkOk},
+        {10485760000, true, 10000, ui::kMarkOk},
+        {10485760001, true, 10000, ui::kMarkOver},
+        {10485760001, false, 10000, ui::kMarkNone},
+        {0, false, 0, ui::kMarkNone},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::RowMark(c.bytes, c.test, c.limitMb), c.mark) << c.bytes << " vs " << c.limitMb;
+}
+
+TEST(MarkImagesTest, BadgesAreDrawnPixelByPixel)
+{
+    const QImage blank = ui::MarkImage(ui::kMarkNone);
+    ASSERT_EQ(blank.size(), QSize(16, 16));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(qAlpha(blank.pixel(x, y)), 0);
+
+    const struct {
+        int mark;
+        QRgb badge;
+        QRgb letters;
+    } badges[] = {
+        {ui::kMarkOk, qRgb(0, 246, 52), qRgb(7, 1, 255)},
+        {ui::kMarkOver, qRgb(254, 54, 44), qRgb(255, 255, 255)},
+    };
+    for (const auto& b : badges) {
+        const QImage image = ui::MarkImage(b.mark);
+        int letterPixels = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const QRgb p = image.pixel(x, y);
+                const bool corner = (x == 0 || x == 15) && (y == 5 || y == 14);
+                if (y < 5 || y > 14 || corner) {
+                    EXPECT_EQ(qAlpha(p), 0) << b.mark << " at " << x << "," << y;
+                    continue;
+                }
+                EXPECT_EQ(qAlpha(p), 255);
+                if (p == b.letters) {
+                    ++letterPixels;
+                    EXPECT_TRUE(y >= 6 && y <= 13) << "letter outside its rows at " << x << "," << y;
+                } else {
+                    EXPECT_EQ(p, b.badge) << b.mark << " at " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_GT(letterPixels, 20);
+    }
+}
+
+TEST(FolderPathTest, JoinsAndCleansRawBytes)
+{
+    const QByteArray sjis("\x83\x65\x83\x58\x83\x67");
+    const struct {
+        QByteArray folder, name, path;
+    } joins[] = {
+        {"", "Data", "/Data"},
+        {"/", "Data", "/Data"},
+        {"/Work", "Data", "/Work/Data"},
+        {"/Work", sjis, "/Work/" + sjis},
+    };
+    for (const auto& j : joins)
+        EXPECT_EQ(ui::JoinFolderPath(j.folder, j.name), j.path);
+
+    const struct {
+        QByteArray given, clean;
+    } cleans[] = {
+        {"/", "/"}, {"/a//b/./c/", "/a/b/c"}, {"/a/../b", "/b"}, {"/..", "/"}, {"/x/" + sjis, "/x/" + sjis},
+    };
+    for (const auto& c : cleans)
+        EXPECT_EQ(ui::CleanFolderPath(c.given), c.clean);
+}
+
+TEST(DriveTest, TheLongestMountPointHoldsAPath)
+{
+    const QList<QByteArray> points = {"/", "/home", "/home/big"};
+    EXPECT_EQ(ui::MountPointOf("/home/big/x", points), "/home/big");
+    EXPECT_EQ(ui::MountPointOf("/home", points), "/home");
+    EXPECT_EQ(ui::MountPointOf("/homes/x", points), "/");
+    EXPECT_TRUE(ui::DataMountPoints().contains("/"));
+}
+
+TEST(FolderLabelTest, LeadingFoldersGiveWayToDots)
+{
+    const QFontMetrics metrics{QFont()};
+    const QString path = QStringLiteral("/alpha/beta/gamma/delta");
+    EXPECT_EQ(ui::ShortenedFolderText(path, metrics, 10000), path);
+    const int width = metrics.horizontalAdvance(QStringLiteral("/.../gamma/delta"));
+    EXPECT_EQ(ui::ShortenedFolderText(path, metrics, width), QStringLiteral("/.../gamma/delta"));
+    EXPECT_EQ(ui::ShortenedFolderText(path, metrics, 1), QStringLiteral("/.../delta"));
+}
+
+}  // namespace

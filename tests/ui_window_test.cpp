@@ -1,0 +1,543 @@
+// The main window driven as a user drives it: listing, count passes, orderings, totals, the
+// size limit, the stop, and the handlers that run nested inside a pass's walks.
+#include "measure/SharedFlags.h"
+#include "platform/MessageBox.h"
+#include "platform/MessagePump.h"
+#include "platform/Regional.h"
+#include "ui/DirectoryListBox.h"
+#include "ui/DriveComboBox.h"
+#include "ui/FolderTable.h"
+#include "ui/MarkImages.h"
+#include "ui/NumberText.h"
+#include "ui/Unit1.h"
+#include "ui/UpDown.h"
+#include "usr/BusyCursor.h"
+
+#include "tests/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes a file of `size` bytes; `sparse` leaves it without data blocks.
+void WriteFile(const QByteArray& path, int64_t size, bool sparse = false)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    if (sparse) {
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+    } else {
+        const std::string data(static_cast<size_t>(size), 'x');
+        ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(size));
+    }
+    ::close(fd);
+}
+
+void MakeFolder(const QByteArray& path) { ASSERT_EQ(::mkdir(path.constData(), 0755), 0) << path.constData(); }
+
+// What du counts for a tree: st_blocks * 512 of every file.
+int64_t DiskBytes(const QByteArray& folder)
+{
+    int64_t total = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder.toStdString())) {
+        struct stat st{};
+        if (::lstat(e.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            total += static_cast<int64_t>(st.st_blocks) * 512;
+    }
+    return total;
+}
+
+struct Expected {
+    int64_t bytes;
+    int32_t files;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetRegionalLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+        ASSERT_TRUE(dir_.isValid());
+        root_ = QFile::encodeName(dir_.path());
+        form_ = std::make_unique<TForm1>(QList<QByteArray>{});
+        form_->show();
+    }
+    void TearDown() override
+    {
+        form_.reset();
+        // QTemporaryDir cannot remove names that are not UTF-8; remove the tree by its bytes.
+        std::error_code ignored;
+        fs::remove_all(root_.toStdString(), ignored);
+        platform::ClearRegionalLocale();
+        morvik::StopRequested = false;
+        morvik::ShutdownPending = false;
+    }
+
+    QByteArray Sub(const QByteArray& name) const { return root_ + '/' + name; }
+
+    // Subfolders named by `files`, each holding that many files of 1,000 bytes plus one nested
+    // folder with one more file: every row has its own file count.
+    std::map<QByteArray, Expected> MakeRows(const std::vector<std::pair<QByteArray, int>>& files)
+    {
+        std::map<QByteArray, Expected> expected;
+        for (const auto& [name, count] : files) {
+            MakeFolder(Sub(name));
+            MakeFolder(Sub(name) + "/deep");
+            for (int i = 0; i < count; ++i)
+                WriteFile(Sub(name) + "/f" + QByteArray::number(i), 1000);
+            WriteFile(Sub(name) + "/deep/g", 24);
+            expected[name] = {1000LL * count + 24, count + 1};
+        }
+        return expected;
+    }
+
+    void Open(const QByteArray& folder) { form_->DirectoryListBox1->setDirectory(folder); }
+
+    QList<QByteArray> Names() const
+    {
+        QList<QByteArray> names;
+        for (int i = 0; i < form_->ListView1->rowCount(); ++i)
+            names.append(form_->ListView1->rowAt(i).name);
+        return names;
+    }
+
+    const ui::FolderRow& Row(const QByteArray& name) const
+    {
+        for (int i = 0; i < form_->ListView1->rowCount(); ++i)
+            if (form_->ListView1->rowAt(i).name == name)
+                return form_->ListView1->rowAt(i);
+        static const ui::FolderRow none;
+        ADD_FAILURE() << "no row " << name.constData();
+        return none;
+    }
+
+    void ExpectFigures(const ui::FolderRow& row, int64_t bytes, int32_t files)
+    {
+        EXPECT_EQ(row.cells, ui::FigureTexts(bytes, files)) << row.name.constData();
+    }
+
+    void ExpectIdle()
+    {
+        EXPECT_TRUE(form_->DiskSizBTN->isEnabled());
+        EXPECT_TRUE(form_->FileSizBTN->isEnabled());
+        EXPECT_FALSE(form_->Button2->isEnabled());
+        EXPECT_FALSE(usr::BusyCursorShown());
+        EXPECT_FALSE(morvik::StopRequested);
+        EXPECT_FALSE(form_->CountPassRunning());
+    }
+
+    void Select(const QList<QByteArray>& names)
+    {
+        form_->ListView1->clearSelection();
+        for (int i = 0; i < form_->ListView1->rowCount(); ++i) {
+            if (names.contains(form_->ListView1->rowAt(i).name))
+                form_->ListView1->selectionModel()->select(
+                    form_->ListView1->folderModel()->index(i, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+
+    platform::ScopedMessageBoxOverride boxes_{[this](platform::BoxKind, const QString&, const QString& text) {
+        messages_.append(text);
+    }};
+    QStringList messages_;
+    QTemporaryDir dir_;
+    QByteArray root_;
+    std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(WindowTest, OpensWithItsSizeTextsAndIdleControls)
+{
+    EXPECT_EQ(form_->size(), QSize(616, 327));
+    EXPECT_EQ(form_->ListView1->width(), 614);
+    EXPECT_EQ(form_->ListView1->rowCount(), 0);
+    for (int c = 0; c < ui::kColumnCount; ++c)
+        EXPECT_EQ(form_->ListView1->header()->sectionSize(c), ui::kColumnWidths[static_cast<size_t>(c)]);
+    EXPECT_EQ(form_->windowTitle(), QStringLiteral("Morvik(フォルダーの容量チェッカー)"));
+    EXPECT_FALSE(form_->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(form_->minimumSize(), form_->maximumSize());
+    ExpectIdle();
+    EXPECT_FALSE(form_->Button3->isEnabled());
+    EXPECT_TRUE(form_->RadioButton1->isChecked());
+    EXPECT_TRUE(form_->RadioButton4->isChecked());
+    EXPECT_FALSE(form_->CheckBox1->isChecked());
+    EXPECT_EQ(form_->Edit1->text(), QStringLiteral("100"));
+    EXPECT_EQ(form_->UpDown1->position(), 100);
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("（フォルダの数）"));
+    EXPECT_EQ(form_->Label4->text(), QStringLiteral("(合計)"));
+    EXPECT_TRUE(form_->ListView1->nameSortMode());
+    EXPECT_TRUE(morvik::FirstActivation);
+    EXPECT_EQ(morvik::AutoMode, 0);
+}
+
+TEST_F(WindowTest, ListsVisibleSubfoldersInNameOrderAndCountsEachByItsRawName)
+{
+    const QByteArray sjis("\x83\x65\x83\x58\x83\x67");
+    const auto expected = MakeRows({{"b", 1}, {"A", 2}, {"a", 3}, {".hidden", 4}, {sjis, 5}, {"with blanks", 6}});
+    WriteFile(Sub("loose file"), 10);
+
+    Open(root_);
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a", "A", "b", "with blanks", sjis}));
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("フォルダ数：5"));
+    EXPECT_EQ(form_->Label4->x(), form_->Label2->x() + form_->Label2->width() + 2);
+    EXPECT_TRUE(form_->Button3->isEnabled());
+    for (const QByteArray& name : Names()) {
+        EXPECT_EQ(Row(name).mark, ui::kMarkNone);
+        EXPECT_EQ(Row(name).cells, ui::FigureCells{});
+    }
+
+    form_->FileSizBTN->click();
+    for (const QByteArray& name : Names())
+        ExpectFigures(Row(name), expected.at(name).bytes, expected.at(name).files);
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a", "A", "b", "with blanks", sjis}));
+    EXPECT_FALSE(morvik::SizeMode);
+    ExpectIdle();
+
+    form_->DiskSizBTN->click();
+    for (const QByteArray& name : Names())
+        ExpectFigures(Row(name), DiskBytes(Sub(name)), expected.at(name).files);
+    EXPECT_TRUE(morvik::SizeMode);
+}
+
+TEST_F(WindowTest, FolderWithoutSubfoldersAndTheRootAsDriveRoot)
+{
+    WriteFile(Sub("only a file"), 10);
+    Open(root_);
+    EXPECT_EQ(form_->ListView1->rowCount(), 0);
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("フォルダ数：0"));
+    EXPECT_FALSE(form_->Button3->isEnabled());
+    form_->DiskSizBTN->click();
+    ExpectIdle();
+
+    Open("/");
+    EXPECT_EQ(form_->CurrentFolder(), "/");
+    EXPECT_TRUE(Names().contains("tmp"));
+    EXPECT_FALSE(Names().contains("."));
+}
+
+TEST_F(WindowTest, LimitMarksFollowThePassTheCheckBoxAndTheUpDown)
+{
+    MakeFolder(Sub("exact"));
+    WriteFile(Sub("exact") + "/f", 104857600, true);
+    MakeFolder(Sub("over"));
+    WriteFile(Sub("over") + "/f", 104857601, true);
+    MakeFolder(Sub("later"));
+    Open(root_);
+
+    form_->CheckBox1->setChecked(true);
+    form_->FileSizBTN->click();
+    EXPECT_EQ(Row("exact").mark, ui::kMarkOk);
+    EXPECT_EQ(Row("over").mark, ui::kMarkOver);
+    EXPECT_EQ(Row("later").mark, ui::kMarkOk);
+
+    form_->CheckBox1->setChecked(false);
+    for (const QByteArray& name : Names())
+        EXPECT_EQ(Row(name).mark, ui::kMarkNone);
+
+    form_->Edit1->setText(QStringLiteral("0"));
+    form_->CheckBox1->setChecked(true);
+    EXPECT_EQ(Row("later").mark, ui::kMarkOk);
+    EXPECT_EQ(Row("exact").mark, ui::kMarkOver);
+
+    // A step re-marks first against the old limit, then, through the buddy's new text,
+    // against the new one.
+    form_->Edit1->setText(QStringLiteral("100"));
+    form_->ListView1->folderModel()->setMark(form_->ListView1->folderModel()->positionOf(Row("over").id),
+                                             ui::kMarkNone);
+    int markWhileChanging = -1;
+    QString textWhileChanging;
+    QObject::connect(form_->UpDown1, &ui::UpDown::changing, form_.get(), [&](bool&) {
+        markWhileChanging = Row("over").mark;
+        textWhileChanging = form_->Edit1->text();
+    });
+    form_->UpDown1->upButton()->click();
+    EXPECT_EQ(textWhileChanging, QStringLiteral("100"));
+    EXPECT_EQ(markWhileChanging, ui::kMarkOver);
+    EXPECT_EQ(form_->Edit1->text(), QStringLiteral("101"));
+    EXPECT_EQ(form_->UpDown1->position(), 101);
+    EXPECT_EQ(Row("over").mark, ui::kMarkOk);
+    EXPECT_FALSE(usr::BusyCursorShown());
+
+    // Typed text that is not a limit leaves the last one; the range has no wrap.
+    form_->Edit1->setText(QStringLiteral("abc"));
+    EXPECT_EQ(form_->UpDown1->position(), 101);
+    form_->UpDown1->setPosition(10000);
+    EXPECT_EQ(form_->Edit1->text(), QStringLiteral("10,000"));
+    form_->UpDown1->upButton()->click();
+    EXPECT_EQ(form_->UpDown1->position(), 10000);
+}
+
+TEST_F(WindowTest, SizeOrderingsCompareKbTextsAndPutUncountedRowsAtTheEnd)
+{
+    for (const char* name : {"k1536", "k2047", "k2560", "never", "zero"})
+        MakeFolder(Sub(name));
+    Open(root_);
+    ui::FolderTableModel* rows = form_->ListView1->folderModel();
+    const std::pair<const char*, int64_t> figures[] = {{"k1536", 1536}, {"k2047", 2047}, {"k2560", 2560}, {"zero", 0}};
+    for (const auto& [name, bytes] : figures)
+        rows->setFigures(rows->positionOf(Row(name).id), 0, ui::FigureTexts(bytes, 1));
+
+    auto namesAt = [&](int from, int to) {
+        QList<QByteArray> part = Names().mid(from, to - from);
+        std::sort(part.begin(), part.end());
+        return part;
+    };
+    form_->RadioButton2->click();
+    EXPECT_FALSE(form_->ListView1->nameSortMode());
+    EXPECT_EQ(Names().first(), "k2560");
+    EXPECT_EQ(namesAt(1, 3), (QList<QByteArray>{"k1536", "k2047"}));
+    EXPECT_EQ(Names().mid(3), (QList<QByteArray>{"zero", "never"}));
+
+    form_->RadioButton3->click();
+    EXPECT_EQ(Names().mid(0, 2), (QList<QByteArray>{"never", "zero"}));
+    EXPECT_EQ(namesAt(2, 4), (QList<QByteArray>{"k1536", "k2047"}));
+    EXPECT_EQ(Names().last(), "k2560");
+
+    form_->RadioButton1->click();
+    EXPECT_EQ(Names(), (QList<QByteArray>{"k1536", "k2047", "k2560", "never", "zero"}));
+
+    // A refill under a size ordering leaves every row equal; the next pass sorts by size.
+    form_->RadioButton2->click();
+    Open(root_ + "/.");
+    Open(root_);
+    EXPECT_EQ(rows->rowCount(), 5);
+    WriteFile(Sub("k2560") + "/f", 2560);
+    form_->FileSizBTN->click();
+    EXPECT_EQ(Names().first(), "k2560");
+}
+
+TEST_F(WindowTest, SelectionTotalsUnderJapaneseAndGermanSeparators)
+{
+    MakeFolder(Sub("small"));
+    for (int i = 0; i < 3; ++i)
+        WriteFile(Sub("small") + "/f" + QByteArray::number(i), 512);
+    MakeFolder(Sub("large"));
+    WriteFile(Sub("large") + "/f0", 134217728 - 11, true);
+    for (int i = 1; i < 12; ++i)
+        WriteFile(Sub("large") + "/f" + QByteArray::number(i), 1, true);
+    MakeFolder(Sub("uncounted"));
+    Open(root_);
+
+    form_->ListView1->clearSelection();
+    form_->ListView1Click();
+    EXPECT_EQ(form_->Label4->text(),
+              QStringLiteral(" 選択合計:[              0 B][          0 KB][      0 MB][  0.00 GB][       0 個]"));
+
+    const struct {
+        QLocale locale;
+        const char* text;
+    } cases[] = {
+        {QLocale(QLocale::Japanese, QLocale::Japan),
+         " 選択合計:[    134,219,264 B][    131,074 KB][    128 MB][  0.13 GB][      15 個]"},
+        {QLocale(QLocale::German, QLocale::Germany),
+         " 選択合計:[    134.219.264 B][    131.074 KB][    128 MB][  0,13 GB][      15 個]"},
+    };
+    for (const auto& c : cases) {
+        platform::SetRegionalLocale(c.locale);
+        form_->FileSizBTN->click();
+        Select({"small", "large", "uncounted"});
+        form_->ListView1Click();
+        EXPECT_EQ(form_->Label4->text(), QString::fromUtf8(c.text));
+        // The re-check reads the same cells back.
+        form_->CheckBox1->setChecked(true);
+        EXPECT_EQ(Row("large").mark, ui::kMarkOver);
+        form_->CheckBox1->setChecked(false);
+        EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+    }
+}
+
+TEST_F(WindowTest, AFigureThatDoesNotReadBackEndsTheHandlerWithItsMessage)
+{
+    MakeRows({{"a", 1}, {"b", 1}});
+    Open(root_);
+    form_->FileSizBTN->click();
+    ui::FolderTableModel* rows = form_->ListView1->folderModel();
+    ui::FigureCells bad = rows->row(1).cells;
+    bad[ui::kBytesCell] = QStringLiteral("1 024");
+    rows->setFigures(1, ui::kMarkNone, bad);
+
+    const QString before = form_->Label4->text();
+    form_->ListView1->selectAll();
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(form_->ListView1->viewport(), &release);
+    EXPECT_EQ(form_->Label4->text(), before);
+    form_->CheckBox1->click();
+    EXPECT_EQ(rows->row(0).mark, ui::kMarkOk);
+    EXPECT_EQ(rows->row(1).mark, ui::kMarkNone);
+    EXPECT_FALSE(usr::BusyCursorShown());
+    EXPECT_EQ(messages_, QStringList(2, QStringLiteral("'1 024' is not a valid integer value.")));
+}
+
+TEST_F(WindowTest, StopDuringTheThirdRowKeepsTheRestAsItWas)
+{
+    MakeRows({{"r1", 1}, {"r2", 2}, {"r3", 3}, {"r4", 4}});
+    Open(root_);
+    form_->FileSizBTN->click();
+    const std::vector<ui::FolderRow> first = {Row("r1"), Row("r2"), Row("r3"), Row("r4")};
+
+    int clicks = 0;
+    platform::ScopedPumpOverride pump([&] {
+        EXPECT_TRUE(form_->Button2->isEnabled());
+        EXPECT_FALSE(form_->DiskSizBTN->isEnabled());
+        EXPECT_TRUE(usr::BusyCursorShown());
+        const bool inThirdRow = Row("r2").cells[0] != first[1].cells[0] && clicks == 0;
+        if (inThirdRow) {
+            ++clicks;
+            form_->Button2->click();
+        }
+    });
+    WriteFile(Sub("r1") + "/extra", 5000);
+    WriteFile(Sub("r2") + "/extra", 5000);
+    WriteFile(Sub("r3") + "/extra", 5000);
+    form_->CheckBox1->setChecked(true);
+    form_->DiskSizBTN->click();
+
+    EXPECT_EQ(clicks, 1);
+    ExpectFigures(Row("r1"), DiskBytes(Sub("r1")), 3);
+    ExpectFigures(Row("r2"), DiskBytes(Sub("r2")), 4);
+    EXPECT_EQ(Row("r3").cells, first[2].cells);
+    EXPECT_EQ(Row("r4").cells, first[3].cells);
+    EXPECT_EQ(Row("r3").mark, ui::kMarkOk);  // set by the re-check, not by the stopped pass
+    ExpectIdle();
+
+    form_->FileSizBTN->click();
+    ExpectFigures(Row("r3"), 3000 + 24 + 5000, 5);
+}
+
+TEST_F(WindowTest, AChangeOfFolderInsideAPassEndsItWithTheNewRowsUncounted)
+{
+    MakeFolder(Sub("one"));
+    MakeFolder(Sub("two"));
+    MakeRows({{"one/x", 1}, {"one/y", 2}, {"one/z", 3}});
+    MakeRows({{"two/p", 4}, {"two/q", 5}});
+    Open(Sub("one"));
+
+    int pumps = 0;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            if (++pumps == 1 && !Row("x").cells[0].isEmpty())
+                form_->DirectoryListBox1->setDirectory(Sub("two"));
+            else if (pumps == 1)
+                pumps = 0;
+        });
+        form_->FileSizBTN->click();
+    }
+    EXPECT_EQ(form_->CurrentFolder(), Sub("two"));
+    EXPECT_EQ(Names(), (QList<QByteArray>{"p", "q"}));
+    for (const QByteArray& name : Names())
+        EXPECT_EQ(Row(name).cells, ui::FigureCells{});
+    ExpectIdle();
+
+    form_->FileSizBTN->click();
+    ExpectFigures(Row("p"), 4024, 5);
+    ExpectFigures(Row("q"), 5024, 6);
+}
+
+TEST_F(WindowTest, OrderingsInsideAPassMoveRowsButEachKeepsItsOwnFigures)
+{
+    const auto expected = MakeRows({{"a", 9}, {"b", 1}, {"c", 7}, {"d", 3}, {"e", 5}});
+    Open(root_);
+    QRadioButton* const sequence[] = {form_->RadioButton2, form_->RadioButton3, form_->RadioButton1,
+                                      form_->RadioButton2};
+    int pumps = 0;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            const int step = pumps++ / 4;
+            if (pumps % 4 == 0 && step < 4)
+                sequence[step]->click();
+        });
+        form_->FileSizBTN->click();
+    }
+    EXPECT_GE(pumps, 16);
+    for (const QByteArray& name : Names())
+        ExpectFigures(Row(name), expected.at(name).bytes, expected.at(name).files);
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a", "c", "e", "d", "b"}));
+    ExpectIdle();
+}
+
+TEST_F(WindowTest, CloseDuringAPassEndsItAndClosesBackInTheMainLoop)
+{
+    MakeRows({{"a", 1}, {"b", 1}, {"c", 1}});
+    Open(root_);
+    bool closedInside = true;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            if (!Row("a").cells[0].isEmpty() && closedInside) {
+                closedInside = form_->close();
+                EXPECT_TRUE(form_->isVisible());
+            }
+        });
+        form_->FileSizBTN->click();
+    }
+    EXPECT_FALSE(closedInside);
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_FALSE(Row("a").cells[0].isEmpty());
+    EXPECT_TRUE(Row("c").cells[0].isEmpty());
+    ExpectIdle();
+    QApplication::processEvents();
+    EXPECT_FALSE(form_->isVisible());
+}
+
+TEST_F(WindowTest, StartButtonDuringTheShutdownCountdownCancelsIt)
+{
+    MakeRows({{"a", 1}});
+    Open(root_);
+    morvik::ShutdownPending = true;
+    morvik::AutoMode = 2;
+    form_->DiskSizBTN->setText(QStringLiteral("シャットダウン中止"));
+    form_->FileSizBTN->setText(QStringLiteral("(残 12 秒)"));
+
+    form_->FileSizBTN->click();
+    EXPECT_FALSE(morvik::ShutdownPending);
+    EXPECT_EQ(morvik::AutoMode, 0);
+    EXPECT_EQ(form_->DiskSizBTN->text(), QStringLiteral("開始(ディスク上)"));
+    EXPECT_EQ(form_->FileSizBTN->text(), QStringLiteral("開始(File)"));
+    EXPECT_TRUE(Row("a").cells[0].isEmpty());
+    ExpectIdle();
+
+    form_->FileSizBTN->click();
+    ExpectFigures(Row("a"), 1024, 2);
+}
+
+TEST_F(WindowTest, FolderOpenIsOfferedAfterThePointerCrossedTheTable)
+{
+    const struct {
+        QWidget* over;
+        bool visibleAfter;
+    } moves[] = {
+        {form_->ListView1->viewport(), true},  {form_->Button2, true},
+        {form_->DriveComboBox1, true},         {form_->DiskSizBTN, false},
+        {form_->ListView1->viewport(), true},  {form_->DirectoryListBox1->viewport(), false},
+        {form_->Edit1, false},                 {form_.get(), false},
+    };
+    for (const auto& m : moves) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), m.over->mapToGlobal(QPointF(2, 2)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(m.over, &move);
+        EXPECT_EQ(form_->FolderOpen1->isVisible(), m.visibleAfter) << m.over->metaObject()->className();
+    }
+    EXPECT_TRUE(form_->ReadMe1->isVisible());
+}
+
+}  // namespace
