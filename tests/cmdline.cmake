@@ -1,6 +1,5 @@
-morvik_add_test(cmdline_tests
+morvik_add_test(cmdline_tests GUI
   SOURCES
-    cmdline_main.cpp
     cmdline_parse_test.cpp
     cmdline_shutdown_test.cpp
     cmdline_countdown_test.cpp
