@@ -1,6 +1,7 @@
 #include "ui/DirectoryListBox.h"
 
 #include "measure/DirSearch.h"
+#include "ui/CommandLine.h"
 #include "ui/FolderLabel.h"
 #include "ui/FolderTable.h"
 #include "ui/NameOrder.h"
@@ -9,8 +10,6 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
-#include <cerrno>
-#include <unistd.h>
 #include <vector>
 
 namespace ui {
@@ -19,16 +18,11 @@ namespace {
 constexpr int kLineHeight = 16;
 constexpr int kIndentPerLevel = 2;
 
-QByteArray WorkingDirectory()
+// The folder the list starts on; the root when the working directory cannot be read.
+QByteArray StartFolder()
 {
-    std::vector<char> buffer(4096);
-    for (;;) {
-        if (::getcwd(buffer.data(), buffer.size()) != nullptr)
-            return QByteArray(buffer.data());
-        if (errno != ERANGE)
-            return QByteArrayLiteral("/");
-        buffer.resize(buffer.size() * 2);
-    }
+    const QByteArray cwd = WorkingDirectory();
+    return cwd.isEmpty() ? QByteArrayLiteral("/") : cwd;
 }
 
 std::vector<QByteArray> SubfolderNames(const QByteArray& folder)
@@ -59,7 +53,7 @@ public:
 
 QByteArray CleanFolderPath(const QByteArray& path)
 {
-    const QByteArray absolute = path.startsWith('/') ? path : WorkingDirectory() + '/' + path;
+    const QByteArray absolute = path.startsWith('/') ? path : StartFolder() + '/' + path;
     QList<QByteArray> steps;
     for (const QByteArray& step : absolute.split('/')) {
         if (step.isEmpty() || step == ".")
@@ -78,7 +72,7 @@ QByteArray CleanFolderPath(const QByteArray& path)
 }
 
 DirectoryListBox::DirectoryListBox(QWidget* parent)
-    : QListWidget(parent), directory_(CleanFolderPath(WorkingDirectory()))
+    : QListWidget(parent), directory_(CleanFolderPath(StartFolder()))
 {
     setUniformItemSizes(true);
     setIconSize(QSize(kLineHeight - 2, kLineHeight - 2));
