@@ -48,8 +48,13 @@ constexpr int64_t kBytesPerMb = 1'048'576;
 
 FolderTableModel::FolderTableModel(QObject* parent) : QAbstractTableModel(parent)
 {
-    for (int mark = 0; mark < static_cast<int>(markPixmaps_.size()); ++mark)
-        markPixmaps_[static_cast<size_t>(mark)] = QPixmap::fromImage(MarkImage(mark));
+    // The same picture in every mode: a selected row keeps its mark's true colours.
+    for (int mark = 0; mark < static_cast<int>(markIcons_.size()); ++mark) {
+        const QPixmap picture = QPixmap::fromImage(MarkImage(mark));
+        QIcon& icon = markIcons_[static_cast<size_t>(mark)];
+        icon.addPixmap(picture, QIcon::Normal);
+        icon.addPixmap(picture, QIcon::Selected);
+    }
 }
 
 int FolderTableModel::rowCount(const QModelIndex& parent) const
@@ -72,8 +77,8 @@ QVariant FolderTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return column == 0 ? r.display : r.cells[static_cast<size_t>(column - 1)];
     case Qt::DecorationRole:
-        if (column == 0 && r.mark >= 0 && r.mark < static_cast<int>(markPixmaps_.size()))
-            return markPixmaps_[static_cast<size_t>(r.mark)];
+        if (column == 0 && r.mark >= 0 && r.mark < static_cast<int>(markIcons_.size()))
+            return markIcons_[static_cast<size_t>(r.mark)];
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(column == 0 ? Qt::AlignLeft : Qt::AlignRight)

@@ -8,7 +8,7 @@
 // since an ordering can move rows and a change of folder removes them all.
 #include <QAbstractTableModel>
 #include <QByteArray>
-#include <QPixmap>
+#include <QIcon>
 #include <QString>
 #include <QTreeView>
 
@@ -71,7 +71,7 @@ private:
     quint64 firstId_ = 1;
     quint64 nextId_ = 1;
     quint64 generation_ = 0;
-    std::array<QPixmap, 3> markPixmaps_;
+    std::array<QIcon, 3> markIcons_;
 };
 
 class FolderTable : public QTreeView {

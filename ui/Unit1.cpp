@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -36,6 +37,14 @@ const QString kFileCaption = QStringLiteral("開始(File)");
 
 // A label sizes its width to its text; its height stays as placed.
 void FitWidth(QLabel* label) { label->resize(label->sizeHint().width(), label->height()); }
+
+// A label is at least as tall as its font's line, so that no glyph is clipped; a taller line
+// grows upward and keeps the bottom edge of the place given.
+void PlaceLabel(QLabel* label, int left, int top, int width, int height)
+{
+    const int lineHeight = std::max(height, label->fontMetrics().height());
+    label->setGeometry(left, top + height - lineHeight, width, lineHeight);
+}
 
 // What a count pass needs of a row to find it again and walk it.
 struct PassRow {
@@ -144,7 +153,7 @@ void TForm1::placeControls()
 {
     DriveComboBox1->setGeometry(0, 0, 329, 18);
     DirectoryListBox1->setGeometry(0, 18, 329, 109);
-    Label1->setGeometry(4, 128, 204, 12);
+    PlaceLabel(Label1, 4, 128, 204, 12);
     DiskSizBTN->setGeometry(331, 1, 120, 25);
     FileSizBTN->setGeometry(452, 1, 75, 25);
     Button4->setGeometry(528, 1, 89, 25);
@@ -161,12 +170,13 @@ void TForm1::placeControls()
     CheckBox1->setGeometry(5, 7, 15, 17);
     Edit1->setGeometry(24, 7, 49, 16);
     UpDown1->setGeometry(73, 7, 32, 16);
-    Label3->setGeometry(109, 11, 12, 12);
+    PlaceLabel(Label3, 109, 11, 12, 12);
     ListView1->setGeometry(0, 144, 614, 161);
-    Label2->setGeometry(3, 312, 96, 12);
-    Label4->setGeometry(112, 312, 36, 12);
-    // The labels bound to the directory list and the totals size themselves to their text.
+    PlaceLabel(Label2, 3, 312, 96, 12);
+    PlaceLabel(Label4, 112, 312, 36, 12);
+    // The labels size themselves to their text.
     DirectoryListBox1->setDirLabel(Label1);
+    FitWidth(Label3);
     FitWidth(Label2);
     FitWidth(Label4);
 }
