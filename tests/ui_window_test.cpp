@@ -6,6 +6,7 @@
 #include "platform/Regional.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
+#include "ui/FolderLabel.h"
 #include "ui/FolderTable.h"
 #include "ui/MarkImages.h"
 #include "ui/NumberText.h"
@@ -19,7 +20,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -188,6 +192,18 @@ TEST_F(WindowTest, OpensWithItsSizeTextsAndIdleControls)
     EXPECT_TRUE(form_->ListView1->nameSortMode());
     EXPECT_TRUE(morvik::FirstActivation);
     EXPECT_EQ(morvik::AutoMode, 0);
+
+    const QList<QWidget*> tabOrder = {
+        form_->DriveComboBox1, form_->DirectoryListBox1, form_->DiskSizBTN,   form_->Button2,
+        form_->Button4,        form_->Button3,           form_->RadioButton1, form_->RadioButton2,
+        form_->RadioButton3,   form_->RadioButton4,      form_->RadioButton5, form_->UpDown1,
+        form_->Edit1,          form_->CheckBox1,         form_->ListView1,    form_->FileSizBTN};
+    QList<QWidget*> chain;
+    for (QWidget* w = tabOrder.first(); chain.size() < tabOrder.size(); w = w->nextInFocusChain()) {
+        if (tabOrder.contains(w))
+            chain.append(w);
+    }
+    EXPECT_EQ(chain, tabOrder);
 }
 
 TEST_F(WindowTest, ListsVisibleSubfoldersInNameOrderAndCountsEachByItsRawName)
@@ -229,10 +245,37 @@ TEST_F(WindowTest, FolderWithoutSubfoldersAndTheRootAsDriveRoot)
     form_->DiskSizBTN->click();
     ExpectIdle();
 
-    Open("/");
+    form_->ListView1->header()->resizeSection(1, 300);
+    form_->DriveComboBox1->setDrive("/");
     EXPECT_EQ(form_->CurrentFolder(), "/");
+    EXPECT_EQ(form_->ListView1->header()->sectionSize(1), ui::kColumnWidths[1]);
     EXPECT_TRUE(Names().contains("tmp"));
     EXPECT_FALSE(Names().contains("."));
+}
+
+TEST_F(WindowTest, DirectoryListShowsTheLevelsThenTheSubfoldersAndOpensALine)
+{
+    MakeRows({{"top", 0}});
+    MakeRows({{"top/b", 1}, {"top/a", 2}, {"top/.h", 3}});
+    Open(Sub("top"));
+    QList<QByteArray> lines;
+    for (int i = 0; i < form_->DirectoryListBox1->count(); ++i)
+        lines.append(ui::DirectoryListBox::linePath(form_->DirectoryListBox1->item(i)));
+    QList<QByteArray> expected = {"/"};
+    for (const QByteArray& step : Sub("top").split('/').mid(1))
+        expected.append(expected.last() == "/" ? "/" + step : expected.last() + "/" + step);
+    expected += {Sub("top/a"), Sub("top/b"), Sub("top/deep")};
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(form_->Label1->text(), QString::fromUtf8(Sub("top")));
+    EXPECT_EQ(form_->DriveComboBox1->drive(), ui::MountPointOf(Sub("top"), ui::DataMountPoints()));
+
+    // Enter on the line of "b" opens it; the window refills the table for it.
+    form_->DirectoryListBox1->setCurrentRow(static_cast<int>(lines.indexOf(Sub("top/b"))));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form_->DirectoryListBox1, &enter);
+    EXPECT_EQ(form_->CurrentFolder(), Sub("top/b"));
+    EXPECT_EQ(Names(), QList<QByteArray>{"deep"});
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("フォルダ数：1"));
 }
 
 TEST_F(WindowTest, LimitMarksFollowThePassTheCheckBoxAndTheUpDown)
@@ -538,6 +581,12 @@ TEST_F(WindowTest, FolderOpenIsOfferedAfterThePointerCrossedTheTable)
         EXPECT_EQ(form_->FolderOpen1->isVisible(), m.visibleAfter) << m.over->metaObject()->className();
     }
     EXPECT_TRUE(form_->ReadMe1->isVisible());
+
+    // A right click over any control opens the window's own menu in place of the control's.
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(2, 2), form_->Edit1->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(form_->Edit1, &rightClick);
+    EXPECT_TRUE(form_->PopupMenu1->isVisible());
+    form_->PopupMenu1->close();
 }
 
 }  // namespace
