@@ -84,6 +84,8 @@ TEST_F(NumberTextTest, ReadsFiguresBackOrFailsWithThePlatformText)
         {"", "'' is not a valid integer value"},
         {"  0.13", "'0.13' is not a valid integer value"},
         {"12 345", "'12 345' is not a valid integer value"},
+        {", 5", "' 5' is not a valid integer value"},
+        {"0x10", "'0x10' is not a valid integer value"},
         {"99,999,999,999,999,999,999", "'99999999999999999999' is not a valid integer value"},
     };
     for (const auto& f : failures) {

@@ -93,10 +93,13 @@ int64_t ReadFigure(const QString& text)
     if (!separator.isEmpty())
         bare.remove(separator);
 
-    bool ok = false;
-    const qlonglong value = bare.toLongLong(&ok, 10);
-    // toLongLong() forgives blanks around the digits; a figure that still holds any is not one.
-    if (!ok || bare.isEmpty() || IsBlankOrControl(bare.front()) || IsBlankOrControl(bare.back()))
+    // An optional sign, then decimal digits only; toLongLong() alone would forgive blanks.
+    const qsizetype firstDigit = bare.startsWith(QLatin1Char('-')) || bare.startsWith(QLatin1Char('+')) ? 1 : 0;
+    bool ok = bare.size() > firstDigit;
+    for (qsizetype i = firstDigit; ok && i < bare.size(); ++i)
+        ok = bare.at(i) >= QLatin1Char('0') && bare.at(i) <= QLatin1Char('9');
+    const qlonglong value = ok ? bare.toLongLong(&ok, 10) : 0;
+    if (!ok)
         throw platform::PlatformError(platform::NotAnIntegerText(bare));
     return static_cast<int64_t>(value);
 }

@@ -145,7 +145,6 @@ void TForm1::createControls()
     CheckBox1->setToolTip(QStringLiteral("指定容量チェック"));
     UpDown1->setBuddy(Edit1);
     UpDown1->setPosition(100);
-    DirectoryListBox1->setDirLabel(Label1);
     DriveComboBox1->setDirList(DirectoryListBox1);
 }
 
