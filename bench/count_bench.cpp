@@ -1,0 +1,145 @@
+// count_bench [--measure=file|disk] [--events] FOLDER
+//
+// Counts every immediate subfolder of FOLDER that the folder table would list (directory
+// search with mask 16: hidden ones left out), each with CountFolder in the chosen measure
+// (on disk by default, as the program starts), and prints "NAME\tBYTES\tFILES" per subfolder,
+// NAME as raw bytes, subfolders in bytewise name order so that runs compare line by line.
+// The elapsed wall time of listing and counting goes to standard error.
+//
+// --events runs inside an offscreen QApplication with the message processing the window
+// uses, and reports the longest gap between two dispatches seen during the counts.
+#include "measure/CountFolder.h"
+#include "measure/DirSearch.h"
+#include "measure/SharedFlags.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    bool onDisk = true;
+    bool events = false;
+    std::string folder;
+};
+
+std::optional<Options> ParseArguments(int argc, char** argv)
+{
+    Options options;
+    bool haveFolder = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--measure=file")
+            options.onDisk = false;
+        else if (arg == "--measure=disk")
+            options.onDisk = true;
+        else if (arg == "--events")
+            options.events = true;
+        else if (!haveFolder && !arg.starts_with("--")) {
+            options.folder = arg;
+            haveFolder = true;
+        } else
+            return std::nullopt;
+    }
+    if (!haveFolder)
+        return std::nullopt;
+    return options;
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::vector<std::string> ListSubfolders(const std::string& folder)
+{
+    std::vector<std::string> names;
+    measure::DirSearch search;
+    measure::DirEntry entry;
+    for (int code = search.Start(Join(folder, "*.*"), measure::kMaskDirectories, entry);
+         code == measure::kSearchOk; code = search.Next(entry)) {
+        if (entry.isDirectory() && entry.name != "." && entry.name != "..")
+            names.push_back(entry.name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void CountAll(const std::string& folder)
+{
+    for (const std::string& name : ListSubfolders(folder)) {
+        int64_t bytes = 0;
+        int32_t files = 0;
+        measure::CountFolder(Join(folder, name), bytes, files);
+        std::fwrite(name.data(), 1, name.size(), stdout);
+        std::printf("\t%lld\t%d\n", static_cast<long long>(bytes), files);
+    }
+}
+
+// Notes the longest time between two dispatches of the event queue: a precise 1 ms timer
+// fires at every dispatch that comes later than that.
+class DispatchGaps {
+public:
+    DispatchGaps()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+            ++dispatches_;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    double longestMs() const { return static_cast<double>(longest_) / 1e6; }
+    long long dispatches() const { return dispatches_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+    long long dispatches_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::optional<Options> options = ParseArguments(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "usage: count_bench [--measure=file|disk] [--events] FOLDER\n");
+        return 2;
+    }
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<DispatchGaps> gaps;
+    if (options->events) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        app = std::make_unique<QApplication>(argc, argv);
+        gaps = std::make_unique<DispatchGaps>();
+    }
+    morvik::SizeMode = options->onDisk;
+
+    const auto start = std::chrono::steady_clock::now();
+    CountAll(options->folder);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    std::fflush(stdout);
+    std::fprintf(stderr, "elapsed %.3f s\n", elapsed.count());
+    if (gaps)
+        std::fprintf(stderr, "longest gap between dispatches %.1f ms (%lld dispatches)\n",
+                     gaps->longestMs(), gaps->dispatches());
+    return 0;
+}

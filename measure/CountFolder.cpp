@@ -1,0 +1,36 @@
+#include "measure/CountFolder.h"
+
+#include "measure/SharedFlags.h"
+#include "measure/Walk.h"
+
+namespace measure {
+namespace {
+
+class Totals : public FileSink {
+public:
+    Totals(int64_t& bytes, int32_t& files) : bytes_(bytes), files_(files) {}
+
+    bool FolderStarted() override { return morvik::SizeMode; }
+
+    // The on-disk figure comes from the walk's own lstat of the file, the same figure
+    // GetSizeOnDisk answers by path; a file that cannot be examined was passed over already.
+    void FileFound(const WalkedFile& file, bool onDisk) override
+    {
+        ++files_;
+        bytes_ += onDisk ? file.diskBytes : file.length;
+    }
+
+private:
+    int64_t& bytes_;
+    int32_t& files_;
+};
+
+}  // namespace
+
+void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files)
+{
+    Totals totals(bytes, files);
+    Walk(folderPath, totals);
+}
+
+}  // namespace measure

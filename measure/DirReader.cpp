@@ -1,0 +1,116 @@
+#include "measure/DirReader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+
+namespace measure {
+namespace {
+
+// One getdents64 call asks for this much; a directory of a few hundred entries comes in one.
+constexpr size_t kChunkBytes = 32 * 1024;
+
+// The kernel's record (struct linux_dirent64): u64 d_ino, s64 d_off, u16 d_reclen,
+// u8 d_type, then the name with its terminating NUL. Read field by field with memcpy so
+// that no alignment is assumed of the buffer.
+constexpr size_t kRecLenOffset = 16;
+constexpr size_t kTypeOffset = 18;
+constexpr size_t kNameOffset = 19;
+
+bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
+
+}  // namespace
+
+DirReader::DirReader(UniqueFd fd) : fd_(std::move(fd)) {}
+
+bool DirReader::Next(RawEntry& entry)
+{
+    if (failed_)
+        return false;
+    if (dotsGiven_ < 2) {
+        entry.name = dotsGiven_ == 0 ? std::string_view(".") : std::string_view("..");
+        entry.type = DT_DIR;
+        ++dotsGiven_;
+        return true;
+    }
+    for (;;) {
+        if (pos_ == end_) {
+            if (kernelDone_)
+                return false;
+            pos_ = end_ = 0;
+            if (!ReadChunk())
+                return false;
+        }
+        const char* record = buffer_.get() + pos_;
+        unsigned short recordLength = 0;
+        std::memcpy(&recordLength, record + kRecLenOffset, sizeof recordLength);
+        pos_ += recordLength;
+        const char* name = record + kNameOffset;
+        const std::string_view view(name, ::strlen(name));
+        if (IsDotOrDotDot(view))
+            continue;  // already given first
+        entry.name = view;
+        entry.type = static_cast<unsigned char>(record[kTypeOffset]);
+        return true;
+    }
+}
+
+void DirReader::ReadRest()
+{
+    if (kernelDone_)
+        return;
+    if (pos_ > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    while (ReadChunk()) {
+    }
+    // The remainder may be held for a long time (while a deep subtree runs): keep no slack.
+    std::unique_ptr<char[]> exact(new char[end_]);
+    std::memcpy(exact.get(), buffer_.get(), end_);
+    buffer_ = std::move(exact);
+    capacity_ = end_;
+}
+
+void DirReader::Fail(int error)
+{
+    failed_ = true;
+    error_ = error;
+}
+
+// Appends one chunk of records after end_. False when the descriptor has nothing more to
+// give, at the end or on a failed read (error_ is then set).
+bool DirReader::ReadChunk()
+{
+    MakeRoom(kChunkBytes);
+    for (;;) {
+        const ssize_t n = ::getdents64(fd_.get(), buffer_.get() + end_, kChunkBytes);
+        if (n > 0) {
+            end_ += static_cast<size_t>(n);
+            return true;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error_ = errno;
+        kernelDone_ = true;
+        return false;
+    }
+}
+
+void DirReader::MakeRoom(size_t bytes)
+{
+    if (capacity_ - end_ >= bytes)
+        return;
+    const size_t wanted = std::max(capacity_ * 2, end_ + bytes);
+    // Not value-initialised: the kernel writes every byte that is read back.
+    std::unique_ptr<char[]> bigger(new char[wanted]);
+    if (end_ > 0)
+        std::memcpy(bigger.get(), buffer_.get(), end_);
+    buffer_ = std::move(bigger);
+    capacity_ = wanted;
+}
+
+}  // namespace measure

@@ -1,0 +1,121 @@
+#include "measure/DirSearch.h"
+
+#include "measure/DirReader.h"
+#include "measure/DosTime.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace measure {
+
+struct DirSearch::Impl {
+    DirReader reader;
+    uint32_t mask = 0;
+};
+
+namespace {
+
+constexpr uint32_t kSpecialBits = kHidden | kSystem | kVolumeLabel | kDirectory;
+
+// The folder a pattern names: the pattern without its trailing "/*.*" or "/*". An empty
+// folder is the root (the change of folder turns "/" into "" before listing).
+std::optional<std::string> FolderOfPattern(const std::string& pattern)
+{
+    for (std::string_view wildcard : {std::string_view("/*.*"), std::string_view("/*")}) {
+        if (pattern.size() >= wildcard.size() &&
+            std::string_view(pattern).substr(pattern.size() - wildcard.size()) == wildcard) {
+            std::string folder = pattern.substr(0, pattern.size() - wildcard.size());
+            return folder.empty() ? std::string("/") : folder;
+        }
+    }
+    return std::nullopt;
+}
+
+uint32_t AttributesOf(std::string_view name, const struct stat& st)
+{
+    uint32_t bits = 0;
+    if (S_ISDIR(st.st_mode))
+        bits |= kDirectory;
+    if (name.size() > 1 && name[0] == '.' && name != "..")
+        bits |= kHidden;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        bits |= kReadOnly;
+    return bits;
+}
+
+void FillEntry(std::string_view name, const struct stat& st, DirEntry& entry)
+{
+    const auto length = static_cast<uint64_t>(st.st_size);
+    entry.name.assign(name);
+    entry.attributes = AttributesOf(name, st);
+    entry.sizeHigh = static_cast<uint32_t>(length >> 32);
+    entry.sizeLow = static_cast<uint32_t>(length & 0xFFFFFFFFu);
+    const DosStamp stamp = DosStampFromUnix(st.st_mtime);
+    entry.dosDate = stamp.date;
+    entry.dosTime = stamp.time;
+    entry.diskBytes = static_cast<int64_t>(st.st_blocks) * 512;
+}
+
+bool PassedOver(uint32_t attributes, uint32_t mask)
+{
+    return (attributes & kSpecialBits & ~mask) != 0;
+}
+
+// The next entry that is still there and that the mask lets through. An entry that vanished
+// between being listed and being examined is passed over. Returns kSearchOk, or the errno of
+// a failed read, or kSearchEnd.
+int NextMatching(DirReader& reader, uint32_t mask, DirEntry& entry)
+{
+    RawEntry raw;
+    while (reader.Next(raw)) {
+        struct stat st {};
+        if (::fstatat(reader.fd(), raw.name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const uint32_t attributes = AttributesOf(raw.name, st);
+        if (PassedOver(attributes, mask))
+            continue;
+        FillEntry(raw.name, st, entry);
+        return kSearchOk;
+    }
+    return reader.error() != 0 ? reader.error() : kSearchEnd;
+}
+
+}  // namespace
+
+DirSearch::~DirSearch() { Close(); }
+
+int DirSearch::Start(const std::string& pattern, uint32_t mask, DirEntry& first)
+{
+    Close();
+    const std::optional<std::string> folder = FolderOfPattern(pattern);
+    if (!folder)
+        return EINVAL;
+    const int fd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    impl_ = new Impl{DirReader(UniqueFd(fd)), mask};
+    const int code = NextMatching(impl_->reader, impl_->mask, first);
+    if (code != kSearchOk)
+        Close();
+    return code;
+}
+
+int DirSearch::Next(DirEntry& entry)
+{
+    if (impl_ == nullptr)
+        return kSearchEnd;
+    return NextMatching(impl_->reader, impl_->mask, entry);
+}
+
+void DirSearch::Close()
+{
+    delete impl_;
+    impl_ = nullptr;
+}
+
+bool DirSearch::isOpen() const { return impl_ != nullptr; }
+
+}  // namespace measure

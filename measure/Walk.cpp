@@ -1,0 +1,190 @@
+#include "measure/Walk.h"
+
+#include "measure/DirReader.h"
+#include "measure/SharedFlags.h"
+#include "platform/MessagePump.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace measure {
+namespace {
+
+// Folders this close to the top keep their descriptor open while a subfolder runs; deeper
+// ones let it go, so a walk holds at most this many (plus the current one) whatever the depth.
+constexpr size_t kLevelsHeldOpen = 64;
+
+// A subfolder is opened relative to its parent, never through a link (one swapped in since
+// the listing is not followed), and only as a directory (a FIFO in its place is not opened).
+constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+struct Level {
+    DirReader reader;
+    size_t pathLength = 0;   // this folder's path is path_[0, pathLength)
+    bool setting = false;    // what the sink read as this folder started
+    bool detached = false;   // its descriptor was let go while a subfolder runs
+    bool identityKnown = false;
+    dev_t device = 0;        // who it is, to check the descriptor got back through ".."
+    ino_t inode = 0;
+};
+
+struct Examined {
+    RawEntry raw;
+    bool isDirectory = false;
+    struct stat st {};
+};
+
+bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
+
+class Walker {
+public:
+    explicit Walker(FileSink& sink) : sink_(sink) { levels_.reserve(kLevelsHeldOpen + 1); }
+
+    void Run(const std::string& folderPath)
+    {
+        UniqueFd top(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!top.valid())
+            return;
+        path_ = folderPath;
+        if (!path_.empty() && path_.back() == '/')
+            path_.pop_back();  // the root: its files join as "/name"
+        Enter(std::move(top));
+        while (!levels_.empty())
+            Step();
+    }
+
+private:
+    // One entry of the innermost folder, or the end of that folder.
+    void Step()
+    {
+        Examined entry;
+        if (!NextExamined(levels_.back(), entry)) {
+            Leave();
+            return;
+        }
+        platform::ProcessPendingMessages();
+        if (morvik::StopRequested) {
+            Leave();
+            return;
+        }
+        if (IsDotOrDotDot(entry.raw.name))
+            return;
+        if (entry.isDirectory)
+            Descend(entry.raw.name);
+        else
+            Found(entry);
+    }
+
+    // The next entry that is still there, examined: no stat for "." and "..", nor for an
+    // entry the file system already reports as a directory.
+    static bool NextExamined(Level& level, Examined& entry)
+    {
+        while (level.reader.Next(entry.raw)) {
+            if (entry.raw.type == DT_DIR) {
+                entry.isDirectory = true;
+                return true;
+            }
+            if (::fstatat(level.reader.fd(), entry.raw.name.data(), &entry.st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;  // vanished since it was listed
+            entry.isDirectory = S_ISDIR(entry.st.st_mode);
+            return true;
+        }
+        return false;
+    }
+
+    void Enter(UniqueFd fd)
+    {
+        levels_.push_back(Level{DirReader(std::move(fd)), path_.size()});
+        levels_.back().setting = sink_.FolderStarted();
+    }
+
+    void Descend(std::string_view name)
+    {
+        Level& parent = levels_.back();
+        UniqueFd child(::openat(parent.reader.fd(), name.data(), kSubfolderFlags));
+        if (!child.valid())
+            return;  // cannot be listed: adds nothing
+        path_.push_back('/');
+        path_.append(name);  // before Detach: it moves the buffer `name` points into
+        if (levels_.size() > kLevelsHeldOpen)
+            Detach(parent);
+        Enter(std::move(child));
+    }
+
+    static void Detach(Level& level)
+    {
+        if (!level.identityKnown) {
+            struct stat st {};
+            if (::fstat(level.reader.fd(), &st) != 0)
+                return;  // cannot be checked later: keep it open
+            level.device = st.st_dev;
+            level.inode = st.st_ino;
+            level.identityKnown = true;
+        }
+        level.reader.ReadRest();
+        level.reader.Release();
+        level.detached = true;
+    }
+
+    void Leave()
+    {
+        const UniqueFd finished = levels_.back().reader.Release();
+        levels_.pop_back();
+        if (levels_.empty())
+            return;
+        Level& parent = levels_.back();
+        path_.resize(parent.pathLength);
+        if (parent.detached)
+            Reattach(parent, finished);
+    }
+
+    // Gets the parent's descriptor back through the finished subfolder's "..". When that is
+    // no longer the same folder (the subfolder was moved or removed meanwhile), the parent's
+    // listing ends as a failed read: its remaining names could not be opened safely.
+    static void Reattach(Level& parent, const UniqueFd& finished)
+    {
+        parent.detached = false;
+        if (!finished.valid()) {
+            parent.reader.Fail(EBADF);
+            return;
+        }
+        UniqueFd up(::openat(finished.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        if (!up.valid() || ::fstat(up.get(), &st) != 0 || st.st_dev != parent.device ||
+            st.st_ino != parent.inode) {
+            parent.reader.Fail(ESTALE);
+            return;
+        }
+        parent.reader.Reattach(std::move(up));
+    }
+
+    void Found(const Examined& entry)
+    {
+        const size_t folderLength = path_.size();
+        path_.push_back('/');
+        path_.append(entry.raw.name);
+        WalkedFile file;
+        file.path = path_;
+        file.length = entry.st.st_size;
+        file.diskBytes = static_cast<int64_t>(entry.st.st_blocks) * 512;
+        file.modified = entry.st.st_mtime;
+        sink_.FileFound(file, levels_.back().setting);
+        path_.resize(folderLength);
+    }
+
+    FileSink& sink_;
+    std::string path_;  // the innermost folder's path; a file's name is appended while it is handed over
+    std::vector<Level> levels_;
+};
+
+}  // namespace
+
+void Walk(const std::string& folderPath, FileSink& sink)
+{
+    Walker(sink).Run(folderPath);
+}
+
+}  // namespace measure

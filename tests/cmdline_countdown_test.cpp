@@ -1,0 +1,131 @@
+#include "measure/SharedFlags.h"
+#include "platform/Clock.h"
+#include "platform/MessagePump.h"
+#include "platform/SystemShutdown.h"
+#include "ui/Countdown.h"
+
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDiskCaption = QStringLiteral("開始(ディスク上)");
+const QString kFileCaption = QStringLiteral("開始(File)");
+
+// A main window's stand-in with the two start buttons, disabled as a count pass leaves them;
+// a fake clock that the message processing moves on; a recorder in place of the shutdown.
+class CountdownTest : public ::testing::Test {
+protected:
+    CountdownTest()
+        : disk_(new QPushButton(kDiskCaption, &window_)),
+          file_(new QPushButton(kFileCaption, &window_)),
+          clock_([this] { return now_; }),
+          pump_([this] { Pass(); }),
+          previousShutdown_(platform::InstallShutdown([this] { ++shutdowns_; }))
+    {
+        auto* layout = new QVBoxLayout(&window_);
+        layout->addWidget(disk_);
+        layout->addWidget(file_);
+        disk_->setEnabled(false);
+        file_->setEnabled(false);
+        morvik::ShutdownPending = false;
+        morvik::AutoMode = 2;
+    }
+    ~CountdownTest() override
+    {
+        platform::InstallShutdown(std::move(previousShutdown_));
+        morvik::ShutdownPending = false;
+        morvik::AutoMode = 0;
+    }
+
+    // One processing of messages: note what the buttons show, let `onPass` act as a handler
+    // would, then move the clock on by the next step (500 ms once the steps run out).
+    void Pass()
+    {
+        ++passes_;
+        fileCaptions_ << file_->text();
+        if (onPass)
+            onPass(passes_);
+        now_ = now_.addMSecs(steps_.isEmpty() ? 500 : steps_.takeFirst());
+    }
+
+    QWidget window_;
+    QPushButton* disk_;
+    QPushButton* file_;
+    QDateTime now_ = QDateTime(QDate(2024, 3, 1), QTime(23, 59, 50));
+    QList<int> steps_;
+    std::function<void(int)> onPass;
+    int passes_ = 0;
+    int shutdowns_ = 0;
+    QStringList fileCaptions_;
+    platform::ScopedClockOverride clock_;
+    platform::ScopedPumpOverride pump_;
+    std::function<void()> previousShutdown_;
+};
+
+TEST_F(CountdownTest, LeftAloneCountsDownAndRequestsOneShutdownAfterTheDeadline)
+{
+    steps_ = {0};  // the clock has not moved on by the first pass
+    const QDateTime start = now_;
+    onPass = [&](int pass) {
+        if (pass == 1) {
+            EXPECT_EQ(disk_->text(), QStringLiteral("シャットダウン中止"));
+            EXPECT_TRUE(disk_->isEnabled());
+            EXPECT_TRUE(file_->isEnabled());
+            EXPECT_EQ(window_.focusWidget(), disk_);
+            EXPECT_TRUE(morvik::ShutdownPending);
+        }
+        EXPECT_EQ(shutdowns_, 0);
+    };
+
+    EXPECT_TRUE(ui::RunShutdownCountdown(&window_, disk_, file_));
+
+    EXPECT_EQ(shutdowns_, 1);
+    EXPECT_GT(now_, start.addSecs(20));
+    EXPECT_LE(now_, start.addMSecs(20500));
+    QStringList expected{kFileCaption, QStringLiteral("(残 20 秒)")};
+    for (int s = 19; s >= 0; --s)
+        expected << QStringLiteral("(残 %1 秒)").arg(s) << QStringLiteral("(残 %1 秒)").arg(s);
+    EXPECT_EQ(fileCaptions_, expected);
+    EXPECT_TRUE(morvik::ShutdownPending);
+    EXPECT_EQ(morvik::AutoMode, 2);
+}
+
+TEST_F(CountdownTest, CancelFromInsideTheMessageProcessingRequestsNoShutdown)
+{
+    // What a start button's handler does while the countdown runs.
+    onPass = [&](int pass) {
+        if (pass != 3)
+            return;
+        morvik::ShutdownPending = false;
+        disk_->setText(kDiskCaption);
+        file_->setText(kFileCaption);
+        morvik::AutoMode = 0;
+    };
+
+    EXPECT_FALSE(ui::RunShutdownCountdown(&window_, disk_, file_));
+
+    EXPECT_EQ(passes_, 3);
+    EXPECT_EQ(shutdowns_, 0);
+    EXPECT_EQ(disk_->text(), kDiskCaption);
+    EXPECT_EQ(file_->text(), kFileCaption);
+    EXPECT_TRUE(disk_->isEnabled());
+    EXPECT_TRUE(file_->isEnabled());
+}
+
+TEST(CountdownCaption, ShowsWholeSecondsNeverBelowZero)
+{
+    const struct {
+        qint64 msecs;
+        const char* caption;
+    } cases[] = {{20000, "(残 20 秒)"}, {19999, "(残 19 秒)"}, {1000, "(残 1 秒)"},
+                 {999, "(残 0 秒)"},    {0, "(残 0 秒)"},      {-5, "(残 0 秒)"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::CountdownCaption(c.msecs), QString::fromUtf8(c.caption)) << c.msecs;
+}
+
+}  // namespace

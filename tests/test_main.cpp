@@ -1,0 +1,22 @@
+// The one main() of every test binary: an application object first (a QApplication when the
+// binary links widgets, MORVIK_TEST_GUI), then GoogleTest.
+#include <gtest/gtest.h>
+
+#ifdef MORVIK_TEST_GUI
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    // Tests never need a display, also when the build lists them or a developer runs one by hand.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    TestApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,152 @@
+#include "ui/CommandLine.h"
+
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ui {
+namespace {
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+using MallocedText = std::unique_ptr<char, FreeDeleter>;
+
+// Only a to z change: a non-ASCII letter must never turn a wrong switch into a right one.
+QByteArray AsciiUpper(QByteArray text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+int AutoModeOf(const QByteArray& switchText)
+{
+    const QByteArray upper = AsciiUpper(switchText);
+    if (upper == "/S")
+        return 1;
+    if (upper == "/SE")
+        return 2;
+    return -1;
+}
+
+// "" when there is no folder: an empty parameter, or a relative one while the working
+// directory is not known.
+QByteArray Absolute(const QByteArray& folder, const QByteArray& workingDirectory)
+{
+    if (folder.isEmpty())
+        return {};
+    if (folder.startsWith('/'))
+        return folder;
+    if (workingDirectory.isEmpty())
+        return {};
+    return workingDirectory + '/' + folder;
+}
+
+// Drops empty and "." segments and a trailing '/': the same folder, as the directory list
+// shows it. ".." segments are kept; see Canonical().
+QByteArray WithoutDotSegments(const QByteArray& absolute)
+{
+    QByteArray out;
+    bool hasParentSegment = false;
+    for (const QByteArray& segment : absolute.split('/')) {
+        if (segment.isEmpty() || segment == ".")
+            continue;
+        hasParentSegment = hasParentSegment || segment == "..";
+        out += '/';
+        out += segment;
+    }
+    return out.isEmpty() ? QByteArray("/") : out;
+}
+
+// A ".." after a symbolic link leads where the kernel says, not where cutting the text
+// would, so such a path is resolved by the kernel. A failure keeps the path as it is: it
+// has already passed the directory test.
+QByteArray Canonical(const QByteArray& path)
+{
+    if (!path.split('/').contains(".."))
+        return path;
+    MallocedText resolved(::realpath(path.constData(), nullptr));
+    if (!resolved)
+        return path;
+    return QByteArray(resolved.get());
+}
+
+}  // namespace
+
+QList<QByteArray> CommandLineParameters(int argc, char** argv)
+{
+    QList<QByteArray> parameters;
+    for (int i = 1; i < argc; ++i)
+        parameters.append(QByteArray(argv[i]));
+    return parameters;
+}
+
+CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters,
+                                   const QByteArray& workingDirectory)
+{
+    CommandLineRequest request;
+    if (parameters.isEmpty())
+        return request;
+    const QByteArray& folderParameter = parameters.at(0);
+    const QByteArray switchText = parameters.value(1);
+
+    const QByteArray absolute = Absolute(folderParameter, workingDirectory);
+    if (!IsDirectory(absolute)) {
+        request.outcome = CommandLineOutcome::FolderMissing;
+        request.message = FolderMissingText(folderParameter);
+        return request;
+    }
+    request.folder = Canonical(WithoutDotSegments(absolute));
+    if (switchText.isEmpty()) {
+        request.outcome = CommandLineOutcome::Folder;
+        return request;
+    }
+    const int mode = AutoModeOf(switchText);
+    if (mode < 0) {
+        request.outcome = CommandLineOutcome::BadSwitch;
+        request.message = BadSwitchText();
+        return request;
+    }
+    request.outcome = CommandLineOutcome::Folder;
+    request.autoMode = mode;
+    return request;
+}
+
+QByteArray WorkingDirectory()
+{
+    MallocedText cwd(::getcwd(nullptr, 0));
+    if (!cwd)
+        return {};
+    return QByteArray(cwd.get());
+}
+
+bool IsDirectory(const QByteArray& path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode);
+}
+
+QString FolderMissingText(const QByteArray& folder)
+{
+    return QStringLiteral("指定されたフォルダ\r\n\r\n") + QStringLiteral("[ ") +
+           QString::fromLocal8Bit(folder) + QStringLiteral(" ]") + QStringLiteral("\r\n") +
+           QStringLiteral("\r\n") + QStringLiteral("が存在しません。終了します。");
+}
+
+QString BadSwitchText()
+{
+    return QStringLiteral(
+        "第二パラメータに指定できるのは、\r\n\r\n"
+        "   /s (起動後自動検索指定) と /se (検索終了後シャットダウン)\r\n\r\n"
+        "のどちらかだけです。終了します。");
+}
+
+}  // namespace ui

@@ -1,0 +1,46 @@
+#pragma once
+// The reading of the program's command line: a folder, then optionally the switch "/S" or
+// "/SE" (ASCII letter case ignored); further parameters are ignored.
+//
+// Parameters are raw bytes taken from argv after the application object has removed Qt's own
+// options, never from QString arguments, so that a folder whose name is not UTF-8 survives.
+// The main window acts on the request as the last step of its creation.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace ui {
+
+enum class CommandLineOutcome {
+    NoParameter,    // nothing given: the window opens as usual, AutoMode stays 0
+    Folder,         // open on `folder`; AutoMode becomes `autoMode` (0 no switch, 1 "/S", 2 "/SE")
+    FolderMissing,  // show `message`, then end the program; nothing else is set
+    BadSwitch,      // open on `folder`, show `message`, then end the program; AutoMode stays 0
+};
+
+struct CommandLineRequest {
+    CommandLineOutcome outcome = CommandLineOutcome::NoParameter;
+    QByteArray folder;  // absolute path, raw bytes: set for Folder and BadSwitch
+    int autoMode = 0;
+    QString message;    // the plain message box's text: set for FolderMissing and BadSwitch
+};
+
+// The parameters after the program's name: argv[1] .. argv[argc - 1], bytes unchanged.
+QList<QByteArray> CommandLineParameters(int argc, char** argv);
+
+// Reads `parameters`; a relative folder is taken relative to `workingDirectory` (an absolute
+// path; empty when it is not known, and then a relative folder counts as missing).
+CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters,
+                                   const QByteArray& workingDirectory);
+
+// The process's working directory as raw bytes; empty when it cannot be read (removed, say).
+QByteArray WorkingDirectory();
+
+// The directory test: true when `path` names a directory, following symbolic links.
+bool IsDirectory(const QByteArray& path);
+
+// The two messages, exactly as the user sees them. `folder` is the parameter as given.
+QString FolderMissingText(const QByteArray& folder);
+QString BadSwitchText();
+
+}  // namespace ui

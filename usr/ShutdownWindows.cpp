@@ -1,0 +1,49 @@
+#include "usr/ShutdownWindows.h"
+
+#include "usr/ShutdownSteps.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+
+namespace usr {
+namespace {
+
+class LoginManager final : public ShutdownSystem {
+public:
+    bool ReachBus() override { return bus_.isConnected(); }
+
+    bool PowerOffAllowed() override
+    {
+        const QDBusReply<QString> reply = bus_.call(ManagerCall(QStringLiteral("CanPowerOff")));
+        return reply.isValid() && reply.value() == QLatin1String("yes");
+    }
+
+    bool RequestPowerOff() override
+    {
+        QDBusMessage call = ManagerCall(QStringLiteral("PowerOff"));
+        call << false;  // interactive: never wait for an authentication nobody can give
+        return bus_.call(call).type() == QDBusMessage::ReplyMessage;
+    }
+
+private:
+    static QDBusMessage ManagerCall(const QString& method)
+    {
+        return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+                                              QStringLiteral("/org/freedesktop/login1"),
+                                              QStringLiteral("org.freedesktop.login1.Manager"),
+                                              method);
+    }
+
+    QDBusConnection bus_ = QDBusConnection::systemBus();
+};
+
+}  // namespace
+
+void ShutdownWindows()
+{
+    LoginManager manager;
+    RunShutdownSteps(manager);
+}
+
+}  // namespace usr
