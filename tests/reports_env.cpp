@@ -2,11 +2,11 @@
 
 #include "platform/ProcessStart.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace reports_test {
 namespace {
@@ -92,29 +92,41 @@ Recorder::Recorder(bool startResult)
 
 Recorder::~Recorder() { delete seams_; }
 
-}  // namespace reports_test
+namespace {
 
-int main(int argc, char** argv)
-{
-    // Test discovery runs the binary without the test environment; it is offscreen as well.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir desktopRoot;
-    if (!desktopRoot.isValid())
-        qFatal("no temporary folder for the test desktop");
-    reports_test::MakeDesktop(desktopRoot.path());
-
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-
-    platform::ScopedProgramStartOverride noRealStart(
-        [](const QByteArray& program, const QList<QByteArray>&) {
+// Set up once before the first test of the binary, ahead of any use of GIO.
+class ReportsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        root_.emplace();
+        if (!root_->isValid())
+            qFatal("no temporary folder for the test desktop");
+        MakeDesktop(root_->path());
+        noRealStart_.emplace([](const QByteArray& program, const QList<QByteArray>&) {
             ADD_FAILURE() << "a real program start was reached: " << program.constData();
             return false;
         });
-    platform::ScopedMessageBoxOverride noRealBox(
-        [](platform::BoxKind, const QString&, const QString& text) {
+        noRealBox_.emplace([](platform::BoxKind, const QString&, const QString& text) {
             ADD_FAILURE() << "an unexpected message box: " << text.toStdString();
         });
-    return RUN_ALL_TESTS();
-}
+    }
+
+    void TearDown() override
+    {
+        noRealBox_.reset();
+        noRealStart_.reset();
+        root_.reset();
+    }
+
+private:
+    std::optional<QTemporaryDir> root_;
+    std::optional<platform::ScopedProgramStartOverride> noRealStart_;
+    std::optional<platform::ScopedMessageBoxOverride> noRealBox_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ReportsEnvironment);
+
+}  // namespace
+}  // namespace reports_test

@@ -1,5 +1,5 @@
 #pragma once
-// The world the reports tests run in: an offscreen QApplication; a desktop of their own
+// The world the reports tests run in (set up before the first test): a desktop of their own
 // (XDG folders with one editor for text/plain and one file manager for inode/directory,
 // their programs in a folder with a blank in its name, first in PATH), so that GIO never
 // sees the user's real applications; and safety nets that fail a test which reaches a real
