@@ -10,7 +10,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6dbus6
   libgtest-dev libgmock-dev
-  libglib2.0-dev
+  libglib2.0-dev shared-mime-info
   fonts-ipafont-gothic
 )
 

@@ -1,0 +1,444 @@
+#include "platform/Application.h"
+#include "platform/PlatformError.h"
+#include "platform/Regional.h"
+#include "tests/reports_env.h"
+#include "ui/Reports.h"
+#include "ui/Unit2.h"
+#include "usr/ProgramFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+using platform::BoxKind;
+using reports_test::Box;
+using reports_test::Recorder;
+using reports_test::ScopedNoApps;
+using reports_test::Start;
+using reports_test::TheDesktop;
+using ui::TForm2;
+
+namespace {
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QString ThrownText(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const platform::PlatformError& e) {
+        return e.text();
+    }
+    return QStringLiteral("<nothing thrown>");
+}
+
+QPoint CentredOnScreen(const QWidget& window)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize outer = window.frameGeometry().size();
+    return {screen.left() + std::max(0, (screen.width() - outer.width()) / 2),
+            screen.top() + std::max(0, (screen.height() - outer.height()) / 2)};
+}
+
+// A main window stand-in, a program folder of the test's own, and the seams recorded.
+class Viewer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        mainWindow->setGeometry(60, 40, 420, 300);
+    }
+
+    QString Beside(const char* name) const { return folder.path() + QLatin1Char('/') + QLatin1String(name); }
+
+    QTemporaryDir folder;
+    usr::ScopedProgramFolderOverride programFolder{folder.path()};
+    std::unique_ptr<QWidget> mainWindow = std::make_unique<QWidget>();
+    Recorder recorder;
+};
+
+const QByteArray kLongFirstLine =
+    "[ documents (ディスク上のサイズ : 1,234,567 B  1,206 KB  1 MB  0.00 GB)( /home/user/"
+    "documents/with/a/rather/long/path/that/cannot/fit/in/one/line ) ]";
+
+TEST_F(Viewer, ReportOpensShownCentredWithItsTextCaptionAndCaretAtTheStart)
+{
+    const struct {
+        QByteArray first;
+        bool wraps;
+    } cases[] = {{kLongFirstLine, true}, {"short first line", false}};
+    for (const auto& c : cases) {
+        const QList<QByteArray> lines{c.first, "/home/user/a.txt", "/home/user/\xff\xfe.txt"};
+        QString given;
+        TForm2* viewer = ui::OpenReportViewer(mainWindow.get(), lines, [&given](const QString& line) {
+            given = line;
+            return ui::FileListCaption(line);
+        });
+
+        EXPECT_EQ(viewer->TextBytes(), c.first + "\r\n/home/user/a.txt\r\n/home/user/\xff\xfe.txt\r\n");
+        EXPECT_TRUE(viewer->RichEdit1->toPlainText().endsWith(QStringLiteral(".txt\n")))
+            << "the last line's end leaves an empty line";
+        const QString firstLine = QString::fromUtf8(c.first);
+        if (c.wraps) {
+            EXPECT_FALSE(given.isEmpty());
+            EXPECT_LT(given.size(), firstLine.size());
+            EXPECT_TRUE(firstLine.startsWith(given)) << given.toStdString();
+        } else {
+            EXPECT_EQ(given, firstLine);
+        }
+        EXPECT_EQ(viewer->windowTitle(), QStringLiteral("一覧 ") + given);
+        EXPECT_EQ(viewer->RichEdit1->textCursor().position(), 0);
+        EXPECT_FALSE(viewer->RichEdit1->textCursor().hasSelection());
+        EXPECT_EQ(viewer->RichEdit1->verticalScrollBar()->value(), 0);
+
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_TRUE(viewer->isWindow());
+        EXPECT_EQ(viewer->parent(), mainWindow.get());
+        EXPECT_EQ(viewer->size(), mainWindow->size());
+        EXPECT_EQ(viewer->pos(), CentredOnScreen(*viewer));
+        EXPECT_FALSE(viewer->PlainText());
+    }
+}
+
+TEST_F(Viewer, AViewerLargerThanTheScreenStartsAtTheTopLeft)
+{
+    mainWindow->resize(QGuiApplication::primaryScreen()->geometry().size() + QSize(300, 200));
+    TForm2* viewer = ui::OpenReportViewer(mainWindow.get(), {"x"}, [](const QString&) {
+        return ui::ResultListCaption();
+    });
+    EXPECT_EQ(viewer->pos(), QGuiApplication::primaryScreen()->geometry().topLeft());
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("フォルダ・サイズ・チェック一覧"));
+}
+
+TEST_F(Viewer, ClosingOnlyHidesAndTheMainWindowOwnsTheViewers)
+{
+    const auto fixed = [](const QString&) { return QStringLiteral("c"); };
+    QPointer<TForm2> first = ui::OpenReportViewer(mainWindow.get(), {"one"}, fixed);
+    QPointer<TForm2> second = ui::OpenReportViewer(mainWindow.get(), {"two"}, fixed);
+    ASSERT_NE(first.data(), second.data());
+
+    EXPECT_TRUE(first->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first->isHidden());
+    EXPECT_EQ(first->TextBytes(), "one\r\n");
+    EXPECT_TRUE(second->isVisible());
+
+    mainWindow.reset();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+}
+
+TEST_F(Viewer, CopyCommandsPutCrLfTextOnTheClipboard)
+{
+    TForm2 viewer;
+    viewer.SetTextBytes("line one\r\nline two\r\n");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    clipboard->setText(QStringLiteral("before"));
+    viewer.Copy1Click();
+    EXPECT_EQ(clipboard->text(), QString()) << "nothing selected";
+
+    QTextCursor selection = viewer.RichEdit1->textCursor();
+    selection.setPosition(5);
+    selection.setPosition(13, QTextCursor::KeepAnchor);
+    viewer.RichEdit1->setTextCursor(selection);
+    viewer.Copy1Click();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("one\r\nline"));
+
+    viewer.N1Click();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("line one\r\nline two\r\n"));
+    EXPECT_EQ(viewer.RichEdit1->textCursor().selectedText(), QStringLiteral("one\u2029line"))
+        << "copying all leaves the selection alone";
+}
+
+TEST_F(Viewer, ShortcutsRunTheMenuCommandsInTheTextControl)
+{
+    TForm2 viewer;
+    viewer.SetTextBytes("alpha\r\nbeta\r\n");
+    viewer.show();
+    viewer.activateWindow();
+    viewer.RichEdit1->setFocus();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    QTest::keyClick(viewer.RichEdit1, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("alpha\r\nbeta\r\n"));
+    EXPECT_FALSE(viewer.RichEdit1->textCursor().hasSelection()) << "Ctrl+A copies, it does not select";
+
+    QTextCursor selection = viewer.RichEdit1->textCursor();
+    selection.setPosition(1);
+    selection.setPosition(4, QTextCursor::KeepAnchor);
+    viewer.RichEdit1->setTextCursor(selection);
+    QTest::keyClick(viewer.RichEdit1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("lph"));
+
+    QTest::keyClick(viewer.RichEdit1, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile(Beside("fflist.txt")), "alpha\r\nbeta\r\n");
+    EXPECT_EQ(recorder.starts.size(), 1u);
+
+    EXPECT_EQ(viewer.Copy1->text(), QStringLiteral("コピー"));
+    EXPECT_EQ(viewer.N1->text(), QStringLiteral("オールコピー"));
+    EXPECT_TRUE(viewer.N2->isSeparator());
+    EXPECT_EQ(viewer.Memo1->text(), QStringLiteral("メモ帳へ"));
+}
+
+// "メモ帳へ": the file beside the program holds the viewer's bytes, the editor gets its path,
+// and the file lasts until the viewer is destroyed at the program's end (unless the user has
+// saved something else into it meanwhile).
+TEST_F(Viewer, ToTheEditorWritesTheRawBytesAndRemovesTheFileOnlyAtTheEnd)
+{
+    const QByteArray text = "[ \x83\x65\x83\x58\x83\x67 (ファイルサイズ : ... ]\r\n/data/\x83\x65.txt\r\n";
+    const QString path = Beside("fflist.txt");
+    const struct {
+        bool apps;
+        QByteArray editedTo;  // empty: the file is left as written
+        bool remainsAtEnd;
+    } cases[] = {{true, {}, false}, {true, "changed in the editor\r\n", true}, {false, {}, false}};
+    for (const auto& c : cases) {
+        Recorder seen;
+        std::optional<ScopedNoApps> noApps;
+        if (!c.apps)
+            noApps.emplace();
+        auto viewer = std::make_unique<TForm2>();
+        viewer->SetTextBytes(text);
+
+        viewer->Memo1Click();
+        EXPECT_TRUE(viewer->PlainText());
+        EXPECT_EQ(ReadFile(path), text);
+        if (c.apps) {
+            EXPECT_EQ(seen.starts, (std::vector<Start>{{TheDesktop().editor, {QFile::encodeName(path)}}}));
+            EXPECT_TRUE(seen.boxes.empty());
+        } else {
+            EXPECT_TRUE(seen.starts.empty());
+            EXPECT_EQ(seen.boxes, (std::vector<Box>{{BoxKind::Warning,
+                                                     QStringLiteral("このデータ[ fflist.txt ]のさいせいアプリがありません")}}));
+        }
+        if (!c.editedTo.isEmpty())
+            WriteFile(path, c.editedTo);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QFile::exists(path)) << "the editor may not have read it yet";
+
+        viewer.reset();
+        EXPECT_EQ(QFile::exists(path), c.remainsAtEnd);
+        QFile::remove(path);
+    }
+}
+
+TEST_F(Viewer, ToTheEditorInAFolderThatCannotHoldFilesFailsBeforeStartingAnything)
+{
+    const QString notAFolder = Beside("program");
+    WriteFile(notAFolder, "a regular file\n");
+    usr::ScopedProgramFolderOverride unwritable(notAFolder);
+    TForm2 viewer;
+    viewer.SetTextBytes("text\r\n");
+
+    const QString expected = platform::CannotCreateFileText(notAFolder + QStringLiteral("/fflist.txt"));
+    EXPECT_EQ(ThrownText([&viewer] { viewer.Memo1Click(); }), expected);
+    viewer.Memo1->trigger();  // through the menu: the default error handling shows it
+    EXPECT_EQ(recorder.boxes, (std::vector<Box>{{BoxKind::Failure, expected + QLatin1Char('.')}}));
+    EXPECT_TRUE(recorder.starts.empty());
+    EXPECT_EQ(ReadFile(notAFolder), "a regular file\n");
+    EXPECT_EQ(viewer.TextBytes(), "text\r\n");
+}
+
+TEST_F(Viewer, ReadMeIsShownCentredFirstThenBesideTheMainWindow)
+{
+    WriteFile(Beside("MorvikRM.txt"), "Morvik\nつかいかた\r\nend\r");
+    TForm2 form2;
+    ui::ShowReadMe(form2, *mainWindow);
+    EXPECT_TRUE(form2.isVisible());
+    EXPECT_EQ(form2.windowTitle(), QStringLiteral("Morvik(フォルダーの容量チェッカー) ReadMe"));
+    EXPECT_EQ(form2.TextBytes(), "Morvik\r\nつかいかた\r\nend\r\n");
+    EXPECT_EQ(form2.pos(), CentredOnScreen(form2));
+    EXPECT_EQ(form2.size(), mainWindow->size());
+
+    form2.close();
+    mainWindow->move(30, 25);
+    ui::ShowReadMe(form2, *mainWindow);
+    EXPECT_TRUE(form2.isVisible());
+    EXPECT_EQ(form2.pos(), QPoint(50, 45));
+}
+
+TEST_F(Viewer, MissingReadMeGivesTheErrorWithTheFullPathAndNoViewer)
+{
+    TForm2 form2;
+    form2.SetTextBytes("held before\r\n");
+    const bool done = platform::RunGuarded([&] { ui::ShowReadMe(form2, *mainWindow); });
+    EXPECT_FALSE(done);
+    EXPECT_EQ(recorder.boxes,
+              (std::vector<Box>{{BoxKind::Failure, QStringLiteral("ファイル %1 は開けません.")
+                                                        .arg(Beside("MorvikRM.txt"))}}));
+    EXPECT_FALSE(form2.isVisible());
+    EXPECT_EQ(form2.TextBytes(), "held before\r\n");
+}
+
+// The result list.
+
+class Reports : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetRegionalLocale(QLocale(QLocale::Japanese, QLocale::Japan)); }
+    void TearDown() override { platform::ClearRegionalLocale(); }
+
+    const QDateTime at = QDateTime(QDate(2008, 11, 30), QTime(9, 5, 7, 250));
+};
+
+ui::ReportRow Row(const QByteArray& caption, int mark, std::array<QString, 5> cells, const QByteArray& path)
+{
+    return {caption, mark, std::move(cells), path};
+}
+
+const std::array<QString, 5> kUncounted{};
+const std::array<QString, 5> kTwoKilobytes{QStringLiteral("          2,048"), QStringLiteral("          2"),
+                                           QStringLiteral("      0"), QStringLiteral("  0.00"),
+                                           QStringLiteral("       1")};
+const std::array<QString, 5> kLarge{QStringLiteral("  1,234,567,890"), QStringLiteral("  1,205,633"),
+                                    QStringLiteral("  1,177"), QStringLiteral("  1.15"),
+                                    QStringLiteral("\t 12,345\r\n")};
+
+TEST_F(Reports, ResultListTitleColumnsAndRowsInTableOrder)
+{
+    const QList<ui::ReportRow> rows{Row("zeta", 2, kLarge, "/data/zeta"), Row("alpha", 0, kUncounted, "/data/alpha")};
+    EXPECT_EQ(ui::ResultListLines(rows, true, QStringLiteral("100"), at),
+              (QList<QByteArray>{"2008/11/30 9:05:07 【 ディスク上のサイズ 】",
+                                 "Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath",
+                                 "[Over(100MB)]\tzeta\t1234567890\t1205633\t1177\t1.15\t12345\t/data/zeta",
+                                 "*\talpha\t\t\t\t\t\t/data/alpha"}));
+    EXPECT_EQ(ui::ResultListLines({}, false, QStringLiteral("100"), QDateTime(QDate(2008, 11, 30), QTime(0, 0, 0, 900))),
+              (QList<QByteArray>{"2008/11/30 【 ファイルサイズ 】",
+                                 "Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath"}));
+}
+
+TEST_F(Reports, ResultListRowLines)
+{
+    const struct {
+        ui::ReportRow row;
+        const char* limit;
+        QByteArray line;
+    } cases[] = {
+        {Row("new", 0, kUncounted, "/data/new"), "100", "*\tnew\t\t\t\t\t\t/data/new"},
+        {Row("docs", 1, kTwoKilobytes, "/data/docs"), "100", "[ OK (100MB)]\tdocs\t2048\t2\t0\t0.00\t1\t/data/docs"},
+        {Row("docs", 0, kTwoKilobytes, "/data/docs"), "100", "*\tdocs\t2048\t2\t0\t0.00\t1\t/data/docs"},
+        {Row("big", 2, kLarge, "/data/big"), "1,000",
+         "[Over(1,000MB)]\tbig\t1234567890\t1205633\t1177\t1.15\t12345\t/data/big"},
+        {Row("usr", 1, kTwoKilobytes, "/usr"), "100", "[ OK (100MB)]\tusr\t2048\t2\t0\t0.00\t1\t/usr"},
+        {Row("\x83\x65 x", 0, kUncounted, "/mnt/\x83\x65 x"), "100", "*\t\x83\x65 x\t\t\t\t\t\t/mnt/\x83\x65 x"},
+    };
+    for (const auto& c : cases) {
+        const QList<QByteArray> lines = ui::ResultListLines({c.row}, true, QString::fromUtf8(c.limit), at);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[2], c.line);
+    }
+}
+
+TEST(Cells, TrimmingAndCleaning)
+{
+    const struct {
+        QString in;
+        QString trimmed;
+        QString cleaned;
+    } cases[] = {
+        {QStringLiteral(" \t1,234,567\r\n"), QStringLiteral("1,234,567"), QStringLiteral("1234567")},
+        {QStringLiteral("  0.50"), QStringLiteral("0.50"), QStringLiteral("0.50")},
+        {QStringLiteral("1\u00a0234"), QStringLiteral("1\u00a0234"), QStringLiteral("1\u00a0234")},
+        {QStringLiteral("   "), QString(), QString()},
+        {QString(), QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::TrimCell(c.in), c.trimmed);
+        EXPECT_EQ(ui::CleanCell(c.in), c.cleaned);
+    }
+}
+
+TEST_F(Reports, SavedResultListHoldsTheViewersBytesUnderItsTimeStamp)
+{
+    QTemporaryDir folder;
+    usr::ScopedProgramFolderOverride programFolder(folder.path());
+    const QString path = folder.path() + QStringLiteral("/2008-1130_090507.txt");
+    WriteFile(path, "an older list that is replaced");
+    TForm2 viewer;
+    viewer.SetTextBytes(ui::JoinLinesCrLf({"title", "*\t\x83\x65\t\t\t\t\t\t/\x83\x65"}));
+
+    EXPECT_EQ(ui::SaveResultList(viewer, at), path);
+    EXPECT_TRUE(viewer.PlainText());
+    EXPECT_EQ(ReadFile(path), "title\r\n*\t\x83\x65\t\t\t\t\t\t/\x83\x65\r\n");
+}
+
+TEST_F(Reports, ResultListSaveIntoAnUnusableFolderFailsAndLosesNothing)
+{
+    QTemporaryDir folder;
+    const QString notAFolder = folder.path() + QStringLiteral("/Morvik");
+    WriteFile(notAFolder, "the program");
+    usr::ScopedProgramFolderOverride programFolder(notAFolder);
+    TForm2 viewer;
+    viewer.SetTextBytes("title\r\n");
+
+    EXPECT_EQ(ThrownText([&] { ui::SaveResultList(viewer, at); }),
+              QStringLiteral("ファイル %1/2008-1130_090507.txt を作成できません").arg(notAFolder));
+    EXPECT_EQ(ReadFile(notAFolder), "the program");
+    EXPECT_EQ(viewer.TextBytes(), "title\r\n");
+}
+
+// The file list.
+
+TEST(FileList, HeaderLines)
+{
+    const struct {
+        ui::ReportRow row;
+        bool onDisk;
+        QByteArray line;
+    } cases[] = {
+        {Row("docs", 1, kLarge, "/data/docs"), true,
+         "[ docs (ディスク上のサイズ : 1,234,567,890 B  1,205,633 KB  1,177 MB  1.15 GB)( /data/docs ) ]"},
+        {Row("new", 0, kUncounted, "/data/new"), false, "[ new (ファイルサイズ :  B   KB   MB   GB)( /data/new ) ]"},
+        {Row("\x83\x65", 0, kUncounted, "/\x83\x65"), true,
+         "[ \x83\x65 (ディスク上のサイズ :  B   KB   MB   GB)( /\x83\x65 ) ]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::FileListHeaderLine(c.row, c.onDisk), c.line);
+}
+
+// Headers first (by name), then files by path without regard to case, in a locale with a
+// collation and in one without (where '/' comes before '[' by code point).
+TEST(FileList, SortPutsHeadersFirstAndIgnoresCase)
+{
+    const QList<QByteArray> shuffled{
+        "/d/B/zed.txt",   "/d/a/cherry.txt", "[ B (ファイルサイズ :  B   KB   MB   GB)( /d/B ) ]",
+        "/d/a/Banana.txt", "/d/a/\xff.txt",   "[ a (ファイルサイズ :  B   KB   MB   GB)( /d/a ) ]",
+        "/d/a/apple.txt",
+    };
+    const QList<QByteArray> sorted{
+        "[ a (ファイルサイズ :  B   KB   MB   GB)( /d/a ) ]",
+        "[ B (ファイルサイズ :  B   KB   MB   GB)( /d/B ) ]",
+        "/d/a/apple.txt", "/d/a/Banana.txt", "/d/a/cherry.txt", "/d/a/\xff.txt", "/d/B/zed.txt",
+    };
+    for (const QLocale& locale : {QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        platform::SetRegionalLocale(locale);
+        QList<QByteArray> lines = shuffled;
+        ui::SortFileList(lines);
+        EXPECT_EQ(lines, sorted) << locale.name().toStdString();
+    }
+    platform::ClearRegionalLocale();
+}
+
+}  // namespace

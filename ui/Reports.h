@@ -1,0 +1,55 @@
+#pragma once
+// The two reports' texts, built from a snapshot of the folder table so that they can be made
+// and checked without the main window. Lines are bytes: UTF-8 text around the raw name and
+// path bytes of each row, which are never decoded and re-encoded.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <array>
+
+namespace ui {
+
+class TForm2;
+
+// One row of the folder table as the reports read it.
+struct ReportRow {
+    QByteArray caption;              // the subfolder's name, raw bytes
+    int mark = 0;                    // 0 not tested, 1 OK, 2 Over
+    std::array<QString, 5> cells;    // Bytes, KB, MB, GB, file count, as the table shows them
+    QByteArray path;                 // JoinFolderPath(current folder, caption), raw bytes
+};
+
+// Codes 0 to 32 removed at both ends.
+QString TrimCell(const QString& cell);
+
+// Trimmed, then every ',' removed (only the comma, whatever the locale's thousands
+// separator is; the decimal separator stays).
+QString CleanCell(const QString& cell);
+
+// The result list: the title line (date-and-time text of `now`, then the measure's name),
+// the column line and one tab-separated line per row, in the order given. `limitText` is the
+// size limit edit's text, put unchanged into the OK/Over marks.
+QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnDisk,
+                                  const QString& limitText, const QDateTime& now);
+
+// The caption of a result list viewer.
+QString ResultListCaption();
+
+// "[ caption (measure : B  KB  MB  GB)( path ) ]" for one selected row of the file list.
+QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk);
+
+// Sorts a file list: every header line (beginning with '[') before every file line, each
+// group ascending by the locale's case-insensitive collation of its UTF-8 text.
+void SortFileList(QList<QByteArray>& lines);
+
+// The caption of a file list viewer: "一覧 " and its first display line.
+QString FileListCaption(const QString& firstDisplayLine);
+
+// The unattended save of a result list: switches the viewer to plain text and writes its
+// bytes to the program's folder as MakeDateTimeStamp(now) + ".txt", replacing a file of that
+// name. Returns the path. PlatformError (CannotCreateFileText(path) / StreamWriteErrorText())
+// when it cannot be written.
+QString SaveResultList(TForm2& viewer, const QDateTime& now);
+
+}  // namespace ui

@@ -1,0 +1,270 @@
+#include "ui/Unit2.h"
+
+#include "platform/Application.h"
+#include "platform/PlatformError.h"
+#include "usr/AssociatedApp.h"
+#include "usr/ProgramFolder.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace ui {
+namespace {
+
+QFont ViewerFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
+    font.setPixelSize(12);
+    return font;
+}
+
+QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut)
+{
+    QAction* action = menu->addAction(caption);
+    action->setShortcut(shortcut);
+    // The viewer's text control dispatches the keys itself (see eventFilter), so the action's
+    // own shortcut must not fire as well.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    return action;
+}
+
+// Every line end (CR LF, LF alone, CR alone) as CR LF.
+QByteArray WithCrLfLineEnds(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 32);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            out += "\r\n";
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Report viewers take the main window's outer size; the frames being alike, equal client
+// sizes give it.
+void PlaceBesideMainWindow(QWidget& viewer, const QWidget& mainWindow)
+{
+    viewer.move(mainWindow.pos() + QPoint(20, 20));
+    viewer.resize(mainWindow.size());
+}
+
+void BringToFront(QWidget& window)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* owner)
+    : QWidget(owner, Qt::Window),
+      RichEdit1(new QTextEdit(this)),
+      PopupMenu1(new QMenu(this)),
+      Copy1(AddItem(PopupMenu1, QStringLiteral("コピー"), QKeySequence(Qt::CTRL | Qt::Key_C))),
+      N1(AddItem(PopupMenu1, QStringLiteral("オールコピー"), QKeySequence(Qt::CTRL | Qt::Key_A))),
+      N2(PopupMenu1->addSeparator()),
+      Memo1(AddItem(PopupMenu1, QStringLiteral("メモ帳へ"), QKeySequence(Qt::CTRL | Qt::Key_W)))
+{
+    setFont(ViewerFont());
+
+    RichEdit1->setReadOnly(true);
+    RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
+    // A long path has no blank to break at; it still wraps, so no horizontal scroll bar.
+    RichEdit1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    RichEdit1->installEventFilter(this);
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenu1->popup(RichEdit1->viewport()->mapToGlobal(at));
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(RichEdit1);
+
+    connect(Copy1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { Copy1Click(); }); });
+    connect(N1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { N1Click(); }); });
+    connect(Memo1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { Memo1Click(); }); });
+}
+
+// A viewer lives until the program ends, so this is where "fflist.txt" goes: the editor was
+// started asynchronously and may read the file at any time before. A file the user has saved
+// over in the editor since is not ours any more and stays.
+TForm2::~TForm2() { RemoveHandedFile(); }
+
+void TForm2::RemoveHandedFile() const
+{
+    if (handedPath_.isEmpty())
+        return;
+    QFile file(handedPath_);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != handedBytes_.size())
+        return;
+    if (file.readAll() != handedBytes_)
+        return;
+    file.close();
+    file.remove();
+}
+
+void TForm2::Copy1Click()
+{
+    QString text = RichEdit1->textCursor().selectedText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void TForm2::N1Click() { QGuiApplication::clipboard()->setText(QString::fromUtf8(bytes_)); }
+
+void TForm2::Memo1Click()
+{
+    const QString path = usr::BesideProgram(QStringLiteral("fflist.txt"));
+    SetPlainText(true);
+    SaveToFile(path);
+    handedPath_ = path;
+    handedBytes_ = bytes_;
+    usr::OpenWithAssociatedApp(QFile::encodeName(path));
+}
+
+void TForm2::SetTextBytes(const QByteArray& bytes)
+{
+    bytes_ = bytes;
+    RichEdit1->setPlainText(QString::fromUtf8(bytes_));
+    QTextCursor start(RichEdit1->document());
+    RichEdit1->setTextCursor(start);
+    RichEdit1->ensureCursorVisible();
+}
+
+QString TForm2::FirstDisplayLine() const
+{
+    QTextDocument* document = RichEdit1->document();
+    const QTextBlock block = document->firstBlock();
+    // Asking for the block's place lays it out at the control's current width.
+    document->documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    if (layout == nullptr || layout->lineCount() == 0)
+        return block.text();
+    const QTextLine line = layout->lineAt(0);
+    return block.text().mid(line.textStart(), line.textLength());
+}
+
+void TForm2::LoadFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::PlatformError(platform::CannotOpenFileText(path));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw platform::PlatformError(platform::StreamReadErrorText());
+    SetTextBytes(WithCrLfLineEnds(bytes));
+}
+
+void TForm2::SaveToFile(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw platform::PlatformError(platform::CannotCreateFileText(path));
+    if (file.write(bytes_) != bytes_.size() || !file.flush())
+        throw platform::PlatformError(platform::StreamWriteErrorText());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw platform::PlatformError(platform::StreamWriteErrorText());
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        CentreOnScreen();
+    }
+    QWidget::showEvent(event);
+}
+
+// The primary screen, or the one that holds the active window; fractions dropped, an edge
+// that would fall off the screen put at its left or top.
+void TForm2::CentreOnScreen()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (const QWidget* active = QApplication::activeWindow(); active != nullptr && active->screen())
+        screen = active->screen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+         area.top() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+// The text control would take Ctrl+C and Ctrl+A for itself (copy, select all); here they,
+// and Ctrl+W, run the menu's commands.
+bool TForm2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != RichEdit1 ||
+        (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress))
+        return QWidget::eventFilter(watched, event);
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (QAction* action : {Copy1, N1, Memo1}) {
+        if (action->shortcut() != pressed)
+            continue;
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            action->trigger();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QByteArray JoinLinesCrLf(const QList<QByteArray>& lines)
+{
+    qsizetype size = 0;
+    for (const QByteArray& line : lines)
+        size += line.size() + 2;
+    QByteArray text;
+    text.reserve(size);
+    for (const QByteArray& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+TForm2* OpenReportViewer(QWidget* mainWindow, const QList<QByteArray>& lines,
+                         const CaptionMaker& captionMaker)
+{
+    auto* viewer = new TForm2(mainWindow);
+    PlaceBesideMainWindow(*viewer, *mainWindow);
+    viewer->SetTextBytes(JoinLinesCrLf(lines));
+    BringToFront(*viewer);
+    // The first display line exists only once the control has its width, that is once shown;
+    // the caption follows before anything is painted.
+    viewer->setWindowTitle(captionMaker(viewer->FirstDisplayLine()));
+    return viewer;
+}
+
+void ShowReadMe(TForm2& form2, const QWidget& mainWindow)
+{
+    form2.setWindowTitle(QStringLiteral("Morvik(フォルダーの容量チェッカー) ReadMe"));
+    PlaceBesideMainWindow(form2, mainWindow);
+    form2.LoadFromFile(usr::BesideProgram(QStringLiteral("MorvikRM.txt")));
+    BringToFront(form2);
+}
+
+}  // namespace ui

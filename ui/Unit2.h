@@ -1,0 +1,103 @@
+#pragma once
+// The text viewer window: the ReadMe (one instance, Form2, made hidden at start-up) and the
+// reports (a new instance for every report, through OpenReportViewer).
+//
+// A viewer holds its text as raw bytes: UTF-8, lines ended by CR LF, a file name that is not
+// valid UTF-8 kept byte for byte. The control shows QString::fromUtf8 of those bytes (such a
+// name readably, with replacement characters). "オールコピー" and every file the viewer writes
+// take the bytes, never the display, so nothing is rebuilt from display text.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QTextEdit;
+
+namespace ui {
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+
+public:
+    // Created hidden. With an owner the viewer is still a window of its own, and the owner
+    // destroys it (report viewers belong to the main window); without one, its creator does.
+    explicit TForm2(QWidget* owner = nullptr);
+    ~TForm2() override;
+
+    QTextEdit* RichEdit1;   // read-only, word wrap; fills the window
+    QMenu* PopupMenu1;      // opens on a right click in RichEdit1
+    QAction* Copy1;         // "コピー" Ctrl+C
+    QAction* N1;            // "オールコピー" Ctrl+A: copies everything, selects nothing
+    QAction* N2;            // separator
+    QAction* Memo1;         // "メモ帳へ" Ctrl+W
+
+    // The selection (lines separated by CR LF) to the clipboard; nothing selected gives an
+    // empty text there.
+    void Copy1Click();
+    // The whole text to the clipboard.
+    void N1Click();
+    // Writes the text to "fflist.txt" beside the program and opens it with the associated
+    // application. PlatformError (CannotCreateFileText / StreamWriteErrorText) when the file
+    // cannot be written; then no application is started. The file is removed when this
+    // viewer is destroyed at the program's end (see the destructor).
+    void Memo1Click();
+
+    const QByteArray& TextBytes() const { return bytes_; }
+    // Replaces the text; the caret goes to the start, the view to the top.
+    void SetTextBytes(const QByteArray& bytes);
+
+    // The text of the first display line, up to the first wrap (the whole first line while the
+    // control has no width yet). No line end.
+    QString FirstDisplayLine() const;
+
+    // Off when created; Memo1Click and a saved result list set it on, and nothing sets it off.
+    // The viewer reads and writes files as plain text in any case (a ReadMe is always shown as
+    // plain text), so the switch records that the text went out as plain text and changes no
+    // reading.
+    bool PlainText() const { return plainText_; }
+    void SetPlainText(bool on) { plainText_ = on; }
+
+    // Replaces the text with the file's bytes, every line end made CR LF. PlatformError with
+    // CannotOpenFileText(path) or StreamReadErrorText(); the text is then unchanged.
+    void LoadFromFile(const QString& path);
+
+    // Writes the text's bytes to `path`, created or emptied. PlatformError with
+    // CannotCreateFileText(path) or StreamWriteErrorText().
+    void SaveToFile(const QString& path) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CentreOnScreen();
+    void RemoveHandedFile() const;
+
+    QByteArray bytes_;
+    bool plainText_ = false;
+    bool shownBefore_ = false;
+    // The last "fflist.txt" handed to the editor and what was written to it.
+    QString handedPath_;
+    QByteArray handedBytes_;
+};
+
+// The lines with CR LF after every one, the last included.
+QByteArray JoinLinesCrLf(const QList<QByteArray>& lines);
+
+// Gives a viewer's caption from the text of its first display line.
+using CaptionMaker = std::function<QString(const QString& firstDisplayLine)>;
+
+// A new report viewer owned by `mainWindow`, holding the lines joined with CR LF, captioned
+// by `captionMaker`, caret at the start, shown (centred at this first showing) and in front.
+TForm2* OpenReportViewer(QWidget* mainWindow, const QList<QByteArray>& lines,
+                         const CaptionMaker& captionMaker);
+
+// The ReadMe command: captions Form2, puts it at the main window's place + 20 with its size,
+// loads "MorvikRM.txt" from beside the program and shows it in front. A missing file throws
+// PlatformError(CannotOpenFileText(full path)) and Form2 stays as it was (not shown).
+void ShowReadMe(TForm2& form2, const QWidget& mainWindow);
+
+}  // namespace ui

@@ -1,0 +1,25 @@
+#pragma once
+// Handing folders and documents to other programs of the desktop. The application for a
+// content type is GIO's default application for it; its executable is the one found in PATH.
+// Programs are started through platform::StartProgram: no shell, the path one argument, its
+// raw bytes unchanged. Nobody waits for the started program.
+#include <QByteArray>
+
+namespace usr {
+
+// The full path of the executable of the default application for the document's content
+// type; empty when the document cannot be examined, no application is associated with its
+// type, or the application's executable is not in PATH.
+QByteArray FindAssociatedExe(const QByteArray& documentPath);
+
+// Starts the associated application with the document. False after a warning
+// "このデータ[ name ]のさいせいアプリがありません" (the document's file name alone) when there
+// is none, or after an error "再生アプリ[ name ]が実行できなかった" (the executable's file
+// name) when it cannot be started; true when it was started.
+bool OpenWithAssociatedApp(const QByteArray& documentPath);
+
+// Opens the folder in the desktop's file manager: GIO's default application for folders,
+// else xdg-open. False after the error "[ path ]がオープンできませんでした" when neither starts.
+bool OpenFolderInFileManager(const QByteArray& folderPath);
+
+}  // namespace usr

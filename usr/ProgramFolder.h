@@ -1,0 +1,26 @@
+#pragma once
+// The folder of the program's own file, where the ReadMe lies and where the program writes
+// "fflist.txt" and the saved result lists. Tests point it elsewhere with
+// ScopedProgramFolderOverride so that nothing is written beside the test binary.
+#include <QString>
+
+namespace usr {
+
+// QCoreApplication::applicationDirPath(), or the override; no trailing '/'.
+QString ProgramFolder();
+
+// ProgramFolder() + "/" + fileName.
+QString BesideProgram(const QString& fileName);
+
+class ScopedProgramFolderOverride {
+public:
+    explicit ScopedProgramFolderOverride(const QString& folder);
+    ~ScopedProgramFolderOverride();
+    ScopedProgramFolderOverride(const ScopedProgramFolderOverride&) = delete;
+    ScopedProgramFolderOverride& operator=(const ScopedProgramFolderOverride&) = delete;
+
+private:
+    QString previous_;
+};
+
+}  // namespace usr
