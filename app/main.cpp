@@ -1,22 +1,16 @@
 #include "platform/Application.h"
-#include "platform/MessageBox.h"
+#include "platform/Headless.h"
+#include "ui/CommandLine.h"
 #include "ui/Unit1.h"
-
-#include <QByteArray>
-#include <QList>
 
 int main(int argc, char** argv)
 {
+    platform::UseOffscreenWithoutDisplay(argc, argv);
     platform::Application app(argc, argv);
-    // With no display to show a message box on, messages go to standard error instead.
-    platform::SetHeadless(QGuiApplication::platformName() == QLatin1String("offscreen"));
+    platform::NoteInvisiblePlatform();
 
     // QApplication has taken its own options out of argv; the rest are the program's.
-    QList<QByteArray> parameters;
-    for (int i = 1; i < argc; ++i)
-        parameters.append(QByteArray(argv[i]));
-
-    TForm1 form1(parameters);
+    TForm1 form1(ui::CommandLineParameters(argc, argv));
     // The hidden start-up viewer Form2, which shows the ReadMe, is created here by the
     // viewer's step, after the main window.
     form1.show();
