@@ -186,6 +186,21 @@ protected:
         return form_->findChildren<ui::TForm2*>(QString(), Qt::FindDirectChildrenOnly);
     }
 
+    // Clicks a report's button: the one viewer it opens, after no message and with the
+    // cursor back to normal; null when it opened none.
+    const ui::TForm2* Report(QPushButton* button)
+    {
+        qDeleteAll(Viewers());
+        button->click();
+        EXPECT_TRUE(recorder_.boxes.empty());
+        EXPECT_FALSE(usr::BusyCursorShown());
+        if (Viewers().size() != 1) {
+            ADD_FAILURE() << Viewers().size() << " viewers";
+            return nullptr;
+        }
+        return Viewers().last();
+    }
+
     void SetLimit(bool on, int megabytes)
     {
         form_->UpDown1->setPosition(megabytes);
@@ -232,12 +247,11 @@ protected:
 
     QList<QByteArray> MakeList()
     {
-        qDeleteAll(Viewers());
-        form_->Button4->click();
-        EXPECT_EQ(Viewers().size(), 1);
-        EXPECT_EQ(Viewers().last()->windowTitle(), QStringLiteral("フォルダ・サイズ・チェック一覧"));
-        EXPECT_FALSE(usr::BusyCursorShown());
-        return CrLfLines(Viewers().last()->TextBytes());
+        const ui::TForm2* viewer = Report(form_->Button4);
+        if (viewer == nullptr)
+            return {};
+        EXPECT_EQ(viewer->windowTitle(), QStringLiteral("フォルダ・サイズ・チェック一覧"));
+        return CrLfLines(viewer->TextBytes());
     }
 };
 
@@ -423,16 +437,11 @@ protected:
 
     QList<QByteArray> MakeList()
     {
-        qDeleteAll(Viewers());
-        form_->Button3->click();
-        EXPECT_TRUE(recorder_.boxes.empty());
-        EXPECT_FALSE(usr::BusyCursorShown());
-        if (Viewers().size() != 1) {
-            ADD_FAILURE() << "no viewer";
+        const ui::TForm2* viewer = Report(form_->Button3);
+        if (viewer == nullptr)
             return {};
-        }
-        EXPECT_TRUE(Viewers().last()->windowTitle().startsWith(QStringLiteral("一覧 [ ")));
-        return CrLfLines(Viewers().last()->TextBytes());
+        EXPECT_TRUE(viewer->windowTitle().startsWith(QStringLiteral("一覧 [ ")));
+        return CrLfLines(viewer->TextBytes());
     }
 };
 
