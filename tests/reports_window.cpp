@@ -233,7 +233,7 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // The result list
 
-class ResultList : public ReportWindow {
+class ResultListWindow : public ReportWindow {
 protected:
     // big: 1,234,567 bytes, over a 1 MB limit; docs: 2,048 bytes in one file.
     void MakeTwoFolders()
@@ -257,7 +257,7 @@ protected:
 
 const QByteArray kColumns = "Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath";
 
-TEST_F(ResultList, BeforeAnyCountAndAfterACountInEachMeasure)
+TEST_F(ResultListWindow, BeforeAnyCountAndAfterACountInEachMeasure)
 {
     MakeTwoFolders();
     const QByteArray big = Sub("big");
@@ -305,7 +305,7 @@ TEST_F(ResultList, BeforeAnyCountAndAfterACountInEachMeasure)
     EXPECT_EQ(lines[3].split('\t').value(2), QByteArray::number(DiskBytes(docs)));
 }
 
-TEST_F(ResultList, FollowsTheTablesCurrentOrder)
+TEST_F(ResultListWindow, FollowsTheTablesCurrentOrder)
 {
     MakeFolder(Sub("a"));
     MakeFile(Sub("a/f"), 10240);
@@ -333,7 +333,7 @@ TEST_F(ResultList, FollowsTheTablesCurrentOrder)
     }
 }
 
-TEST_F(ResultList, UnderTheRootEachPathIsTheRootAndTheName)
+TEST_F(ResultListWindow, UnderTheRootEachPathIsTheRootAndTheName)
 {
     Open("/");
     ASSERT_GT(form_->ListView1->rowCount(), 0);
@@ -348,7 +348,7 @@ TEST_F(ResultList, UnderTheRootEachPathIsTheRootAndTheName)
 
 // An unattended mode saves each list under the time of its save (read after the title's);
 // mode 1 only the first one.
-TEST_F(ResultList, UnattendedModesSaveTheViewersBytes)
+TEST_F(ResultListWindow, UnattendedModesSaveTheViewersBytes)
 {
     const struct {
         int mode;
@@ -381,7 +381,7 @@ TEST_F(ResultList, UnattendedModesSaveTheViewersBytes)
     }
 }
 
-TEST_F(ResultList, AProgramFolderThatCannotBeWrittenGivesThePlatformErrorAndLosesNothingElse)
+TEST_F(ResultListWindow, AProgramFolderThatCannotBeWrittenGivesThePlatformErrorAndLosesNothingElse)
 {
     MakeTwoFolders();
     const QString notAFolder = Program(QStringLiteral("Morvik"));
@@ -414,7 +414,7 @@ TEST_F(ResultList, AProgramFolderThatCannotBeWrittenGivesThePlatformErrorAndLose
 // ---------------------------------------------------------------------------------------------
 // The file list
 
-class FileList : public ReportWindow {
+class FileListWindow : public ReportWindow {
 protected:
     // a: three names in mixed case and a nested name that is not UTF-8, 3 bytes each;
     // B: a sparse file over 4 GiB, an empty file, one last written at midnight; c: one file.
@@ -445,7 +445,7 @@ protected:
     }
 };
 
-TEST_F(FileList, HeadersFirstByNameThenFilesByPathIgnoringCase)
+TEST_F(FileListWindow, HeadersFirstByNameThenFilesByPathIgnoringCase)
 {
     const QByteArray a = Sub("a");
     const QByteArray b = Sub("B");
@@ -476,7 +476,7 @@ TEST_F(FileList, HeadersFirstByNameThenFilesByPathIgnoringCase)
     }
 }
 
-TEST_F(FileList, NothingSelectedGivesTheMessageAndNoViewer)
+TEST_F(FileListWindow, NothingSelectedGivesTheMessageAndNoViewer)
 {
     MakeFolders();
     form_->Button3->click();
@@ -488,7 +488,7 @@ TEST_F(FileList, NothingSelectedGivesTheMessageAndNoViewer)
 
 // A change of folder during a walk: the rows now in the table were not chosen for this list
 // and are not read, even when selected; the list holds what was listed before.
-TEST_F(FileList, AChangeOfFolderDuringTheWalkEndsTheListWithWhatWasListed)
+TEST_F(FileListWindow, AChangeOfFolderDuringTheWalkEndsTheListWithWhatWasListed)
 {
     MakeFolders();
     MakeFolder(Sub("c/x"));
