@@ -64,6 +64,17 @@ struct MixedTree {
         MakeDir(r + "/deep");
         // 2,000 levels of 10-byte names: some 22,000 bytes of path, far past PATH_MAX.
         MakeChain(r + "/deep", 2000, "level-0123", 3);
+        // Down where folders let their descriptor go while a subfolder runs, one folder too
+        // wide to be read in one go, with subfolders among its files.
+        std::string wide = r + "/deep";
+        for (int i = 0; i < 70; ++i)
+            wide += "/level-0123";
+        for (int i = 0; i < 3000; ++i)
+            WriteFile(wide + "/wide-file-with-a-long-name-" + std::to_string(i), 1);
+        for (int i = 0; i < 20; ++i) {
+            MakeDir(wide + "/sub" + std::to_string(i));
+            WriteFile(wide + "/sub" + std::to_string(i) + "/g", 2);
+        }
         locked = r + "/locked";
         MakeDir(locked);
         WriteFile(locked + "/secret", 5000);
@@ -96,9 +107,9 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
     EXPECT_EQ(lockedAlone, measure_test::Totals{});
     // The link to the parent is one file of its own length (2, for ".."); the FIFO is a file of 0.
     EXPECT_EQ(sub, (measure_test::Totals{2 + 300 + 4 * 7, sub.disk, 7}));
-    // Plain, hidden, hidden inner, sparse, the seven in sub, one per deep level.
-    EXPECT_EQ(walked.files, 4 + 7 + 2000);
-    EXPECT_EQ(walked.bytes, 1234 + 100 + 200 + 5 * kGiB + sub.bytes + 2000 * 3);
+    // Plain, hidden, hidden inner, sparse, the seven in sub, one per deep level, the wide folder.
+    EXPECT_EQ(walked.files, 4 + 7 + 2000 + 3000 + 20);
+    EXPECT_EQ(walked.bytes, 1234 + 100 + 200 + 5 * kGiB + sub.bytes + 2000 * 3 + 3000 + 20 * 2);
     EXPECT_LT(walked.disk, kGiB);  // the sparse file occupies next to nothing
 }
 
