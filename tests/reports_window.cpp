@@ -52,34 +52,15 @@ namespace fs = std::filesystem;
 constexpr time_t kMorning = 1577923506;
 constexpr time_t kMidnight = 1577890800;
 
-void MakeFolder(const QByteArray& path) { ASSERT_EQ(::mkdir(path.constData(), 0755), 0) << path.constData(); }
+using test_support::DiskBytes;
+using test_support::MakeFolder;
 
 // A file of `size` bytes ('x'), or without data blocks when `sparse`, last written at `modified`.
 void MakeFile(const QByteArray& path, int64_t size, time_t modified = kMorning, bool sparse = false)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path.constData();
-    if (sparse) {
-        ASSERT_EQ(::ftruncate(fd, size), 0);
-    } else {
-        const std::string data(static_cast<size_t>(size), 'x');
-        ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(size));
-    }
-    ASSERT_EQ(::close(fd), 0);
+    test_support::WriteFile(path, size, sparse);
     const timespec times[2] = {{modified, 0}, {modified, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
-}
-
-// What du counts for a tree: st_blocks * 512 of every file.
-int64_t DiskBytes(const QByteArray& folder)
-{
-    int64_t total = 0;
-    for (const auto& e : fs::recursive_directory_iterator(folder.toStdString())) {
-        struct stat st{};
-        if (::lstat(e.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            total += static_cast<int64_t>(st.st_blocks) * 512;
-    }
-    return total;
 }
 
 QByteArray ReadFile(const QString& path)

@@ -43,33 +43,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Writes a file of `size` bytes; `sparse` leaves it without data blocks.
-void WriteFile(const QByteArray& path, int64_t size, bool sparse = false)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path.constData();
-    if (sparse) {
-        ASSERT_EQ(::ftruncate(fd, size), 0);
-    } else {
-        const std::string data(static_cast<size_t>(size), 'x');
-        ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(size));
-    }
-    ::close(fd);
-}
-
-void MakeFolder(const QByteArray& path) { ASSERT_EQ(::mkdir(path.constData(), 0755), 0) << path.constData(); }
-
-// What du counts for a tree: st_blocks * 512 of every file.
-int64_t DiskBytes(const QByteArray& folder)
-{
-    int64_t total = 0;
-    for (const auto& e : fs::recursive_directory_iterator(folder.toStdString())) {
-        struct stat st{};
-        if (::lstat(e.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            total += static_cast<int64_t>(st.st_blocks) * 512;
-    }
-    return total;
-}
+using test_support::DiskBytes;
+using test_support::MakeFolder;
+using test_support::WriteFile;
 
 struct Expected {
     int64_t bytes;
