@@ -4,9 +4,11 @@
 #include "platform/SystemShutdown.h"
 #include "ui/CommandLine.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2.h"
 #include "usr/ShutdownWindows.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -26,8 +28,10 @@ int main(int argc, char** argv)
 
     // QApplication has taken its own options out of argv; the rest are the program's.
     TForm1 form1(ui::CommandLineParameters(argc, argv));
-    // The hidden start-up viewer Form2, which shows the ReadMe, is created here by the
-    // viewer's step, after the main window.
+    // Destroyed before the main window, at the end: Form2 first, then the report viewers
+    // with their owner; each removes the "fflist.txt" it handed to the editor.
+    const std::unique_ptr<ui::TForm2> form2 = ui::MakeForm2();
+    form1.SetForm2(form2.get());
     if (form1.EndRequested())
         return app.exec();  // its queued end runs at once
     if (headless) {

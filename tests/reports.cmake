@@ -5,3 +5,6 @@ morvik_add_test(reports_usr_tests
 morvik_add_test(reports_ui_tests GUI
   SOURCES reports_ui.cpp reports_env.cpp
   LIBS morvik_ui Qt6::Test)
+morvik_add_test(reports_window_tests GUI
+  SOURCES reports_window.cpp reports_env.cpp
+  LIBS morvik_ui)

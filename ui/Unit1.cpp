@@ -1,8 +1,10 @@
 #include "ui/Unit1.h"
 
 #include "measure/CountFolder.h"
+#include "measure/ListFolderFiles.h"
 #include "measure/SharedFlags.h"
 #include "platform/Application.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Regional.h"
 #include "ui/CommandLine.h"
@@ -13,9 +15,13 @@
 #include "ui/FolderTable.h"
 #include "ui/MarkImages.h"
 #include "ui/NumberText.h"
+#include "ui/Reports.h"
+#include "ui/Unit2.h"
 #include "ui/UpDown.h"
+#include "usr/AssociatedApp.h"
 #include "usr/BusyCursor.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -31,6 +37,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,6 +61,23 @@ struct PassRow {
     quint64 id;
     QByteArray name;
 };
+
+// The busy cursor of a report: on while it lives, normal again at end() or on any way out.
+class ReportBusyCursor {
+public:
+    ReportBusyCursor() { usr::SetBusyCursor(true); }
+    ~ReportBusyCursor() { end(); }
+    void end() { usr::SetBusyCursor(false); }
+    ReportBusyCursor(const ReportBusyCursor&) = delete;
+    ReportBusyCursor& operator=(const ReportBusyCursor&) = delete;
+};
+
+// A row of the table as the reports read it, its path under `folder`.
+ui::ReportRow ReportRowAt(const ui::FolderTable& table, int position, const QByteArray& folder)
+{
+    const ui::FolderRow& row = table.rowAt(position);
+    return {row.name, row.mark, row.cells, ui::JoinFolderPath(folder, row.name)};
+}
 
 }  // namespace
 
@@ -209,7 +233,8 @@ void TForm1::connectHandlers()
     connect(FileSizBTN, &QPushButton::clicked, this, guarded(&TForm1::FileSizBTNClick));
     connect(Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
     connect(Button3, &QPushButton::clicked, this, guarded(&TForm1::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, guarded(&TForm1::Button4Click));
+    connect(Button4, &QPushButton::clicked, this,
+            [this] { platform::RunGuarded([this] { Button4Click(); }); });
     connect(RadioButton1, &QRadioButton::toggled, this, whenChecked(&TForm1::RadioButton1Click));
     connect(RadioButton2, &QRadioButton::toggled, this, whenChecked(&TForm1::RadioButton2Click));
     connect(RadioButton3, &QRadioButton::toggled, this, whenChecked(&TForm1::RadioButton3Click));
@@ -377,17 +402,89 @@ bool TForm1::AutoSearchExe()
            != ui::CountdownEnd::ShutdownFailed;
 }
 
-// The result list (reports step).
-void TForm1::Button4Click() {}
+// ---------------------------------------------------------------------------------------------
+// Reports, folders and the ReadMe
 
-// The file list of the selected folders (reports step).
-void TForm1::Button3Click() {}
+QString TForm1::Button4Click()
+{
+    ReportBusyCursor busy;
+    const QByteArray folder = CurrentFolder();
+    QList<ui::ReportRow> rows;
+    rows.reserve(ListView1->rowCount());
+    for (int i = 0; i < ListView1->rowCount(); ++i)
+        rows.append(ReportRowAt(*ListView1, i, folder));
+    const QList<QByteArray> lines =
+        ui::ResultListLines(rows, morvik::SizeMode, Edit1->text(), platform::CurrentDateTime());
+    busy.end();
+    QApplication::beep();
+    ui::TForm2* viewer = ui::OpenReportViewer(this, lines, [](const QString&) {
+        return ui::ResultListCaption();
+    });
 
-// Opens the selected folders (shell step).
-void TForm1::FolderOpen1Click() {}
+    if (morvik::AutoMode != 1 && morvik::AutoMode != 2)
+        return {};
+    // The file is named after the time of the save, which may be a second past the title's.
+    const QString saved = ui::SaveResultList(*viewer, platform::CurrentDateTime());
+    if (morvik::AutoMode == 1)
+        morvik::AutoMode = 0;
+    return saved;
+}
 
-// Shows the ReadMe in the viewer (reports step).
-void TForm1::ReadMe1Click() {}
+void TForm1::Button3Click()
+{
+    ReportBusyCursor busy;
+    const ui::FolderTableModel* model = ListView1->folderModel();
+    const int rowCount = ListView1->rowCount();
+    const quint64 generation = model->generation();
+    // Asked for every file, so a change of the option during the walk holds from the next file.
+    const measure::DetailsChosen detailsChosen = [this] { return RadioButton5->isChecked(); };
+
+    QList<QByteArray> lines;
+    bool anySelected = false;
+    for (int i = 0; i < rowCount; ++i) {
+        // A change of folder during a walk has replaced the rows the user chose from (and
+        // rows only ever go all at once): what stands ahead now was never chosen for this
+        // list, so it ends with what was listed.
+        if (model->generation() != generation)
+            break;
+        if (!ListView1->isRowSelected(i))
+            continue;
+        anySelected = true;
+        const ui::ReportRow row = ReportRowAt(*ListView1, i, CurrentFolder());
+        lines.append(ui::FileListHeaderLine(row, morvik::SizeMode));
+        std::vector<std::string> files;
+        measure::ListFolderFiles(row.path.toStdString(), files, detailsChosen);
+        for (const std::string& file : files)
+            lines.append(QByteArray::fromStdString(file));
+    }
+
+    if (!anySelected) {
+        busy.end();
+        platform::ShowMessageBox(platform::BoxKind::Plain,
+                                 QStringLiteral("ファイル一覧を作成するフォルダを選んでネ！"));
+        return;
+    }
+    ui::SortFileList(lines);
+    busy.end();
+    QApplication::beep();
+    ui::OpenReportViewer(this, lines, ui::FileListCaption);
+}
+
+void TForm1::FolderOpen1Click()
+{
+    // An error box for a folder that cannot be opened runs its own event loop, in which the
+    // table can change: the count is read anew for every row.
+    for (int i = 0; i < ListView1->rowCount(); ++i) {
+        if (ListView1->isRowSelected(i))
+            usr::OpenFolderInFileManager(ui::JoinFolderPath(CurrentFolder(), ListView1->rowAt(i).name));
+    }
+}
+
+void TForm1::ReadMe1Click()
+{
+    if (form2_ != nullptr)
+        ui::ShowReadMe(*form2_, *this);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Count pass, stop and change of folder

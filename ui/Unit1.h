@@ -28,6 +28,7 @@ class DirectoryListBox;
 class DriveComboBox;
 class FolderLabel;
 class FolderTable;
+class TForm2;
 class UpDown;
 }  // namespace ui
 
@@ -74,6 +75,10 @@ public:
     // not exist, a wrong switch): the main loop then ends with status 1 as soon as it runs.
     bool EndRequested() const { return endRequested_; }
 
+    // The viewer that ReadMe1Click shows the ReadMe in. Not owned: its creator keeps it alive
+    // as long as this window. Without one, ReadMe1Click does nothing.
+    void SetForm2(ui::TForm2* form2) { form2_ = form2; }
+
     // Handlers. Those that can fail (a figure that does not read back) throw
     // platform::PlatformError; the connections run them under platform::RunGuarded.
     void FormCreate();
@@ -82,8 +87,14 @@ public:
     void FileSizBTNClick();
     void SizeGetStart();
     void Button2Click();
+    // The file list of the selected folders in a new viewer, or a message when none is
+    // selected. Rows are read by position up to the row count at the start; a change of folder
+    // while a walk runs ends the list with what was listed so far.
     void Button3Click();
-    void Button4Click();
+    // The result list in a new viewer; while an unattended mode is set, also saved beside the
+    // program. Returns the saved file's path, empty when nothing was to be saved. A failed save
+    // throws PlatformError after the viewer has opened, and leaves AutoMode as it was.
+    QString Button4Click();
     void DirectoryListBox1Change();
     void RadioButton1Click();
     void RadioButton2Click();
@@ -125,6 +136,7 @@ private:
     bool AutoSearchExe();
 
     QList<QByteArray> parameters_;
+    ui::TForm2* form2_ = nullptr;
     int passDepth_ = 0;
     bool closeDeferred_ = false;
     bool endRequested_ = false;

@@ -232,6 +232,13 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+std::unique_ptr<TForm2> MakeForm2()
+{
+    auto form2 = std::make_unique<TForm2>();
+    form2->setAttribute(Qt::WA_QuitOnClose, false);
+    return form2;
+}
+
 QByteArray JoinLinesCrLf(const QList<QByteArray>& lines)
 {
     qsizetype size = 0;

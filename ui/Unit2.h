@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -83,6 +84,11 @@ private:
     QString handedPath_;
     QByteArray handedBytes_;
 };
+
+// The hidden viewer made at start-up for the ReadMe, Form2. It has no owner: its creator
+// destroys it at the program's end (which also removes its "fflist.txt"). Shown, it does not
+// keep the program running once the main window has closed.
+std::unique_ptr<TForm2> MakeForm2();
 
 // The lines with CR LF after every one, the last included.
 QByteArray JoinLinesCrLf(const QList<QByteArray>& lines);

@@ -1,0 +1,600 @@
+// The reports, "Folder Open" and the ReadMe driven from the main window as a user drives them,
+// with the clock, the program folder, program starts and message boxes behind their seams.
+#include "measure/SharedFlags.h"
+#include "platform/Clock.h"
+#include "platform/MessagePump.h"
+#include "platform/PlatformError.h"
+#include "platform/Regional.h"
+#include "tests/reports_env.h"
+#include "tests/ui_test_support.h"
+#include "ui/DirectoryListBox.h"
+#include "ui/FolderTable.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/UpDown.h"
+#include "usr/BusyCursor.h"
+#include "usr/ProgramFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::BoxKind;
+using reports_test::Box;
+using reports_test::Recorder;
+using reports_test::Start;
+using reports_test::TheDesktop;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 2020-01-02 09:05:06 and 00:00:00 in the pinned zone (JST, UTC+9).
+constexpr time_t kMorning = 1577923506;
+constexpr time_t kMidnight = 1577890800;
+
+void MakeFolder(const QByteArray& path) { ASSERT_EQ(::mkdir(path.constData(), 0755), 0) << path.constData(); }
+
+// A file of `size` bytes ('x'), or without data blocks when `sparse`, last written at `modified`.
+void MakeFile(const QByteArray& path, int64_t size, time_t modified = kMorning, bool sparse = false)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    if (sparse) {
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+    } else {
+        const std::string data(static_cast<size_t>(size), 'x');
+        ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(size));
+    }
+    ASSERT_EQ(::close(fd), 0);
+    const timespec times[2] = {{modified, 0}, {modified, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+}
+
+// What du counts for a tree: st_blocks * 512 of every file.
+int64_t DiskBytes(const QByteArray& folder)
+{
+    int64_t total = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder.toStdString())) {
+        struct stat st{};
+        if (::lstat(e.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            total += static_cast<int64_t>(st.st_blocks) * 512;
+    }
+    return total;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The lines of a viewer's text, checking on the way that every line, the last included,
+// ends with CR LF and that no CR or LF stands alone.
+QList<QByteArray> CrLfLines(const QByteArray& text)
+{
+    EXPECT_TRUE(text.endsWith("\r\n"));
+    EXPECT_EQ(text.count('\r'), text.count("\r\n"));
+    EXPECT_EQ(text.count('\n'), text.count("\r\n"));
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeLast();
+    for (QByteArray& line : lines)
+        line.chop(1);
+    return lines;
+}
+
+const QDateTime kTitleTime(QDate(2008, 11, 30), QTime(9, 5, 7, 480));
+
+class ReportWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tree_.isValid());
+        oldTz_ = qgetenv("TZ");
+        hadTz_ = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "JST-9");
+        ::tzset();
+        platform::SetRegionalLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+        // What the program starts with.
+        morvik::SizeMode = true;
+        root_ = QFile::encodeName(tree_.path());
+        form_ = std::make_unique<TForm1>(QList<QByteArray>{});
+        form2_ = ui::MakeForm2();
+        form_->SetForm2(form2_.get());
+        form_->show();
+        NextCase();
+    }
+
+    void TearDown() override
+    {
+        programFolder_.reset();
+        form2_.reset();
+        form_.reset();
+        // QTemporaryDir cannot remove names that are not UTF-8; remove the tree by its bytes.
+        std::error_code ignored;
+        fs::remove_all(root_.toStdString(), ignored);
+        platform::ClearRegionalLocale();
+        if (hadTz_)
+            qputenv("TZ", oldTz_);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+        morvik::AutoMode = 0;
+        morvik::SizeMode = true;
+    }
+
+    // The folder the current case builds its tree in.
+    QByteArray Sub(const QByteArray& name) const { return base_ + '/' + name; }
+
+    // A new case in the same window: no viewers, a tree folder and a program folder of its
+    // own, the flags as the program starts with them.
+    void NextCase()
+    {
+        qDeleteAll(Viewers());
+        base_ = root_ + "/case" + QByteArray::number(++cases_);
+        MakeFolder(base_);
+        programDirs_.emplace_back(std::make_unique<QTemporaryDir>());
+        programFolder_.emplace(programDirs_.back()->path());
+        morvik::SizeMode = true;
+        morvik::AutoMode = 0;
+        form_->RadioButton1->click();
+        form_->RadioButton4->click();
+    }
+
+    void Open(const QByteArray& folder) { form_->DirectoryListBox1->setDirectory(folder); }
+
+    void Select(const QList<QByteArray>& names)
+    {
+        ui::FolderTable* table = form_->ListView1;
+        table->clearSelection();
+        for (int i = 0; i < table->rowCount(); ++i) {
+            if (names.contains(table->rowAt(i).name))
+                table->selectionModel()->select(table->folderModel()->index(i, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+
+    QList<QByteArray> TableNames() const
+    {
+        QList<QByteArray> names;
+        for (int i = 0; i < form_->ListView1->rowCount(); ++i)
+            names.append(form_->ListView1->rowAt(i).name);
+        return names;
+    }
+
+    QList<ui::TForm2*> Viewers() const
+    {
+        return form_->findChildren<ui::TForm2*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    // Clicks a report's button: the one viewer it opens, after no message and with the
+    // cursor back to normal; null when it opened none.
+    const ui::TForm2* Report(QPushButton* button)
+    {
+        qDeleteAll(Viewers());
+        button->click();
+        EXPECT_TRUE(recorder_.boxes.empty());
+        EXPECT_FALSE(usr::BusyCursorShown());
+        if (Viewers().size() != 1) {
+            ADD_FAILURE() << Viewers().size() << " viewers";
+            return nullptr;
+        }
+        return Viewers().last();
+    }
+
+    void SetLimit(bool on, int megabytes)
+    {
+        form_->UpDown1->setPosition(megabytes);
+        form_->CheckBox1->setChecked(on);
+    }
+
+    QString ProgramFolder() const { return programDirs_.back()->path(); }
+    QString Program(const QString& name) const { return ProgramFolder() + QLatin1Char('/') + name; }
+
+    QTemporaryDir tree_;
+    std::vector<std::unique_ptr<QTemporaryDir>> programDirs_;
+    std::optional<usr::ScopedProgramFolderOverride> programFolder_;
+    // Every reading of the clock is one second later than the one before.
+    QDateTime nextTime_ = kTitleTime;
+    platform::ScopedClockOverride clock_{[this] {
+        const QDateTime now = nextTime_;
+        nextTime_ = nextTime_.addSecs(1);
+        return now;
+    }};
+    Recorder recorder_;
+    QByteArray root_;
+    QByteArray base_;
+    int cases_ = 0;
+    QByteArray oldTz_;
+    bool hadTz_ = false;
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<ui::TForm2> form2_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The result list
+
+class ResultListWindow : public ReportWindow {
+protected:
+    // big: 1,234,567 bytes, over a 1 MB limit; docs: 2,048 bytes in one file.
+    void MakeTwoFolders()
+    {
+        MakeFolder(Sub("big"));
+        MakeFile(Sub("big/data"), 1234567);
+        MakeFolder(Sub("docs"));
+        MakeFile(Sub("docs/a"), 2048);
+        Open(base_);
+    }
+
+    QList<QByteArray> MakeList()
+    {
+        const ui::TForm2* viewer = Report(form_->Button4);
+        if (viewer == nullptr)
+            return {};
+        EXPECT_EQ(viewer->windowTitle(), QStringLiteral("フォルダ・サイズ・チェック一覧"));
+        return CrLfLines(viewer->TextBytes());
+    }
+};
+
+const QByteArray kColumns = "Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath";
+
+TEST_F(ResultListWindow, BeforeAnyCountAndAfterACountInEachMeasure)
+{
+    MakeTwoFolders();
+    const QByteArray big = Sub("big");
+    const QByteArray docs = Sub("docs");
+    const struct {
+        bool fileCount;
+        bool limitOn;
+        int limit;
+        QList<QByteArray> lines;
+    } cases[] = {
+        {false, true, 1,
+         {"2008/11/30 9:05:07 【 ディスク上のサイズ 】", kColumns, "*\tbig\t\t\t\t\t\t" + big,
+          "*\tdocs\t\t\t\t\t\t" + docs}},
+        {true, true, 1,
+         {"2008/11/30 9:05:07 【 ファイルサイズ 】", kColumns,
+          "[Over(1MB)]\tbig\t1234567\t1206\t1\t0.00\t1\t" + big,
+          "[ OK (1MB)]\tdocs\t2048\t2\t0\t0.00\t1\t" + docs}},
+        {true, true, 1000,
+         {"2008/11/30 9:05:07 【 ファイルサイズ 】", kColumns,
+          "[ OK (1,000MB)]\tbig\t1234567\t1206\t1\t0.00\t1\t" + big,
+          "[ OK (1,000MB)]\tdocs\t2048\t2\t0\t0.00\t1\t" + docs}},
+        {true, false, 1,
+         {"2008/11/30 9:05:07 【 ファイルサイズ 】", kColumns, "*\tbig\t1234567\t1206\t1\t0.00\t1\t" + big,
+          "*\tdocs\t2048\t2\t0\t0.00\t1\t" + docs}},
+    };
+    for (const auto& c : cases) {
+        SetLimit(c.limitOn, c.limit);
+        if (c.fileCount)
+            form_->FileSizBTN->click();
+        EXPECT_EQ(MakeList(), c.lines);
+        nextTime_ = kTitleTime;
+    }
+
+    // The on-disk measure gives what du counts.
+    SetLimit(true, 1);
+    form_->DiskSizBTN->click();
+    const QList<QByteArray> lines = MakeList();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "2008/11/30 9:05:07 【 ディスク上のサイズ 】");
+    const QList<QByteArray> bigFields = lines[2].split('\t');
+    ASSERT_EQ(bigFields.size(), 8);
+    EXPECT_EQ(bigFields[0], "[Over(1MB)]");
+    EXPECT_EQ(bigFields[2], QByteArray::number(DiskBytes(big)));
+    EXPECT_EQ(bigFields[6], "1");
+    EXPECT_EQ(lines[3].split('\t').value(2), QByteArray::number(DiskBytes(docs)));
+}
+
+TEST_F(ResultListWindow, FollowsTheTablesCurrentOrder)
+{
+    MakeFolder(Sub("a"));
+    MakeFile(Sub("a/f"), 10240);
+    MakeFolder(Sub("b"));
+    MakeFile(Sub("b/f"), 307200);
+    MakeFolder(Sub("c"));
+    MakeFile(Sub("c/f"), 102400);
+    Open(base_);
+    form_->FileSizBTN->click();
+    const struct {
+        QRadioButton* order;
+        QList<QByteArray> folders;
+    } cases[] = {
+        {form_->RadioButton2, {"b", "c", "a"}},
+        {form_->RadioButton3, {"a", "c", "b"}},
+        {form_->RadioButton1, {"a", "b", "c"}},
+    };
+    for (const auto& c : cases) {
+        c.order->click();
+        const QList<QByteArray> lines = MakeList();
+        QList<QByteArray> folders;
+        for (qsizetype i = 2; i < lines.size(); ++i)
+            folders.append(lines[i].split('\t')[1]);
+        EXPECT_EQ(folders, c.folders);
+    }
+}
+
+TEST_F(ResultListWindow, UnderTheRootEachPathIsTheRootAndTheName)
+{
+    Open("/");
+    ASSERT_GT(form_->ListView1->rowCount(), 0);
+    const QList<QByteArray> lines = MakeList();
+    ASSERT_EQ(lines.size(), form_->ListView1->rowCount() + 2);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split('\t');
+        ASSERT_EQ(fields.size(), 8);
+        EXPECT_EQ(fields[7], "/" + fields[1]);
+    }
+}
+
+// An unattended mode saves each list under the time of its save (read after the title's);
+// mode 1 only the first one.
+TEST_F(ResultListWindow, UnattendedModesSaveTheViewersBytes)
+{
+    const struct {
+        int mode;
+        QStringList saved;  // by the first and the second list
+        int modeAfter;
+    } cases[] = {
+        {0, {QString(), QString()}, 0},
+        {1, {QStringLiteral("2008-1130_090508.txt"), QString()}, 0},
+        {2, {QStringLiteral("2008-1130_090508.txt"), QStringLiteral("2008-1130_090510.txt")}, 2},
+    };
+    for (const auto& c : cases) {
+        NextCase();
+        nextTime_ = kTitleTime;
+        MakeTwoFolders();
+        morvik::AutoMode = c.mode;
+        for (const QString& name : c.saved) {
+            const QString saved = form_->Button4Click();
+            ui::TForm2* viewer = Viewers().last();
+            EXPECT_EQ(saved, name.isEmpty() ? QString() : Program(name));
+            EXPECT_EQ(viewer->PlainText(), !name.isEmpty());
+            if (!name.isEmpty()) {
+                EXPECT_EQ(ReadFile(saved), viewer->TextBytes());
+            }
+            EXPECT_TRUE(viewer->isVisible());
+        }
+        EXPECT_EQ(morvik::AutoMode, c.modeAfter);
+        QStringList expected = c.saved;
+        expected.removeAll(QString());
+        EXPECT_EQ(QDir(ProgramFolder()).entryList(QDir::Files), expected) << c.mode;
+    }
+}
+
+TEST_F(ResultListWindow, AProgramFolderThatCannotBeWrittenGivesThePlatformErrorAndLosesNothingElse)
+{
+    MakeTwoFolders();
+    const QString notAFolder = Program(QStringLiteral("Morvik"));
+    {
+        QFile file(notAFolder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the program");
+    }
+    usr::ScopedProgramFolderOverride unwritable(notAFolder);
+    morvik::AutoMode = 1;
+
+    form_->Button4->click();
+    EXPECT_EQ(recorder_.boxes,
+              (std::vector<Box>{{BoxKind::Failure,
+                                 QStringLiteral("ファイル %1/2008-1130_090508.txt を作成できません.").arg(notAFolder)}}));
+    ASSERT_EQ(Viewers().size(), 1);
+    ui::TForm2* viewer = Viewers().last();
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(CrLfLines(viewer->TextBytes()).size(), 4);
+    EXPECT_EQ(morvik::AutoMode, 1) << "the next list tries again";
+    EXPECT_EQ(ReadFile(notAFolder), "the program");
+    EXPECT_EQ(TableNames(), (QList<QByteArray>{"big", "docs"}));
+    EXPECT_FALSE(usr::BusyCursorShown());
+
+    // Called directly (the unattended run), the failure reaches the caller.
+    EXPECT_THROW(form_->Button4Click(), platform::PlatformError);
+    EXPECT_EQ(morvik::AutoMode, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file list
+
+class FileListWindow : public ReportWindow {
+protected:
+    // a: three names in mixed case and a nested name that is not UTF-8, 3 bytes each;
+    // B: a sparse file over 4 GiB, an empty file, one last written at midnight; c: one file.
+    void MakeFolders()
+    {
+        MakeFolder(Sub("a"));
+        MakeFile(Sub("a/cherry.txt"), 3);
+        MakeFile(Sub("a/Banana.txt"), 3);
+        MakeFile(Sub("a/apple.txt"), 3);
+        MakeFolder(Sub("a/sub"));
+        MakeFile(Sub("a/sub/\x83\x65.txt"), 3);
+        MakeFolder(Sub("B"));
+        MakeFile(Sub("B/big"), 5368709120LL, kMorning, true);
+        MakeFile(Sub("B/empty"), 0);
+        MakeFile(Sub("B/night"), 3, kMidnight);
+        MakeFolder(Sub("c"));
+        MakeFile(Sub("c/other.txt"), 3);
+        Open(base_);
+    }
+
+    QList<QByteArray> MakeList()
+    {
+        const ui::TForm2* viewer = Report(form_->Button3);
+        if (viewer == nullptr)
+            return {};
+        EXPECT_TRUE(viewer->windowTitle().startsWith(QStringLiteral("一覧 [ ")));
+        return CrLfLines(viewer->TextBytes());
+    }
+};
+
+TEST_F(FileListWindow, HeadersFirstByNameThenFilesByPathIgnoringCase)
+{
+    const QByteArray a = Sub("a");
+    const QByteArray b = Sub("B");
+    const QByteArray time = ", 2020/01/02 9:05:06";
+    const struct {
+        bool counted;
+        bool details;
+        QList<QByteArray> selected;
+        QList<QByteArray> lines;
+    } cases[] = {
+        {false, false, {"a"},
+         {"[ a (ディスク上のサイズ :  B   KB   MB   GB)( " + a + " ) ]", a + "/apple.txt", a + "/Banana.txt",
+          a + "/cherry.txt", a + "/sub/\x83\x65.txt"}},
+        {true, true, {"B", "a"},
+         {"[ a (ファイルサイズ : 12 B  0 KB  0 MB  0.00 GB)( " + a + " ) ]",
+          "[ B (ファイルサイズ : 5,368,709,123 B  5,242,880 KB  5,120 MB  5.00 GB)( " + b + " ) ]",
+          a + "/apple.txt, 3" + time, a + "/Banana.txt, 3" + time, a + "/cherry.txt, 3" + time,
+          a + "/sub/\x83\x65.txt, 3" + time, b + "/big, 5368709120" + time, b + "/empty, 0" + time,
+          b + "/night, 3, 2020/01/02"}},
+    };
+    MakeFolders();
+    for (const auto& c : cases) {
+        if (c.counted)
+            form_->FileSizBTN->click();
+        (c.details ? form_->RadioButton5 : form_->RadioButton4)->click();
+        Select(c.selected);
+        EXPECT_EQ(MakeList(), c.lines);
+    }
+}
+
+TEST_F(FileListWindow, NothingSelectedGivesTheMessageAndNoViewer)
+{
+    MakeFolders();
+    form_->Button3->click();
+    EXPECT_EQ(recorder_.boxes,
+              (std::vector<Box>{{BoxKind::Plain, QStringLiteral("ファイル一覧を作成するフォルダを選んでネ！")}}));
+    EXPECT_TRUE(Viewers().isEmpty());
+    EXPECT_FALSE(usr::BusyCursorShown());
+}
+
+// A change of folder during a walk: the rows now in the table were not chosen for this list
+// and are not read, even when selected; the list holds what was listed before.
+TEST_F(FileListWindow, AChangeOfFolderDuringTheWalkEndsTheListWithWhatWasListed)
+{
+    MakeFolders();
+    MakeFolder(Sub("c/x"));
+    MakeFolder(Sub("c/y"));
+    Select({"a", "B", "c"});
+    bool changed = false;
+    platform::ScopedPumpOverride pump([&] {
+        if (changed)
+            return;
+        changed = true;
+        Open(Sub("c"));
+        Select({"x", "y"});
+    });
+    const QByteArray a = Sub("a");
+    EXPECT_EQ(MakeList(),
+              (QList<QByteArray>{"[ a (ディスク上のサイズ :  B   KB   MB   GB)( " + a + " ) ]", a + "/apple.txt",
+                                 a + "/Banana.txt", a + "/cherry.txt", a + "/sub/\x83\x65.txt"}));
+    EXPECT_TRUE(changed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folder Open and the ReadMe
+
+TEST_F(ReportWindow, FolderOpenStartsTheFileManagerOncePerSelectedRowInTableOrder)
+{
+    const QList<QByteArray> names{"plain", "with blanks", "say \"hi\" 'there'", "unselected"};
+    for (const QByteArray& name : names)
+        MakeFolder(Sub(name));
+    Open(base_);
+
+    const struct {
+        QList<QByteArray> selected;
+        bool startWorks;
+    } cases[] = {{{}, true}, {names.mid(0, 3), true}, {names.mid(0, 3), false}};
+    for (const auto& c : cases) {
+        Recorder seen(c.startWorks);
+        Select(c.selected);
+        form_->FolderOpen1->trigger();
+        std::vector<Start> starts;
+        std::vector<Box> boxes;
+        for (const QByteArray& name : TableNames()) {
+            if (!c.selected.contains(name))
+                continue;
+            starts.push_back({TheDesktop().fileManager, {Sub(name)}});
+            if (!c.startWorks)
+                boxes.push_back({BoxKind::Error, QStringLiteral("[ %1 ]がオープンできませんでした")
+                                                     .arg(QString::fromUtf8(Sub(name)))});
+        }
+        EXPECT_EQ(seen.starts, starts);
+        EXPECT_EQ(seen.boxes, boxes);
+    }
+
+    Recorder seen;
+    Open("/");
+    ASSERT_GT(form_->ListView1->rowCount(), 0);
+    const QByteArray first = form_->ListView1->rowAt(0).name;
+    Select({first});
+    form_->FolderOpen1->trigger();
+    EXPECT_EQ(seen.starts, (std::vector<Start>{{TheDesktop().fileManager, {"/" + first}}}));
+}
+
+TEST_F(ReportWindow, ReadMeIsShownInForm2OrTheMissingFileNamed)
+{
+    const QString readMe = Program(QStringLiteral("MorvikRM.txt"));
+    form2_->SetTextBytes("held before\r\n");
+
+    form_->ReadMe1->trigger();
+    EXPECT_EQ(recorder_.boxes,
+              (std::vector<Box>{{BoxKind::Failure, QStringLiteral("ファイル %1 は開けません.").arg(readMe)}}));
+    EXPECT_FALSE(form2_->isVisible());
+    EXPECT_EQ(form2_->TextBytes(), "held before\r\n");
+
+    QFile file(readMe);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Morvik\nつかいかた\n");
+    file.close();
+    form_->ReadMe1->trigger();
+    EXPECT_TRUE(form2_->isVisible());
+    EXPECT_EQ(form2_->TextBytes(), "Morvik\r\nつかいかた\r\n");
+    EXPECT_EQ(form2_->windowTitle(), QStringLiteral("Morvik(フォルダーの容量チェッカー) ReadMe"));
+    EXPECT_EQ(recorder_.boxes.size(), 1u);
+}
+
+// Closing the main window ends the event loop although the ReadMe and a report are open.
+TEST_F(ReportWindow, ClosingTheMainWindowEndsTheProgramWhileViewersAreOpen)
+{
+    QFile file(Program(QStringLiteral("MorvikRM.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Morvik\n");
+    file.close();
+    form_->ReadMe1->trigger();
+    form_->Button4Click();
+    ASSERT_TRUE(form2_->isVisible());
+    ASSERT_TRUE(Viewers().last()->isVisible());
+
+    bool stuck = false;
+    QTimer::singleShot(0, form_.get(), &QWidget::close);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&stuck] {
+        stuck = true;
+        QCoreApplication::exit(1);
+    });
+    watchdog.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(stuck);
+}
+
+}  // namespace
