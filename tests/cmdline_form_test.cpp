@@ -11,7 +11,9 @@
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
 #include "ui/FolderTable.h"
+#include "ui/Reports.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
 
 #include "tests/ui_test_support.h"
@@ -180,6 +182,19 @@ protected:
 
     QStringList SavedFiles() const { return QDir(output_.path()).entryList(QDir::Files); }
 
+    QByteArray Saved(const QString& name) const
+    {
+        QFile file(QDir(output_.path()).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        return file.readAll();
+    }
+
+    // The result list's report viewers, oldest first.
+    QList<ui::TForm2*> Viewers() const
+    {
+        return form_->findChildren<ui::TForm2*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
     std::vector<Box> boxes;
     std::vector<bool> runEnds;
     std::vector<QDateTime> shutdownTimes;
@@ -295,11 +310,22 @@ TEST_F(FormTest, SlashSCountsOnDiskOnceOnTheFirstActivation)
     EXPECT_EQ(countdownPasses, 0);
     EXPECT_TRUE(form->DiskSizBTN->isEnabled());
     EXPECT_EQ(form->DiskSizBTN->text(), kDiskCaption);
+    EXPECT_EQ(morvik::AutoMode, 0);
+    ASSERT_EQ(Viewers().size(), 1);
+    EXPECT_TRUE(Viewers()[0]->isVisible());
+    ASSERT_EQ(SavedFiles().size(), 1);
+    EXPECT_EQ(Saved(SavedFiles()[0]), Viewers()[0]->TextBytes());
 
     const int pumpsAfterRun = pumps;
     Activate(*form);
     EXPECT_EQ(pumps, pumpsAfterRun);
     EXPECT_EQ(runEnds.size(), 1u);
+
+    // A result list made later is only shown.
+    now_ = now_.addSecs(60);
+    form->Button4->click();
+    EXPECT_EQ(Viewers().size(), 2);
+    EXPECT_EQ(SavedFiles().size(), 1);
 }
 
 TEST_F(FormTest, SlashSELeftAloneRequestsOneShutdownAfterTheDeadline)
@@ -399,7 +425,7 @@ TEST_F(FormTest, RefusedShutdownKeepsTheCountdownStateUntilAStartButton)
     EXPECT_EQ(shutdownTimes.size(), 1u);
 }
 
-TEST_F(FormTest, StopDuringTheUnattendedCountEndsOnlyTheCount)
+TEST_F(FormTest, StopDuringTheUnattendedCountStillSavesWhatWasCounted)
 {
     auto form = Start({"<root>", "/S"});
     // Stop as soon as the first row has its figures: the walk of the second is under way.
@@ -410,8 +436,44 @@ TEST_F(FormTest, StopDuringTheUnattendedCountEndsOnlyTheCount)
 
     Activate(*form);
 
-    EXPECT_EQ(Cells(), (std::vector<ui::FigureCells>{DiskFigures(Path("alpha")), {}, {}}));
+    const ui::FigureCells alpha = DiskFigures(Path("alpha"));
+    EXPECT_EQ(Cells(), (std::vector<ui::FigureCells>{alpha, {}, {}}));
     EXPECT_EQ(runEnds, std::vector<bool>{true});
+    ASSERT_EQ(SavedFiles().size(), 1);
+    const QList<QByteArray> lines = Saved(SavedFiles()[0]).split('\n');
+    ASSERT_EQ(lines.size(), 6);  // title, columns, three rows, nothing after the last CR LF
+    const QList<QByteArray> alphaLine = lines[2].split('\t');
+    ASSERT_EQ(alphaLine.size(), 8);
+    EXPECT_EQ(alphaLine[1], "alpha");
+    EXPECT_EQ(alphaLine[2], ui::CleanCell(alpha[ui::kBytesCell]).toUtf8());
+    for (const int row : {3, 4}) {
+        const QList<QByteArray> fields = lines[row].split('\t');
+        ASSERT_EQ(fields.size(), 8);
+        EXPECT_EQ(fields[2], "") << fields[1].constData();
+    }
+}
+
+TEST_F(FormTest, AFailedSaveEndsTheRunBeforeTheCountdown)
+{
+    // A file where the program's folder should be: nothing can be created in it.
+    const QString notAFolder = QDir(output_.path()).filePath(QStringLiteral("Morvik"));
+    {
+        QFile file(notAFolder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    usr::ScopedProgramFolderOverride unwritable(notAFolder);
+    auto form = Start({"<root>", "/SE"});
+
+    Activate(*form);
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, platform::BoxKind::Failure);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("ファイル %1/").arg(notAFolder)));
+    EXPECT_EQ(runEnds, std::vector<bool>{false});
+    EXPECT_EQ(countdownPasses, 0);
+    EXPECT_TRUE(shutdownTimes.empty());
+    EXPECT_FALSE(morvik::ShutdownPending);
+    EXPECT_EQ(form->DiskSizBTN->text(), kDiskCaption);
 }
 
 }  // namespace

@@ -7,10 +7,35 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// What a count on disk gives a folder: st_blocks * 512 of every file.
+qint64 DiskBytes(const QString& folder)
+{
+    qint64 total = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder.toStdString())) {
+        struct stat st {};
+        if (::lstat(e.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            total += static_cast<qint64>(st.st_blocks) * 512;
+    }
+    return total;
+}
+
+// The saved lists beside `program`.
+QStringList ResultFiles(const QString& program)
+{
+    QStringList files = QDir(QFileInfo(program).path()).entryList({"*.txt"}, QDir::Files);
+    files.removeAll(QStringLiteral("MorvikRM.txt"));
+    return files;
+}
 
 enum class Screen {
     OffscreenChosen,  // QT_QPA_PLATFORM=offscreen
@@ -60,6 +85,8 @@ protected:
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // Figures grouped with ',' whatever the machine's own locale is.
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         if (screen == Screen::OffscreenChosen)
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess process;
@@ -109,10 +136,69 @@ TEST_F(ProgramTest, WithoutARunItSaysWhyAndEnds)
             EXPECT_NE(outcome.exitCode, 0);
             EXPECT_TRUE(outcome.standardError.contains(QString::fromUtf8(c.says)))
                 << outcome.standardError.toStdString();
-            EXPECT_TRUE(QDir(QFileInfo(program).path()).entryList({"*.txt"}, QDir::Files)
-                            == QStringList{QStringLiteral("MorvikRM.txt")});
+            EXPECT_TRUE(ResultFiles(program).isEmpty());
         }
     }
+}
+
+TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
+{
+    for (const Screen screen : {Screen::OffscreenChosen, Screen::None}) {
+        SCOPED_TRACE(Name(screen));
+        const QString program = Install(work_.filePath(QString::fromLatin1(Name(screen))));
+
+        const Outcome outcome = Run(program, {tree_, QStringLiteral("/s")}, screen);
+
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+        EXPECT_FALSE(outcome.standardError.contains(QStringLiteral("Morvik:")))
+            << outcome.standardError.toStdString();
+        const QStringList saved = ResultFiles(program);
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{4}_\\d{6}\\.txt$"))
+                        .match(saved[0]).hasMatch())
+            << saved[0].toStdString();
+        QFile file(QFileInfo(program).dir().filePath(saved[0]));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = file.readAll().split('\n');
+        ASSERT_EQ(lines.size(), 5);  // title, columns, two rows, nothing after the last line end
+        EXPECT_TRUE(lines.takeLast().isEmpty());
+        for (QByteArray& line : lines) {
+            ASSERT_TRUE(line.endsWith('\r'));
+            line.chop(1);
+        }
+        EXPECT_TRUE(QString::fromUtf8(lines[0]).contains(QStringLiteral("ディスク上のサイズ")));
+        const QByteArray names[] = {"alpha", "beta"};
+        for (int row = 0; row < 2; ++row) {
+            const QByteArray& name = names[row];
+            const QList<QByteArray> fields = lines[2 + row].split('\t');
+            ASSERT_EQ(fields.size(), 8);
+            EXPECT_EQ(fields[1], name);
+            const QString folder = tree_ + QLatin1Char('/') + QString::fromLatin1(name);
+            EXPECT_EQ(fields[2], QByteArray::number(DiskBytes(folder)));
+            EXPECT_EQ(fields[7], folder.toUtf8());
+        }
+    }
+}
+
+TEST_F(ProgramTest, SlashSThatCannotSaveSaysWhyAndFails)
+{
+    // A program folder so long that no file name fits beside the program: the kernel refuses
+    // to create one there, even for root.
+    QString folder = work_.filePath(QStringLiteral("long"));
+    while (folder.size() < 4080)
+        folder += QLatin1Char('/')
+                  + QString(std::min<qsizetype>(200, 4079 - folder.size()), QLatin1Char('d'));
+    ASSERT_EQ(folder.size(), 4080);
+    const QString program = Install(folder);
+
+    const Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None);
+
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_NE(outcome.exitCode, 0);
+    EXPECT_TRUE(outcome.standardError.contains(QStringLiteral("を作成できません.")))
+        << outcome.standardError.toStdString();
+    EXPECT_TRUE(ResultFiles(program).isEmpty());
 }
 
 }  // namespace
