@@ -4,8 +4,9 @@
 #      %b x 512 for the disk, directories left out);
 #   2. times count_bench --events against du -l (du -slb for the length, du -slB1 for the
 #      disk) in RUNS paired runs, alternating which goes first, and prints the medians of the
-#      times and of the per-pair ratios;
-#   3. prints count_bench's peak RSS and the longest gap between dispatches it saw.
+#      times and of the per-pair ratios, both for count_bench's whole process and for its
+#      walk alone (the time it reports, without starting the Qt application);
+#   3. prints count_bench's peak RSS and the longest gaps between dispatches it saw.
 # Subfolders are the non-hidden directories right below TREE; names must hold no tab or
 # newline (the benchmark trees hold none).
 # Usage: bench/compare_du.sh TREE [RUNS]      (COUNT_BENCH overrides the program's path)
@@ -30,57 +31,68 @@ expected() {
 }
 
 check() {
-  local measure="$1" field="$2"
-  if diff <(expected "$field") <("$bench" --measure="$measure" "$tree" 2>/dev/null | LC_ALL=C sort) >/dev/null; then
+  local measure="$1" field="$2" differences
+  if differences=$(diff <(expected "$field") <("$bench" --measure="$measure" "$tree" 2>/dev/null | LC_ALL=C sort)); then
     echo "totals ($measure): agree with find over ${#subs[@]} subfolders"
   else
-    echo "totals ($measure): DIFFER from find" >&2
-    diff <(expected "$field") <("$bench" --measure="$measure" "$tree" 2>/dev/null | LC_ALL=C sort) >&2 || true
+    printf 'totals (%s): DIFFER from find (< find, > count_bench)\n%s\n' "$measure" "$differences" >&2
     exit 1
   fi
 }
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
-# Wall time of one run in microseconds; the command's stderr goes to $gapfile when given.
+# Wall time of one run of a command in microseconds; its stderr goes to $stderr_file.
 timed() {
   local start end
   start=$(now_us)
-  "$@" >/dev/null 2>>"${gapfile:-/dev/null}"
+  "$@" >/dev/null 2>"$stderr_file"
   end=$(now_us)
   echo $((end - start))
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
+seconds() { awk -v t="$1" 'BEGIN { printf "%.3f", t / 1e6 }'; }
+
+# One paired run: count_bench --events and du, alternating which goes first. Appends the
+# process times, count_bench's own elapsed time (listing and counting, without the start of
+# the Qt application) and its longest dispatch gap to the arrays below.
+paired_run() {
+  local measure="$1" duflag="$2" first="$3" b d walk
+  stderr_file="$(mktemp)"
+  if [ "$first" = bench ]; then
+    b=$(timed "$bench" --events --measure="$measure" "$tree")
+    walk=$(awk '/^elapsed/ { printf "%.0f", $2 * 1e6 }' "$stderr_file")
+    gaps+=("$(awk '/longest gap/ { print $5 }' "$stderr_file")")
+    d=$(timed du "$duflag" -- "${subs[@]}")
+  else
+    d=$(timed du "$duflag" -- "${subs[@]}")
+    b=$(timed "$bench" --events --measure="$measure" "$tree")
+    walk=$(awk '/^elapsed/ { printf "%.0f", $2 * 1e6 }' "$stderr_file")
+    gaps+=("$(awk '/longest gap/ { print $5 }' "$stderr_file")")
+  fi
+  rm -f "$stderr_file"
+  bench_t+=("$b"); walk_t+=("$walk"); du_t+=("$d")
+  ratios+=("$(ratio "$b" "$d")"); walk_ratios+=("$(ratio "$walk" "$d")")
+}
 
 compare() {
-  local measure="$1" duflag="$2" i b d bench_t=() du_t=() ratios=()
-  gapfile="$(mktemp)"
+  local measure="$1" duflag="$2" i rss
+  local bench_t=() walk_t=() du_t=() ratios=() walk_ratios=() gaps=()
   "$bench" --events --measure="$measure" "$tree" >/dev/null 2>&1   # warm the caches
   du "$duflag" -- "${subs[@]}" >/dev/null
   for ((i = 0; i < runs; i++)); do
-    if ((i % 2 == 0)); then
-      b=$(timed "$bench" --events --measure="$measure" "$tree")
-      d=$(gapfile= timed du "$duflag" -- "${subs[@]}")
-    else
-      d=$(gapfile= timed du "$duflag" -- "${subs[@]}")
-      b=$(timed "$bench" --events --measure="$measure" "$tree")
-    fi
-    bench_t+=("$b"); du_t+=("$d")
-    ratios+=("$(awk -v b="$b" -v d="$d" 'BEGIN { printf "%.4f", b / d }')")
+    paired_run "$measure" "$duflag" "$([ $((i % 2)) -eq 0 ] && echo bench || echo du)"
   done
-  local mb md mr gap rss
-  mb=$(printf '%s\n' "${bench_t[@]}" | median)
-  md=$(printf '%s\n' "${du_t[@]}" | median)
-  mr=$(printf '%s\n' "${ratios[@]}" | median)
-  gap=$(awk '/longest gap/ { if ($5 > m) m = $5 } END { print m }' "$gapfile")
-  rm -f "$gapfile"
-  rss=$(/usr/bin/time -f %M "$bench" --events --measure="$measure" "$tree" 2>&1 >/dev/null | tail -n 1)
-  printf '%-5s du %s: %.3f s   count_bench --events: %.3f s   ratio %.2f (median of %d pairs)\n' \
-    "$measure" "$duflag" "$(awk -v t="$md" 'BEGIN { print t / 1e6 }')" \
-    "$(awk -v t="$mb" 'BEGIN { print t / 1e6 }')" "$mr" "$runs"
-  printf '      peak RSS %.1f MiB   longest gap between dispatches %s ms\n' \
-    "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$gap"
+  rss=$("$bench" --events --peak-memory --measure="$measure" "$tree" 2>&1 >/dev/null | awk '/peak resident/ { print $3 }')
+  printf '%s (median of %d pairs)\n' "$measure" "$runs"
+  printf '  du %s %s s | count_bench --events: process %s s, ratio %.2f | walk alone %s s, ratio %.2f\n' \
+    "$duflag" "$(seconds "$(printf '%s\n' "${du_t[@]}" | median)")" \
+    "$(seconds "$(printf '%s\n' "${bench_t[@]}" | median)")" "$(printf '%s\n' "${ratios[@]}" | median)" \
+    "$(seconds "$(printf '%s\n' "${walk_t[@]}" | median)")" "$(printf '%s\n' "${walk_ratios[@]}" | median)"
+  printf '  peak RSS %s MiB | longest gap between dispatches: median %s ms, worst %s ms\n' "$rss" \
+    "$(printf '%s\n' "${gaps[@]}" | median)" "$(printf '%s\n' "${gaps[@]}" | sort -g | tail -n 1)"
 }
 
 check file %s

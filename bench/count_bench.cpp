@@ -1,4 +1,4 @@
-// count_bench [--measure=file|disk] [--events] FOLDER
+// count_bench [--measure=file|disk] [--events] [--peak-memory] FOLDER
 //
 // Counts every immediate subfolder of FOLDER that the folder table would list (directory
 // search with mask 16: hidden ones left out), each with CountFolder in the chosen measure
@@ -8,6 +8,7 @@
 //
 // --events runs inside an offscreen QApplication with the message processing the window
 // uses, and reports the longest gap between two dispatches seen during the counts.
+// --peak-memory reports the process's peak resident size (VmHWM) at the end.
 #include "measure/CountFolder.h"
 #include "measure/DirSearch.h"
 #include "measure/SharedFlags.h"
@@ -30,6 +31,7 @@ namespace {
 struct Options {
     bool onDisk = true;
     bool events = false;
+    bool peakMemory = false;
     std::string folder;
 };
 
@@ -45,6 +47,8 @@ std::optional<Options> ParseArguments(int argc, char** argv)
             options.onDisk = true;
         else if (arg == "--events")
             options.events = true;
+        else if (arg == "--peak-memory")
+            options.peakMemory = true;
         else if (!haveFolder && !arg.starts_with("--")) {
             options.folder = arg;
             haveFolder = true;
@@ -114,13 +118,28 @@ private:
     long long dispatches_ = 0;
 };
 
+// The peak resident set size in KiB from /proc/self/status, or -1 when it cannot be read.
+long PeakResidentKiB()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return -1;
+    long kib = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+            break;
+    std::fclose(status);
+    return kib;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::optional<Options> options = ParseArguments(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: count_bench [--measure=file|disk] [--events] FOLDER\n");
+        std::fprintf(stderr, "usage: count_bench [--measure=file|disk] [--events] [--peak-memory] FOLDER\n");
         return 2;
     }
     std::unique_ptr<QApplication> app;
@@ -141,5 +160,7 @@ int main(int argc, char** argv)
     if (gaps)
         std::fprintf(stderr, "longest gap between dispatches %.1f ms (%lld dispatches)\n",
                      gaps->longestMs(), gaps->dispatches());
+    if (options->peakMemory)
+        std::fprintf(stderr, "peak resident %.1f MiB\n", static_cast<double>(PeakResidentKiB()) / 1024);
     return 0;
 }

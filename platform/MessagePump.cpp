@@ -19,9 +19,10 @@ long long g_lastDispatchNs = 0;
 long long MonotonicNs()
 {
     timespec ts{};
-    // The coarse clock is read from the vDSO in a few nanoseconds; its tick (1-4 ms) is fine
-    // against a 10 ms interval.
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    // Read from the vDSO in some 20 ns. The coarse clock would be cheaper still, but its 4 ms
+    // tick stretches the gap between dispatches past the 20 ms the window may wait.
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0)
+        return -1;  // no clock: dispatch on every call rather than never
     return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
 }
 
@@ -41,7 +42,7 @@ void ProcessPendingMessages()
         return;
     }
     const long long now = MonotonicNs();
-    if (now - g_lastDispatchNs < kIntervalNs)
+    if (now >= 0 && now - g_lastDispatchNs < kIntervalNs)
         return;
     Dispatch();
     // Measured after the dispatch so that a long nested handler does not make the next

@@ -1,0 +1,237 @@
+#include "measure/CountFolder.h"
+#include "measure/FileSizOnDisk.h"
+#include "measure/ListFolderFiles.h"
+#include "measure/SharedFlags.h"
+#include "measure_fixture.h"
+#include "platform/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace measure_test;
+
+namespace {
+
+constexpr int64_t kGiB = int64_t(1) << 30;
+
+measure_test::Totals Count(const std::string& folder)
+{
+    measure_test::Totals t;
+    morvik::SizeMode = false;
+    measure::CountFolder(folder, t.bytes, t.files);
+    morvik::SizeMode = true;
+    int32_t diskFiles = 0;
+    measure::CountFolder(folder, t.disk, diskFiles);
+    if (diskFiles != t.files)
+        t.files = -1;  // the two measures must meet the same files
+    return t;
+}
+
+std::string Serialise(const measure_test::Totals& t)
+{
+    return std::to_string(t.bytes) + " " + std::to_string(t.disk) + " " + std::to_string(t.files) + " ";
+}
+
+measure_test::Totals Parse(std::istream& in)
+{
+    measure_test::Totals t;
+    in >> t.bytes >> t.disk >> t.files;
+    return t;
+}
+
+// Everything a folder can hold that a walk must get right.
+struct MixedTree {
+    TempTree temp;
+    std::string locked;
+
+    MixedTree()
+    {
+        const std::string& r = temp.root();
+        WriteFile(r + "/plain.txt", 1234);
+        WriteFile(r + "/.hidden-file", 100);
+        MakeDir(r + "/.hidden-dir");
+        WriteFile(r + "/.hidden-dir/inner", 200);
+        MakeDir(r + "/empty");
+        MakeSparseFile(r + "/sparse", 5 * kGiB);
+        MakeDir(r + "/sub");
+        if (::symlink("..", (r + "/sub/up").c_str()) != 0 || ::mkfifo((r + "/sub/fifo").c_str(), 0644) != 0)
+            throw std::runtime_error("symlink or mkfifo");
+        WriteFile(r + "/sub/\x83\x65\x83\x58\x83\x67", 300);  // Shift-JIS bytes, not UTF-8
+        for (const char* name : {"a b", "quote\"", "back\\slash", "new\nline"})
+            WriteFile(r + "/sub/" + name, 7);
+        MakeDir(r + "/deep");
+        // 2,000 levels of 10-byte names: some 22,000 bytes of path, far past PATH_MAX.
+        MakeChain(r + "/deep", 2000, "level-0123", 3);
+        // Down where folders let their descriptor go while a subfolder runs, one folder too
+        // wide to be read in one go, with subfolders among its files.
+        std::string wide = r + "/deep";
+        for (int i = 0; i < 70; ++i)
+            wide += "/level-0123";
+        for (int i = 0; i < 3000; ++i)
+            WriteFile(wide + "/wide-file-with-a-long-name-" + std::to_string(i), 1);
+        for (int i = 0; i < 20; ++i) {
+            MakeDir(wide + "/sub" + std::to_string(i));
+            WriteFile(wide + "/sub" + std::to_string(i) + "/g", 2);
+        }
+        locked = r + "/locked";
+        MakeDir(locked);
+        WriteFile(locked + "/secret", 5000);
+        MakeDir(locked + "/inner");
+        WriteFile(locked + "/inner/more", 6000);
+    }
+};
+
+TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
+{
+    MixedTree tree;
+    const std::string root = tree.temp.root();
+    ASSERT_EQ(::chmod(tree.locked.c_str(), 0), 0);
+
+    // As an unprivileged user (root reads any folder) with 1,024 descriptors at most.
+    const std::optional<std::string> result = RunInChild(
+        [&] {
+            return Serialise(Count(root)) + Serialise(FindTotals(root)) + Serialise(Count(tree.locked)) +
+                   Serialise(Count(root + "/sub"));
+        },
+        1024);
+    ASSERT_TRUE(result) << "the child failed or hung";
+    std::istringstream in(*result);
+    const measure_test::Totals walked = Parse(in);
+    const measure_test::Totals found = Parse(in);
+    const measure_test::Totals lockedAlone = Parse(in);
+    const measure_test::Totals sub = Parse(in);
+
+    EXPECT_EQ(walked, found);
+    EXPECT_EQ(lockedAlone, measure_test::Totals{});
+    // The link to the parent is one file of its own length (2, for ".."); the FIFO is a file of 0.
+    EXPECT_EQ(sub, (measure_test::Totals{2 + 300 + 4 * 7, sub.disk, 7}));
+    // Plain, hidden, hidden inner, sparse, the seven in sub, one per deep level, the wide folder.
+    EXPECT_EQ(walked.files, 4 + 7 + 2000 + 3000 + 20);
+    EXPECT_EQ(walked.bytes, 1234 + 100 + 200 + 5 * kGiB + sub.bytes + 2000 * 3 + 3000 + 20 * 2);
+    EXPECT_LT(walked.disk, kGiB);  // the sparse file occupies next to nothing
+}
+
+// A chain of folders, one file of 10 bytes on each level, walked with a stop request set at
+// the Nth processing of messages.
+struct StopCase {
+    const char* walk;
+    int stopAtPump;
+};
+
+class StopTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMore)
+{
+    TempTree temp;
+    MakeChain(temp.root(), 150, "d", 10);
+    const StopCase c = GetParam();
+    const bool counting = std::string(c.walk) == "count";
+    int64_t bytes = 0;
+    int32_t files = 0;
+    std::vector<std::string> lines;
+    int pumps = 0;
+    size_t seenAtStop = 0;
+    const int descriptorsBefore = OpenDescriptorCount();
+    morvik::SizeMode = false;
+    morvik::StopRequested = false;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            if (++pumps == c.stopAtPump) {
+                morvik::StopRequested = true;
+                seenAtStop = counting ? size_t(files) : lines.size();
+            }
+        });
+        if (counting)
+            measure::CountFolder(temp.root(), bytes, files);
+        else
+            measure::ListFolderFiles(temp.root(), lines, [] { return true; });
+    }
+    const bool stillSet = morvik::StopRequested;
+    morvik::StopRequested = false;
+
+    EXPECT_TRUE(stillSet);
+    EXPECT_GE(pumps, c.stopAtPump);
+    EXPECT_EQ(counting ? size_t(files) : lines.size(), seenAtStop);
+    EXPECT_EQ(bytes, 10 * int64_t(files));
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+}
+
+// Each level costs four pumps (".", "..", "f", "d"): 1 stops at the top, 30 near level 8,
+// 400 near level 100, where folders let their descriptor go while a subfolder runs.
+INSTANTIATE_TEST_SUITE_P(Walks, StopTest,
+                         ::testing::Values(StopCase{"count", 1}, StopCase{"count", 30},
+                                           StopCase{"count", 400}, StopCase{"list", 30},
+                                           StopCase{"list", 400}),
+                         [](const auto& info) {
+                             return std::string(info.param.walk) + "AtPump" +
+                                    std::to_string(info.param.stopAtPump);
+                         });
+
+TEST(CountFolderTest, FileThatVanishesIsPassedOver)
+{
+    TempTree temp;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        WriteFile(temp / name, 10);
+    // The walk lists in the file system's order; learn it the same way.
+    std::vector<std::string> order;
+    measure::ListFolderFiles(temp.root(), order, nullptr);
+    ASSERT_EQ(order.size(), 5u);
+
+    int pumps = 0;
+    platform::ScopedPumpOverride pump([&] {
+        if (++pumps == 3) {  // ".", "..", then the first file: take away the second and fourth
+            ::unlink(order[1].c_str());
+            ::unlink(order[3].c_str());
+        }
+    });
+    int64_t bytes = 0;
+    int32_t files = 0;
+    morvik::SizeMode = false;
+    measure::CountFolder(temp.root(), bytes, files);
+    EXPECT_EQ(files, 3);
+    EXPECT_EQ(bytes, 30);
+}
+
+// A folder removed while the walk is inside it adds what was counted before.
+class RemovedFolderTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RemovedFolderTest, AddsWhatWasCountedBefore)
+{
+    const int removeAfterFiles = GetParam();
+    TempTree temp;
+    MakeDir(temp / "top");
+    MakeChain(temp / "top", 100, "d", 10);
+    int64_t bytes = 0;
+    int32_t files = 0;
+    measure_test::Totals atRemoval;
+    platform::ScopedPumpOverride pump([&] {
+        if (files == removeAfterFiles && atRemoval.files == 0) {
+            atRemoval = {bytes, 0, files};
+            RemoveTree(temp / "top");
+        }
+    });
+    morvik::SizeMode = false;
+    measure::CountFolder(temp / "top", bytes, files);
+    EXPECT_EQ(files, removeAfterFiles);
+    EXPECT_EQ(bytes, atRemoval.bytes);
+}
+
+// 5 levels down, and 80 levels down where the folders above got their descriptor back
+// through "..".
+INSTANTIATE_TEST_SUITE_P(Depths, RemovedFolderTest, ::testing::Values(5, 80));
+
+TEST(GetSizeOnDiskTest, AnswersTheBlocksTheFileOccupies)
+{
+    TempTree temp;
+    WriteFile(temp / "written", 10000);
+    MakeSparseFile(temp / "sparse", 5 * kGiB);
+    const measure_test::Totals written = FindTotals(temp / "written");
+    EXPECT_EQ(measure::GetSizeOnDisk(temp / "written", 10000), written.disk);
+    EXPECT_GE(written.disk, 10000);
+    EXPECT_LT(measure::GetSizeOnDisk(temp / "sparse", 5 * kGiB), 1 << 20);
+    EXPECT_EQ(measure::GetSizeOnDisk(temp / "missing", 0), -1);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// Helpers for the measurement tests: a temporary folder, files made to order, a folder
+// chain deeper than PATH_MAX, find's own totals, and a child process with fewer rights.
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace measure_test {
+
+// A fresh folder under the temporary directory, removed with everything in it at the end.
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+    const std::string& root() const { return root_; }
+    std::string operator/(const std::string& name) const { return root_ + "/" + name; }
+
+private:
+    std::string root_;
+};
+
+void MakeDir(const std::string& path);
+// A file of `length` bytes (written, so it occupies disk blocks).
+void WriteFile(const std::string& path, int64_t length);
+// A file of `length` bytes that occupies (next to) nothing: only its length is set.
+void MakeSparseFile(const std::string& path, int64_t length);
+void SetModified(const std::string& path, time_t when);
+// Seconds since the epoch of a local wall-clock time.
+time_t LocalTime(int year, int month, int day, int hour, int minute, int second);
+// Pins the local time zone to Japan (no daylight saving) for stamps made and read.
+void PinTimeZone();
+
+// Makes `levels` nested folders named `name` inside `top`, each holding a file "f" of
+// `fileLength` bytes (none when 0), without ever using a path longer than one name.
+void MakeChain(const std::string& top, int levels, const std::string& name, int64_t fileLength);
+
+struct Totals {
+    int64_t bytes = 0;  // sum of lengths
+    int64_t disk = 0;   // sum of st_blocks * 512
+    int32_t files = 0;
+    bool operator==(const Totals&) const = default;
+};
+// What find reports for `folder`, directories left out (its own errors ignored).
+Totals FindTotals(const std::string& folder);
+
+// Runs a program (no shell) and gives its standard output; nullopt when it cannot be run.
+std::optional<std::string> Capture(const std::vector<std::string>& argv);
+void RemoveTree(const std::string& path);
+
+int OpenDescriptorCount();
+
+// Runs `job` in a forked child whose descriptor limit is `fdLimit` and which, when the tests
+// run as root, has dropped to the unprivileged uid/gid 65534; gives back what the job
+// returned, or nullopt when the child failed, was killed or hung (a 120 s alarm).
+std::optional<std::string> RunInChild(const std::function<std::string()>& job, unsigned fdLimit);
+
+}  // namespace measure_test

@@ -1,0 +1,105 @@
+#include "measure/DosTime.h"
+#include "measure/ListFolderFiles.h"
+#include "measure_fixture.h"
+#include "platform/MessagePump.h"
+#include "platform/Regional.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace measure_test;
+
+namespace {
+
+constexpr int64_t kFiveGiB = int64_t(5) << 30;
+
+class FileListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PinTimeZone();
+        platform::SetRegionalLocale(QLocale(QStringLiteral("ja_JP")));
+    }
+    void TearDown() override { platform::ClearRegionalLocale(); }
+};
+
+TEST_F(FileListTest, LinesInBothForms)
+{
+    TempTree temp;
+    MakeDir(temp / "a");
+    MakeDir(temp / "a/b");
+    MakeDir(temp / "empty");
+    const struct {
+        const char* name;
+        int64_t length;
+        time_t modified;
+        const char* details;  // what follows the path in the detailed line
+    } files[] = {
+        {"a/big", kFiveGiB, LocalTime(2008, 11, 30, 9, 5, 7), ", 5368709120, 2008/11/30 9:05:06"},
+        {"a/b/empty", 0, LocalTime(2008, 11, 30, 23, 59, 59), ", 0, 2008/11/30 23:59:58"},
+        {"a/b/midnight", 7, LocalTime(2008, 11, 30, 0, 0, 0), ", 7, 2008/11/30"},
+        {"old", 3, LocalTime(1970, 1, 2, 12, 0, 0), ", 3, 1980/01/01"},
+        {"far", 4, LocalTime(2200, 6, 1, 12, 0, 0), ", 4, 2107/12/31 23:59:58"},
+        {"a b\"\\\n\xff", 5, LocalTime(2024, 2, 29, 13, 45, 10), ", 5, 2024/02/29 13:45:10"},
+    };
+    std::vector<std::string> plain, detailed;
+    for (const auto& f : files) {
+        if (f.length == kFiveGiB)
+            MakeSparseFile(temp / f.name, f.length);
+        else
+            WriteFile(temp / f.name, f.length);
+        SetModified(temp / f.name, f.modified);
+        plain.push_back(temp / f.name);
+        detailed.push_back(temp / f.name + f.details);
+    }
+
+    for (const bool details : {false, true}) {
+        std::vector<std::string> lines;
+        measure::ListFolderFiles(temp.root(), lines, [&] { return details; });
+        std::sort(lines.begin(), lines.end());
+        std::vector<std::string> expected = details ? detailed : plain;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected) << (details ? "details" : "names only");
+    }
+}
+
+TEST_F(FileListTest, OptionChangedDuringTheWalkHoldsFromTheNextFile)
+{
+    TempTree temp;
+    for (const char* name : {"p", "q", "r", "s"})
+        WriteFile(temp / name, 1);
+    std::vector<std::string> lines;
+    bool details = false;
+    platform::ScopedPumpOverride pump([&] {
+        if (lines.size() == 2)
+            details = true;  // as if the user chose "詳細あり" while the walk ran
+    });
+    measure::ListFolderFiles(temp.root(), lines, [&] { return details; });
+    ASSERT_EQ(lines.size(), 4u);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].find(", 1, ") != std::string::npos, i >= 2) << lines[i];
+}
+
+TEST(DosTimeTest, LocalStampsAtTwoSecondsClampedTo1980Through2107)
+{
+    PinTimeZone();
+    const struct {
+        time_t when;
+        int year, month, day, hour, minute, second;
+    } cases[] = {
+        {LocalTime(2008, 11, 30, 9, 5, 7), 2008, 11, 30, 9, 5, 6},
+        {LocalTime(1980, 1, 1, 0, 0, 0), 1980, 1, 1, 0, 0, 0},
+        {LocalTime(2107, 12, 31, 23, 59, 59), 2107, 12, 31, 23, 59, 58},
+        {0, 1980, 1, 1, 0, 0, 0},
+        {LocalTime(1979, 12, 31, 23, 59, 59), 1980, 1, 1, 0, 0, 0},
+        {LocalTime(2108, 1, 1, 0, 0, 0), 2107, 12, 31, 23, 59, 58},
+    };
+    for (const auto& c : cases) {
+        const QDateTime local = measure::LocalDateTimeFromDos(measure::DosStampFromUnix(c.when));
+        EXPECT_EQ(local, QDateTime(QDate(c.year, c.month, c.day), QTime(c.hour, c.minute, c.second)))
+            << c.when;
+    }
+}
+
+}  // namespace
