@@ -4,23 +4,22 @@
 
 namespace platform {
 namespace {
-std::function<void()>& Installed()
+std::function<bool()>& Installed()
 {
-    static std::function<void()> shutdown;
+    static std::function<bool()> shutdown;
     return shutdown;
 }
 }  // namespace
 
-void RequestSystemShutdown()
+bool RequestSystemShutdown()
 {
-    if (auto& shutdown = Installed()) {
-        shutdown();
-        return;
-    }
+    if (auto& shutdown = Installed())
+        return shutdown();
     std::fputs("Morvik: no shutdown implementation installed; request ignored\n", stderr);
+    return false;
 }
 
-std::function<void()> InstallShutdown(std::function<void()> shutdown)
+std::function<bool()> InstallShutdown(std::function<bool()> shutdown)
 {
     auto previous = std::move(Installed());
     Installed() = std::move(shutdown);

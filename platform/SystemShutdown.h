@@ -7,9 +7,12 @@
 
 namespace platform {
 
-void RequestSystemShutdown();
+// True when the system accepted the request; false when it refused it or nothing is
+// installed. The installed function reports its own failures to the user.
+bool RequestSystemShutdown();
 
-// Installs the function that RequestSystemShutdown() calls; returns the previous one.
-std::function<void()> InstallShutdown(std::function<void()> shutdown);
+// Installs the function that RequestSystemShutdown() calls (it answers as that one does);
+// returns the previous one.
+std::function<bool()> InstallShutdown(std::function<bool()> shutdown);
 
 }  // namespace platform

@@ -25,7 +25,10 @@ protected:
           file_(new QPushButton(kFileCaption, &window_)),
           clock_([this] { return now_; }),
           pump_([this] { Pass(); }),
-          previousShutdown_(platform::InstallShutdown([this] { ++shutdowns_; }))
+          previousShutdown_(platform::InstallShutdown([this] {
+              ++shutdowns_;
+              return true;
+          }))
     {
         auto* layout = new QVBoxLayout(&window_);
         layout->addWidget(disk_);
@@ -64,7 +67,7 @@ protected:
     QStringList fileCaptions_;
     platform::ScopedClockOverride clock_;
     platform::ScopedPumpOverride pump_;
-    std::function<void()> previousShutdown_;
+    std::function<bool()> previousShutdown_;
 };
 
 TEST_F(CountdownTest, LeftAloneCountsDownAndRequestsOneShutdownAfterTheDeadline)
@@ -82,7 +85,7 @@ TEST_F(CountdownTest, LeftAloneCountsDownAndRequestsOneShutdownAfterTheDeadline)
         EXPECT_EQ(shutdowns_, 0);
     };
 
-    EXPECT_TRUE(ui::RunShutdownCountdown(&window_, disk_, file_));
+    EXPECT_EQ(ui::RunShutdownCountdown(&window_, disk_, file_), ui::CountdownEnd::ShutdownRequested);
 
     EXPECT_EQ(shutdowns_, 1);
     EXPECT_GT(now_, start.addSecs(20));
@@ -107,7 +110,7 @@ TEST_F(CountdownTest, CancelFromInsideTheMessageProcessingRequestsNoShutdown)
         morvik::AutoMode = 0;
     };
 
-    EXPECT_FALSE(ui::RunShutdownCountdown(&window_, disk_, file_));
+    EXPECT_EQ(ui::RunShutdownCountdown(&window_, disk_, file_), ui::CountdownEnd::Cancelled);
 
     EXPECT_EQ(passes_, 3);
     EXPECT_EQ(shutdowns_, 0);

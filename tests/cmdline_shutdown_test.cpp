@@ -49,10 +49,11 @@ TEST(ShutdownSteps, EveryStepRunsAndEachFailureNamesItself)
             });
         FakeSystem system(c.bus, c.allowed, c.accepted);
 
-        usr::RunShutdownSteps(system);
+        const bool accepted = usr::RunShutdownSteps(system);
 
         EXPECT_EQ(system.calls, (std::vector<std::string>{"bus", "allowed", "poweroff"}));
         EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(accepted, c.accepted);
     }
 }
 

@@ -34,7 +34,8 @@ QString CountdownCaption(qint64 msecsLeft)
     return QStringLiteral("(残 %1 秒)").arg(seconds);
 }
 
-bool RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN, QPushButton* fileSizBTN)
+CountdownEnd RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN,
+                                  QPushButton* fileSizBTN)
 {
     PrepareControls(window, diskSizBTN, fileSizBTN);
     morvik::ShutdownPending = true;
@@ -48,9 +49,9 @@ bool RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN, QPushButton*
         std::this_thread::sleep_for(kPause);
     }
     if (!morvik::ShutdownPending)
-        return false;
-    platform::RequestSystemShutdown();
-    return true;
+        return CountdownEnd::Cancelled;
+    return platform::RequestSystemShutdown() ? CountdownEnd::ShutdownRequested
+                                             : CountdownEnd::ShutdownFailed;
 }
 
 }  // namespace ui

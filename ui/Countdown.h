@@ -20,10 +20,17 @@ class QWidget;
 
 namespace ui {
 
+enum class CountdownEnd {
+    Cancelled,          // a start button cleared ShutdownPending: no request made
+    ShutdownRequested,  // the system accepted the request
+    ShutdownFailed,     // the request was made and refused; its steps reported why
+};
+
 // Runs the countdown; when ShutdownPending is still set at its end, asks for the shutdown
-// (platform::RequestSystemShutdown) and returns true. Returns false after a cancel.
-// ShutdownPending is left as it is: set after a request, even one that failed.
-bool RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN, QPushButton* fileSizBTN);
+// (platform::RequestSystemShutdown). ShutdownPending is left as it is: set after a request,
+// even one that failed.
+CountdownEnd RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN,
+                                  QPushButton* fileSizBTN);
 
 // "(残 N 秒)": N is the whole seconds of `msecsLeft`, the milliseconds dropped; never below 0.
 QString CountdownCaption(qint64 msecsLeft);

@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Regional.h"
+#include "ui/CommandLine.h"
+#include "ui/Countdown.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
 #include "ui/FolderLabel.h"
@@ -336,11 +338,69 @@ void TForm1::FormCreate()
     ReadCommandLine();
 }
 
-// The command line is read by the command-line step; parameters_ holds it.
-void TForm1::ReadCommandLine() {}
+// The last step of creation: the folder and the switch of the command line. The messages
+// come before the window is shown; after them the program ends, having counted nothing.
+void TForm1::ReadCommandLine()
+{
+    const ui::CommandLineRequest request =
+        ui::ReadCommandLine(parameters_, ui::WorkingDirectory());
+    if (request.outcome == ui::CommandLineOutcome::NoParameter)
+        return;
+    if (request.outcome == ui::CommandLineOutcome::FolderMissing) {
+        platform::ShowMessageBox(platform::BoxKind::Plain, request.message);
+        RequestEnd();
+        return;
+    }
+    const QByteArray before = DirectoryListBox1->directory();
+    DriveComboBox1->selectDriveOf(request.folder);
+    DirectoryListBox1->setDirectory(request.folder);
+    if (request.outcome == ui::CommandLineOutcome::BadSwitch) {
+        platform::ShowMessageBox(platform::BoxKind::Plain, request.message);
+        RequestEnd();
+        return;
+    }
+    morvik::AutoMode = request.autoMode;
+    // The list starts on the working directory, so "Morvik ." changes nothing and would leave
+    // the table empty while the list shows the folder. A run refills the table itself.
+    if (morvik::AutoMode == 0 && DirectoryListBox1->directory() == before)
+        DirectoryListBox1Change();
+}
 
-// The unattended run starts here, on the first activation, in the command-line step.
-void TForm1::FormActivate() {}
+// QCoreApplication::exit() does nothing before the main loop runs; queued, it ends the loop
+// as soon as it starts. The window is its context, so a window destroyed first drops it.
+void TForm1::RequestEnd()
+{
+    endRequested_ = true;
+    QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+}
+
+// Runs inside the activation event; the whole unattended run, countdown included, processes
+// messages nested in it. FirstActivation goes first, so the activations that the run itself
+// causes (a viewer opens, the window takes the focus back) start nothing.
+void TForm1::FormActivate()
+{
+    if (!morvik::FirstActivation || morvik::AutoMode == 0)
+        return;
+    morvik::FirstActivation = false;
+    bool succeeded = false;
+    const bool completed = platform::RunGuarded([&] { succeeded = AutoSearchExe(); });
+    emit unattendedRunEnded(completed && succeeded);
+}
+
+// The unattended run, through the handlers a user's clicks would run. A failure (the result
+// list cannot be saved) propagates and ends it: no countdown, no shutdown. False when the
+// system refused the shutdown request.
+bool TForm1::AutoSearchExe()
+{
+    DirectoryListBox1Change();
+    morvik::SizeMode = true;
+    SizeGetStart();
+    Button4Click();
+    if (morvik::AutoMode != 2)
+        return true;
+    return ui::RunShutdownCountdown(this, DiskSizBTN, FileSizBTN)
+           != ui::CountdownEnd::ShutdownFailed;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Reports, folders and the ReadMe

@@ -71,6 +71,9 @@ public:
     QByteArray CurrentFolder() const;
     // True while a count pass runs (possibly with this call nested inside it).
     bool CountPassRunning() const { return passDepth_ > 0; }
+    // True once the command line has asked for the end of the program (a folder that does
+    // not exist, a wrong switch): the main loop then ends with status 1 as soon as it runs.
+    bool EndRequested() const { return endRequested_; }
 
     // The viewer that ReadMe1Click shows the ReadMe in. Not owned: its creator keeps it alive
     // as long as this window. Without one, ReadMe1Click does nothing.
@@ -108,6 +111,12 @@ public:
     void FolderOpen1Click();
     void ReadMe1Click();
 
+signals:
+    // The unattended run has ended: after its result list in mode 1, after the countdown in
+    // mode 2. `succeeded` is false when a failure ended it (the result list could not be
+    // saved, say) or the system refused the shutdown request; true after a cancel.
+    void unattendedRunEnded(bool succeeded);
+
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -123,9 +132,12 @@ private:
     void connectHandlers();
     void watchPointerAndMenu();
     void ReadCommandLine();
+    void RequestEnd();
+    bool AutoSearchExe();
 
     QList<QByteArray> parameters_;
     ui::TForm2* form2_ = nullptr;
     int passDepth_ = 0;
     bool closeDeferred_ = false;
+    bool endRequested_ = false;
 };

@@ -5,19 +5,20 @@
 namespace usr {
 namespace {
 
-void ReportFailedStep(bool succeeded, const char* step)
+bool ReportFailedStep(bool succeeded, const char* step)
 {
     if (!succeeded)
         platform::ShowMessageBox(platform::BoxKind::Plain, QString::fromLatin1(step));
+    return succeeded;
 }
 
 }  // namespace
 
-void RunShutdownSteps(ShutdownSystem& system)
+bool RunShutdownSteps(ShutdownSystem& system)
 {
     ReportFailedStep(system.ReachBus(), "OpenProcessToken");
     ReportFailedStep(system.PowerOffAllowed(), "AdjustTokenPrivileges");
-    ReportFailedStep(system.RequestPowerOff(), "ExitWindowsEx");
+    return ReportFailedStep(system.RequestPowerOff(), "ExitWindowsEx");
 }
 
 }  // namespace usr

@@ -17,7 +17,8 @@ public:
     virtual bool RequestPowerOff() = 0;
 };
 
-// Runs the three steps in order against `system`, reporting each failure.
-void RunShutdownSteps(ShutdownSystem& system);
+// Runs the three steps in order against `system`, reporting each failure. True when the
+// last step, the request itself, was accepted.
+bool RunShutdownSteps(ShutdownSystem& system);
 
 }  // namespace usr

@@ -40,10 +40,10 @@ private:
 
 }  // namespace
 
-void ShutdownWindows()
+bool ShutdownWindows()
 {
     LoginManager manager;
-    RunShutdownSteps(manager);
+    return RunShutdownSteps(manager);
 }
 
 }  // namespace usr

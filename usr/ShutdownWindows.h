@@ -19,6 +19,7 @@
 // are not overridden here.
 namespace usr {
 
-void ShutdownWindows();
+// True when the login manager accepted the request to power off.
+bool ShutdownWindows();
 
 }  // namespace usr
