@@ -45,5 +45,8 @@ int main(int argc, char** argv)
                          [](bool succeeded) { QCoreApplication::exit(succeeded ? 0 : 1); });
     }
     form1.show();
+    // A display without a window manager activates no window by itself, and the unattended
+    // run starts from the first activation.
+    form1.activateWindow();
     return app.exec();
 }
