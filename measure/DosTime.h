@@ -1,5 +1,5 @@
 #pragma once
-// Last-write times as the design holds them: local time in the MS-DOS date and time words,
+// Last-write times as the directory search gives them: local time in the MS-DOS date and time words,
 // two-second resolution, years 1980 to 2107.
 #include <QDateTime>
 #include <cstdint>

@@ -6,7 +6,7 @@ namespace measure {
 
 // The bytes the file at `path` occupies on its file system: st_blocks * 512 of lstat(path),
 // the figure du reports. -1 when that fails. `size` (the file's length) is not needed on
-// Linux and is kept so callers read as the design does. The file is never opened.
+// Linux; it is kept so that every caller passes what it knows of the file. The file is never opened.
 int64_t GetSizeOnDisk(const std::string& path, int64_t size);
 
 }  // namespace measure

@@ -10,7 +10,7 @@
 //                            after someone authenticates: "challenge");
 //   "ExitWindowsEx"          the PowerOff call fails.
 //
-// The request is forced in the sense the design means: running applications are not asked
+// The request is forced: running applications are not asked
 // whether they agree. PowerOff goes straight to the system's power-off, which ends every
 // process; there is no session logout dialogue that a program could refuse. It is made with
 // interactive = false, so the login manager never waits for a password that nobody at an
