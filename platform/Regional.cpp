@@ -105,4 +105,6 @@ int CompareIgnoringCase(const QString& a, const QString& b)
     return Loaded().caseInsensitive.compare(a, b);
 }
 
+QCollatorSortKey NameSortKey(const QString& text) { return Loaded().caseSensitive.sortKey(text); }
+
 }  // namespace platform

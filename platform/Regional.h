@@ -3,6 +3,7 @@
 // two text comparisons (names: case-sensitive; file lists and KB cells: ignoring case).
 // Read from QLocale::system() at first use and again on Reload() (the main window calls it
 // on QEvent::LocaleChange). Tests pin a locale with SetRegionalLocale().
+#include <QCollatorSortKey>
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -36,5 +37,9 @@ QString DateTimeText(const QDateTime& local);
 // Locale comparisons. Both return <0, 0, >0.
 int CompareNames(const QString& a, const QString& b);          // case-sensitive collation
 int CompareIgnoringCase(const QString& a, const QString& b);   // case-insensitive collation
+
+// The sort key of the name comparison, for sorting many names: each is collated once, and
+// comparing two keys is a byte comparison.
+QCollatorSortKey NameSortKey(const QString& text);
 
 }  // namespace platform

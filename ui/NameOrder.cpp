@@ -2,19 +2,16 @@
 
 #include "platform/Regional.h"
 
-#include <QCollator>
 #include <algorithm>
 
 namespace ui {
 
 std::vector<int> NameOrder(const std::vector<NamedItem>& items)
 {
-    QCollator collator(platform::Regional().locale);
-    collator.setCaseSensitivity(Qt::CaseSensitive);
     std::vector<QCollatorSortKey> keys;
     keys.reserve(items.size());
     for (const NamedItem& item : items)
-        keys.push_back(collator.sortKey(*item.display));
+        keys.push_back(platform::NameSortKey(*item.display));
 
     std::vector<int> order(items.size());
     for (size_t i = 0; i < order.size(); ++i)
