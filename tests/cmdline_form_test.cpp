@@ -49,25 +49,9 @@ struct Box {
 
 void PrintTo(const Box& box, std::ostream* os) { *os << box.text.toStdString(); }
 
-// Writes a file of `size` bytes; `sparse` leaves it without data blocks, so that its size on
-// disk is far below its length and the two measures tell apart.
-void WriteFile(const QByteArray& path, int64_t size, bool sparse = false)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path.constData();
-    if (sparse) {
-        ASSERT_EQ(::ftruncate(fd, size), 0);
-    } else {
-        const std::string data(static_cast<size_t>(size), 'x');
-        ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(size));
-    }
-    ::close(fd);
-}
-
-void MakeFolder(const QByteArray& path)
-{
-    ASSERT_EQ(::mkdir(path.constData(), 0755), 0) << path.constData();
-}
+// A sparse file's size on disk is far below its length, so the two measures tell apart.
+using test_support::MakeFolder;
+using test_support::WriteFile;
 
 // The figures a count on disk gives a folder: st_blocks * 512 of every file, as du has it.
 ui::FigureCells DiskFigures(const QByteArray& folder)

@@ -116,6 +116,21 @@ void MakeChain(const std::string& top, int levels, const std::string& name, int6
     ::close(fd);
 }
 
+// Everything a pipe gives until its writers have all closed it.
+std::string ReadToEnd(int fd)
+{
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+}
+
 std::optional<std::string> Capture(const std::vector<std::string>& argv)
 {
     int pipeFds[2];
@@ -133,17 +148,7 @@ std::optional<std::string> Capture(const std::vector<std::string>& argv)
     const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
-    std::string out;
-    if (spawned == 0) {
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                break;
-            out.append(buffer, static_cast<size_t>(n));
-        }
-    }
+    const std::string out = spawned == 0 ? ReadToEnd(pipeFds[0]) : std::string();
     ::close(pipeFds[0]);
     if (spawned != 0)
         return std::nullopt;
@@ -213,15 +218,7 @@ std::optional<std::string> RunInChild(const std::function<std::string()>& job, u
         ::_exit(written ? 0 : 4);
     }
     ::close(pipeFds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        out.append(buffer, static_cast<size_t>(n));
-    }
+    const std::string out = ReadToEnd(pipeFds[0]);
     ::close(pipeFds[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
