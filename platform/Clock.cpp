@@ -17,11 +17,8 @@ QDateTime CurrentDateTime()
 }
 
 ScopedClockOverride::ScopedClockOverride(std::function<QDateTime()> clock)
-    : previous_(std::move(ClockOverride()))
+    : ScopedOverride(ClockOverride(), std::move(clock))
 {
-    ClockOverride() = std::move(clock);
 }
-
-ScopedClockOverride::~ScopedClockOverride() { ClockOverride() = std::move(previous_); }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // The current local date and time, behind a seam so that a test of the shutdown countdown
 // need not wait 20 seconds.
 #include <QDateTime>
+#include "platform/ScopedOverride.h"
+
 #include <functional>
 
 namespace platform {
@@ -9,15 +11,9 @@ namespace platform {
 QDateTime CurrentDateTime();
 
 // Test seam: replaces the clock while the object lives.
-class ScopedClockOverride {
+class ScopedClockOverride : public ScopedOverride<std::function<QDateTime()>> {
 public:
     explicit ScopedClockOverride(std::function<QDateTime()> clock);
-    ~ScopedClockOverride();
-    ScopedClockOverride(const ScopedClockOverride&) = delete;
-    ScopedClockOverride& operator=(const ScopedClockOverride&) = delete;
-
-private:
-    std::function<QDateTime()> previous_;
 };
 
 }  // namespace platform

@@ -77,11 +77,9 @@ QString ApplicationTitle()
 bool IsHeadless() { return g_headless; }
 void SetHeadless(bool headless) { g_headless = headless; }
 
-ScopedMessageBoxOverride::ScopedMessageBoxOverride(Show show) : previous_(std::move(BoxOverride()))
+ScopedMessageBoxOverride::ScopedMessageBoxOverride(Show show)
+    : ScopedOverride(BoxOverride(), std::move(show))
 {
-    BoxOverride() = std::move(show);
 }
-
-ScopedMessageBoxOverride::~ScopedMessageBoxOverride() { BoxOverride() = std::move(previous_); }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 // Tests install a recorder (ScopedMessageBoxOverride) so that no test ever blocks on a
 // dialog. When the program runs with nobody to see it (IsHeadless()), the text goes to
 // standard error instead of waiting for a click that cannot come.
+#include "platform/ScopedOverride.h"
+
 #include <QString>
 #include <functional>
 
@@ -25,16 +27,12 @@ QString ApplicationTitle();
 bool IsHeadless();
 void SetHeadless(bool headless);
 
-class ScopedMessageBoxOverride {
-public:
-    using Show = std::function<void(BoxKind, const QString& caption, const QString& text)>;
-    explicit ScopedMessageBoxOverride(Show show);
-    ~ScopedMessageBoxOverride();
-    ScopedMessageBoxOverride(const ScopedMessageBoxOverride&) = delete;
-    ScopedMessageBoxOverride& operator=(const ScopedMessageBoxOverride&) = delete;
+using MessageBoxShow = std::function<void(BoxKind, const QString& caption, const QString& text)>;
 
-private:
-    Show previous_;
+class ScopedMessageBoxOverride : public ScopedOverride<MessageBoxShow> {
+public:
+    using Show = MessageBoxShow;
+    explicit ScopedMessageBoxOverride(Show show);
 };
 
 }  // namespace platform

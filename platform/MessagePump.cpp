@@ -61,14 +61,8 @@ void ProcessPendingMessagesNow()
 }
 
 ScopedPumpOverride::ScopedPumpOverride(std::function<void()> pump)
-    : previous_(std::move(PumpOverride()))
+    : ScopedOverride(PumpOverride(), std::move(pump))
 {
-    PumpOverride() = std::move(pump);
-}
-
-ScopedPumpOverride::~ScopedPumpOverride()
-{
-    PumpOverride() = std::move(previous_);
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 // empty, so the call only dispatches once about 10 ms have passed since the last dispatch;
 // the window is still serviced far more often than the eye can tell. Handlers that run
 // inside the dispatch (the stop button, a change of folder, ...) run nested in the walk.
+#include "platform/ScopedOverride.h"
+
 #include <functional>
 
 namespace platform {
@@ -20,15 +22,9 @@ void ProcessPendingMessagesNow();
 
 // Test seam: while an override is installed, ProcessPendingMessages() calls it on every
 // call (no interval) in place of Qt's dispatch. Restores the previous one when it ends.
-class ScopedPumpOverride {
+class ScopedPumpOverride : public ScopedOverride<std::function<void()>> {
 public:
     explicit ScopedPumpOverride(std::function<void()> pump);
-    ~ScopedPumpOverride();
-    ScopedPumpOverride(const ScopedPumpOverride&) = delete;
-    ScopedPumpOverride& operator=(const ScopedPumpOverride&) = delete;
-
-private:
-    std::function<void()> previous_;
 };
 
 }  // namespace platform

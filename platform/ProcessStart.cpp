@@ -108,11 +108,8 @@ bool StartProgram(const QByteArray& program, const QList<QByteArray>& args)
 }
 
 ScopedProgramStartOverride::ScopedProgramStartOverride(Start start)
-    : previous_(std::move(StartOverride()))
+    : ScopedOverride(StartOverride(), std::move(start))
 {
-    StartOverride() = std::move(start);
 }
-
-ScopedProgramStartOverride::~ScopedProgramStartOverride() { StartOverride() = std::move(previous_); }
 
 }  // namespace platform

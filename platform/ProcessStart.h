@@ -2,6 +2,8 @@
 // Starting other programs: never through a shell, always with an argument list of raw bytes
 // (a path that is not UTF-8 reaches the program unchanged). The started program is detached:
 // nobody waits for it and it leaves no zombie behind.
+#include "platform/ScopedOverride.h"
+
 #include <QByteArray>
 #include <QList>
 #include <functional>
@@ -13,16 +15,12 @@ namespace platform {
 bool StartProgram(const QByteArray& program, const QList<QByteArray>& args);
 
 // Test seam: while the object lives, StartProgram() calls `start` instead of the system.
-class ScopedProgramStartOverride {
-public:
-    using Start = std::function<bool(const QByteArray&, const QList<QByteArray>&)>;
-    explicit ScopedProgramStartOverride(Start start);
-    ~ScopedProgramStartOverride();
-    ScopedProgramStartOverride(const ScopedProgramStartOverride&) = delete;
-    ScopedProgramStartOverride& operator=(const ScopedProgramStartOverride&) = delete;
+using ProgramStart = std::function<bool(const QByteArray&, const QList<QByteArray>&)>;
 
-private:
-    Start previous_;
+class ScopedProgramStartOverride : public ScopedOverride<ProgramStart> {
+public:
+    using Start = ProgramStart;
+    explicit ScopedProgramStartOverride(Start start);
 };
 
 }  // namespace platform

@@ -28,11 +28,8 @@ QString BesideProgram(const QString& fileName)
 }
 
 ScopedProgramFolderOverride::ScopedProgramFolderOverride(const QString& folder)
-    : previous_(FolderOverride())
+    : ScopedOverride(FolderOverride(), folder)
 {
-    FolderOverride() = folder;
 }
-
-ScopedProgramFolderOverride::~ScopedProgramFolderOverride() { FolderOverride() = previous_; }
 
 }  // namespace usr

@@ -2,6 +2,8 @@
 // The folder of the program's own file, where the ReadMe lies and where the program writes
 // "fflist.txt" and the saved result lists. Tests point it elsewhere with
 // ScopedProgramFolderOverride so that nothing is written beside the test binary.
+#include "platform/ScopedOverride.h"
+
 #include <QString>
 
 namespace usr {
@@ -12,15 +14,9 @@ QString ProgramFolder();
 // ProgramFolder() + "/" + fileName.
 QString BesideProgram(const QString& fileName);
 
-class ScopedProgramFolderOverride {
+class ScopedProgramFolderOverride : public platform::ScopedOverride<QString> {
 public:
     explicit ScopedProgramFolderOverride(const QString& folder);
-    ~ScopedProgramFolderOverride();
-    ScopedProgramFolderOverride(const ScopedProgramFolderOverride&) = delete;
-    ScopedProgramFolderOverride& operator=(const ScopedProgramFolderOverride&) = delete;
-
-private:
-    QString previous_;
 };
 
 }  // namespace usr
