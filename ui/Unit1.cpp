@@ -62,16 +62,6 @@ struct PassRow {
     QByteArray name;
 };
 
-// The busy cursor of a report: on while it lives, normal again at end() or on any way out.
-class ReportBusyCursor {
-public:
-    ReportBusyCursor() { usr::SetBusyCursor(true); }
-    ~ReportBusyCursor() { end(); }
-    void end() { usr::SetBusyCursor(false); }
-    ReportBusyCursor(const ReportBusyCursor&) = delete;
-    ReportBusyCursor& operator=(const ReportBusyCursor&) = delete;
-};
-
 // A row of the table as the reports read it, its path under `folder`.
 ui::ReportRow ReportRowAt(const ui::FolderTable& table, int position, const QByteArray& folder)
 {
@@ -407,7 +397,7 @@ bool TForm1::AutoSearchExe()
 
 QString TForm1::Button4Click()
 {
-    ReportBusyCursor busy;
+    usr::BusyCursorScope busy;
     const QByteArray folder = CurrentFolder();
     QList<ui::ReportRow> rows;
     rows.reserve(ListView1->rowCount());
@@ -432,7 +422,7 @@ QString TForm1::Button4Click()
 
 void TForm1::Button3Click()
 {
-    ReportBusyCursor busy;
+    usr::BusyCursorScope busy;
     const ui::FolderTableModel* model = ListView1->folderModel();
     const int rowCount = ListView1->rowCount();
     const quint64 generation = model->generation();
@@ -547,14 +537,14 @@ void TForm1::DirectoryListBox1Change()
     // A count pass under way counts the rows about to be removed: it ends, as on a stop.
     if (passDepth_ > 0)
         morvik::StopRequested = true;
-    usr::SetBusyCursor(true);
+    usr::BusyCursorScope busy;
     ui::ResetFolderTable(ListView1);
     QByteArray folder = DirectoryListBox1->directory();
     if (folder == "/")
         folder.clear();
     ui::ListSubFolders(folder, ListView1);
     SortCheck();
-    usr::SetBusyCursor(false);
+    busy.end();
 
     const int count = ListView1->rowCount();
     Label2->setText(QStringLiteral("フォルダ数：%1").arg(count));
@@ -623,10 +613,7 @@ void TForm1::ListView1Click()
 
 void TForm1::CheckBox1Click()
 {
-    usr::SetBusyCursor(true);
-    struct CursorBack {
-        ~CursorBack() { usr::SetBusyCursor(false); }
-    } cursorBack;
+    usr::BusyCursorScope busy;
     ui::FolderTableModel* rows = ListView1->folderModel();
     for (int i = 0; i < rows->rowCount(); ++i) {
         const QString& bytesCell = rows->row(i).cells[ui::kBytesCell];
