@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev
   libglib2.0-dev shared-mime-info
   fonts-ipafont-gothic
+  desktop-file-utils appstream groff-base file dpkg-dev
 )
 
 missing=()
