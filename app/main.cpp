@@ -1,3 +1,4 @@
+#include "app/InfoOptions.h"
 #include "measure/SharedFlags.h"
 #include "platform/Application.h"
 #include "platform/Headless.h"
@@ -20,6 +21,9 @@ const char kNeedsDisplayText[] =
 
 int main(int argc, char** argv)
 {
+    int status = 0;
+    if (app::AnswerInfoOption(argc, argv, status))
+        return status;
     platform::UseOffscreenWithoutDisplay(argc, argv);
     platform::Application app(argc, argv);
     const bool headless = platform::NoteInvisiblePlatform();
