@@ -7,6 +7,7 @@
 #include "ui/Unit2.h"
 #include "usr/ShutdownWindows.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -20,6 +21,8 @@ const char kNeedsDisplayText[] =
 
 int main(int argc, char** argv)
 {
+    // A file-size limit (ulimit -f) makes a save fail with its message, not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     platform::UseOffscreenWithoutDisplay(argc, argv);
     platform::Application app(argc, argv);
     const bool headless = platform::NoteInvisiblePlatform();
