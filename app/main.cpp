@@ -1,3 +1,4 @@
+#include "app/InfoOptions.h"
 #include "measure/SharedFlags.h"
 #include "platform/Application.h"
 #include "platform/Headless.h"
@@ -21,6 +22,9 @@ const char kNeedsDisplayText[] =
 
 int main(int argc, char** argv)
 {
+    int status = 0;
+    if (app::AnswerInfoOption(argc, argv, status))
+        return status;
     // A file-size limit (ulimit -f) makes a save fail with its message, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     platform::UseOffscreenWithoutDisplay(argc, argv);
