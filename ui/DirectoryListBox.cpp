@@ -126,7 +126,7 @@ void DirectoryListBox::readLines()
     const QIcon closed = style()->standardIcon(QStyle::SP_DirIcon);
     auto addLine = [&](const QByteArray& linePath, const QByteArray& name, int level,
                        const QIcon& icon) {
-        auto* item = new QListWidgetItem(icon, QString(level * kIndentPerLevel, QLatin1Char(' '))
+        auto* item = new QListWidgetItem(icon, QString(qsizetype{level} * kIndentPerLevel, QLatin1Char(' '))
                                                    + QString::fromUtf8(name));
         item->setData(Qt::UserRole, linePath);
         addItem(item);

@@ -119,7 +119,7 @@ QString FileListCaption(const QString& firstDisplayLine)
 
 QByteArray SaveResultList(TForm2& viewer, const QDateTime& now)
 {
-    const QByteArray path = usr::BesideProgram(usr::MakeDateTimeStamp(now).toUtf8() + ".txt");
+    QByteArray path = usr::BesideProgram(usr::MakeDateTimeStamp(now).toUtf8() + ".txt");
     viewer.SetPlainText(true);
     viewer.SaveToFile(path, platform::FileAccess::Ordinary);
     return path;
