@@ -144,9 +144,9 @@ void TForm2::Memo1Click()
     usr::OpenWithAssociatedApp(QFile::encodeName(path));
 }
 
-void TForm2::SetTextBytes(const QByteArray& bytes)
+void TForm2::SetTextBytes(QByteArray bytes)
 {
-    bytes_ = bytes;
+    bytes_ = std::move(bytes);
     RichEdit1->setPlainText(QString::fromUtf8(bytes_));
     QTextCursor start(RichEdit1->document());
     RichEdit1->setTextCursor(start);
@@ -256,9 +256,14 @@ QByteArray JoinLinesCrLf(const QList<QByteArray>& lines)
 TForm2* OpenReportViewer(QWidget* mainWindow, const QList<QByteArray>& lines,
                          const CaptionMaker& captionMaker)
 {
+    return OpenReportViewerWithText(mainWindow, JoinLinesCrLf(lines), captionMaker);
+}
+
+TForm2* OpenReportViewerWithText(QWidget* mainWindow, QByteArray text, const CaptionMaker& captionMaker)
+{
     auto* viewer = new TForm2(mainWindow);
     PlaceBesideMainWindow(*viewer, *mainWindow);
-    viewer->SetTextBytes(JoinLinesCrLf(lines));
+    viewer->SetTextBytes(std::move(text));
     BringToFront(*viewer);
     // The first display line exists only once the control has its width, that is once shown;
     // the caption follows before anything is painted.
