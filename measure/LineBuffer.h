@@ -2,6 +2,7 @@
 // Lines of bytes kept end to end in one buffer: a list of a million lines is two growing
 // allocations, not a million small ones.
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@ public:
     bool empty() const { return starts_.empty(); }
     // The bytes of all lines together, without separators.
     size_t byteCount() const { return bytes_.size(); }
+    // The same bytes, to change in place (never a line's length).
+    std::span<char> bytes() { return std::span<char>(bytes_.data(), bytes_.size()); }
     std::string_view operator[](size_t i) const
     {
         const size_t end = i + 1 < starts_.size() ? starts_[i + 1] : bytes_.size();

@@ -116,7 +116,7 @@ int CompareIgnoringCase(const QString& a, const QString& b)
     return Loaded().caseInsensitive.compare(a, b);
 }
 
-QCollatorSortKey NameSortKey(const QString& text) { return Loaded().caseInsensitive.sortKey(text); }
+QCollatorSortKey NameSortKey(const QString& text) { return Loaded().caseSensitive.sortKey(text); }
 
 QCollatorSortKey IgnoringCaseSortKey(const QString& text) { return Loaded().caseInsensitive.sortKey(text); }
 

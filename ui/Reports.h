@@ -1,7 +1,8 @@
 #pragma once
 // The two reports' texts, built from a snapshot of the folder table so that they can be made
 // and checked without the main window. Lines are bytes: UTF-8 text around the raw name and
-// path bytes of each row, which are never decoded and re-encoded.
+// path bytes of each row, which are never decoded and re-encoded; only their control
+// characters are written as '?' (platform/DisplayName.h), so that one line is one row.
 #include "measure/LineBuffer.h"
 
 #include <QByteArray>
@@ -50,9 +51,9 @@ QByteArray SortedFileListText(const measure::LineBuffer& lines);
 QString FileListCaption(const QString& firstDisplayLine);
 
 // The unattended save of a result list: switches the viewer to plain text and writes its
-// bytes to the program's folder as MakeDateTimeStamp(now) + ".txt", replacing a file of that
-// name. Returns the path. PlatformError (CannotCreateFileText(path) / StreamWriteErrorText())
-// when it cannot be written.
-QString SaveResultList(TForm2& viewer, const QDateTime& now);
+// bytes to the program's folder as MakeDateTimeStamp(now) + ".txt", whole or not at all,
+// replacing a file (or a link) of that name. Returns the path. PlatformError
+// (CannotCreateFileText(path) / StreamWriteErrorText()) when it cannot be written.
+QByteArray SaveResultList(TForm2& viewer, const QDateTime& now);
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include "measure/SharedFlags.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/DisplayName.h"
 #include "platform/MessageBox.h"
 #include "platform/Regional.h"
 #include "ui/CommandLine.h"
@@ -395,7 +396,7 @@ bool TForm1::AutoSearchExe()
 // ---------------------------------------------------------------------------------------------
 // Reports, folders and the ReadMe
 
-QString TForm1::Button4Click()
+QByteArray TForm1::Button4Click()
 {
     usr::BusyCursorScope busy;
     const QByteArray folder = CurrentFolder();
@@ -414,7 +415,7 @@ QString TForm1::Button4Click()
     if (morvik::AutoMode != 1 && morvik::AutoMode != 2)
         return {};
     // The file is named after the time of the save, which may be a second past the title's.
-    const QString saved = ui::SaveResultList(*viewer, platform::CurrentDateTime());
+    const QByteArray saved = ui::SaveResultList(*viewer, platform::CurrentDateTime());
     if (morvik::AutoMode == 1)
         morvik::AutoMode = 0;
     return saved;
@@ -452,8 +453,10 @@ void TForm1::Button3Click()
                                  QStringLiteral("ファイル一覧を作成するフォルダを選んでネ！"));
         return;
     }
+    // The header lines have theirs already; the time texts hold none.
+    platform::ControlsAsQuestionMarksInPlace(lines.bytes());
     QByteArray text = ui::SortedFileListText(lines);
-    lines = {};  // the sorted copy is all the viewer needs
+    lines = {};  // the sorted text is all the viewer needs
     busy.end();
     QApplication::beep();
     ui::OpenReportViewerWithText(this, std::move(text), ui::FileListCaption);
