@@ -2,6 +2,7 @@
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "tests/reports_env.h"
+#include "ui/FolderTable.h"
 #include "ui/Reports.h"
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
@@ -349,6 +350,38 @@ TEST_F(Reports, ResultListRowLines)
         ASSERT_EQ(lines.size(), 3);
         EXPECT_EQ(lines[2], c.line);
     }
+}
+
+// The figure fields lose the locale's thousands separator, whatever character it is (".",
+// U+202F), and keep its decimal separator; the mark keeps the limit text as the edit shows it.
+TEST_F(Reports, ResultListFiguresUnderEachLocalesSeparators)
+{
+    const struct {
+        QLocale locale;
+        const char* limit;
+        QByteArray line;
+    } cases[] = {
+        {QLocale(QLocale::Japanese, QLocale::Japan), "1,000",
+         "[Over(1,000MB)]\tbig\t1234567890\t1205633\t1177\t1.15\t12345\t/data/big"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1,000",
+         "[Over(1,000MB)]\tbig\t1234567890\t1205633\t1177\t1.15\t12345\t/data/big"},
+        {QLocale(QLocale::German, QLocale::Germany), "1.000",
+         "[Over(1.000MB)]\tbig\t1234567890\t1205633\t1177\t1,15\t12345\t/data/big"},
+        {QLocale(QLocale::French, QLocale::France), "1\u202f000",
+         "[Over(1\u202f000MB)]\tbig\t1234567890\t1205633\t1177\t1,15\t12345\t/data/big"},
+    };
+    for (const auto& c : cases) {
+        platform::SetRegionalLocale(c.locale);
+        const ui::ReportRow row = Row("big", 2, ui::FigureTexts(1234567890, 12345), "/data/big");
+        const QList<QByteArray> lines = ui::ResultListLines({row}, true, QString::fromUtf8(c.limit), at);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[2], c.line) << c.locale.name().toStdString();
+    }
+    // Small figures, where the old comma rule made "0,00" into "000".
+    platform::SetRegionalLocale(QLocale(QLocale::German, QLocale::Germany));
+    const QList<QByteArray> small =
+        ui::ResultListLines({Row("s", 0, ui::FigureTexts(2048, 1), "/s")}, true, QStringLiteral("100"), at);
+    EXPECT_EQ(small[2], "*\ts\t2048\t2\t0\t0,00\t1\t/s");
 }
 
 TEST(Cells, TrimmingAndCleaning)

@@ -306,7 +306,53 @@ TEST_F(WindowTest, LimitMarksFollowThePassTheCheckBoxAndTheUpDown)
     EXPECT_EQ(form_->UpDown1->position(), 10000);
 }
 
-TEST_F(WindowTest, SizeOrderingsCompareKbTextsAndPutUncountedRowsAtTheEnd)
+// Whatever is typed, once the edit is left (Enter here) the limit in force, the edit's text,
+// the rows' marks and the result list's mark text say the same limit.
+TEST_F(WindowTest, LimitEditTextMarksAndReportAgreeAfterEveryEdit)
+{
+    constexpr int64_t kMiB = 1 << 20;
+    MakeFolder(Sub("m1500"));
+    WriteFile(Sub("m1500") + "/f", 1500 * kMiB, true);
+    MakeFolder(Sub("m3000"));
+    WriteFile(Sub("m3000") + "/f", 3000 * kMiB, true);
+    Open(root_);
+    form_->CheckBox1->setChecked(true);
+    form_->FileSizBTN->click();
+
+    const struct {
+        QString typed;
+        int limitWhileTyping;        // the limit before the edit is left
+        QString reportWhileTyping;   // the result list's limit text then
+        QString settled;             // the edit's text once left
+        int limit;
+    } cases[] = {
+        {QStringLiteral("２０００"), 2000, QStringLiteral("2,000"), QStringLiteral("2,000"), 2000},
+        {QStringLiteral("２，５００"), 2500, QStringLiteral("2,500"), QStringLiteral("2,500"), 2500},
+        {QStringLiteral("20000"), 2500, QStringLiteral("2,500"), QStringLiteral("10,000"), 10000},
+        {QStringLiteral("-5"), 10000, QStringLiteral("10,000"), QStringLiteral("0"), 0},
+        {QStringLiteral("1000"), 1000, QStringLiteral("1000"), QStringLiteral("1000"), 1000},
+        {QStringLiteral("abc"), 1000, QStringLiteral("1,000"), QStringLiteral("1,000"), 1000},
+        {QStringLiteral("12.5"), 1000, QStringLiteral("1,000"), QStringLiteral("1,000"), 1000},
+        {QStringLiteral("99999999999999999999"), 1000, QStringLiteral("1,000"), QStringLiteral("10,000"), 10000},
+        {QString(), 10000, QStringLiteral("10,000"), QStringLiteral("10,000"), 10000},
+    };
+    for (const auto& c : cases) {
+        form_->Edit1->setText(c.typed);
+        EXPECT_EQ(form_->UpDown1->position(), c.limitWhileTyping) << c.typed.toStdString();
+        EXPECT_EQ(form_->UpDown1->limitText(), c.reportWhileTyping);
+        EXPECT_EQ(Row("m1500").mark, 1500 > c.limitWhileTyping ? ui::kMarkOver : ui::kMarkOk);
+
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(form_->Edit1, &enter);
+        EXPECT_EQ(form_->Edit1->text(), c.settled) << c.typed.toStdString();
+        EXPECT_EQ(form_->UpDown1->position(), c.limit);
+        EXPECT_EQ(form_->UpDown1->limitText(), c.settled);
+        EXPECT_EQ(Row("m1500").mark, 1500 > c.limit ? ui::kMarkOver : ui::kMarkOk);
+        EXPECT_EQ(Row("m3000").mark, 3000 > c.limit ? ui::kMarkOver : ui::kMarkOk);
+    }
+}
+
+TEST_F(WindowTest, SizeOrderingsCompareKbFiguresAndPutUncountedRowsAtTheEnd)
 {
     for (const char* name : {"k1536", "k2047", "k2560", "never", "zero"})
         MakeFolder(Sub(name));
@@ -343,6 +389,26 @@ TEST_F(WindowTest, SizeOrderingsCompareKbTextsAndPutUncountedRowsAtTheEnd)
     WriteFile(Sub("k2560") + "/f", 2560);
     form_->FileSizBTN->click();
     EXPECT_EQ(Names().first(), "k2560");
+}
+
+// KB figures wider than their field (1.5 TiB is 1,610,612,736 KB) order by their numbers.
+TEST_F(WindowTest, SizeOrderingsCompareKbFiguresAsNumbersBeyondTheField)
+{
+    constexpr int64_t kGiB = 1LL << 30;
+    const std::pair<const char*, int64_t> sizes[] = {
+        {"a200g", 200 * kGiB}, {"b1536g", 1536 * kGiB}, {"c900g", 900 * kGiB}};
+    for (const auto& [name, bytes] : sizes) {
+        MakeFolder(Sub(name));
+        WriteFile(Sub(name) + "/sparse", bytes, true);
+    }
+    Open(root_);
+    form_->FileSizBTN->click();
+    ASSERT_EQ(Row("b1536g").cells[ui::kKbCell], QStringLiteral("1,610,612,736"));
+
+    form_->RadioButton2->click();
+    EXPECT_EQ(Names(), (QList<QByteArray>{"b1536g", "c900g", "a200g"}));
+    form_->RadioButton3->click();
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a200g", "c900g", "b1536g"}));
 }
 
 TEST_F(WindowTest, SelectionTotalsUnderJapaneseAndGermanSeparators)

@@ -404,7 +404,7 @@ QString TForm1::Button4Click()
     for (int i = 0; i < ListView1->rowCount(); ++i)
         rows.append(ReportRowAt(*ListView1, i, folder));
     const QList<QByteArray> lines =
-        ui::ResultListLines(rows, morvik::SizeMode, Edit1->text(), platform::CurrentDateTime());
+        ui::ResultListLines(rows, morvik::SizeMode, UpDown1->limitText(), platform::CurrentDateTime());
     busy.end();
     QApplication::beep();
     ui::TForm2* viewer = ui::OpenReportViewer(this, lines, [](const QString&) {
@@ -583,8 +583,15 @@ void TForm1::SortCheck()
 void TForm1::LVSort(ui::FolderTable* table, int direction)
 {
     morvik::SortDirection = direction;
-    table->folderModel()->sortRows([](const ui::FolderRow& a, const ui::FolderRow& b) {
-        return ui::CompareBySize(a, b, 0) < 0;
+    // Every KB cell is read back once, before any row moves: a cell that does not read back
+    // ends the sort with the table as it was.
+    ui::FolderTableModel* rows = table->folderModel();
+    std::vector<ui::SizeKey> keys;
+    keys.reserve(static_cast<size_t>(rows->rowCount()));
+    for (int i = 0; i < rows->rowCount(); ++i)
+        keys.push_back(ui::SizeKeyOf(rows->row(i)));
+    rows->sortPositions([&keys](int a, int b) {
+        return ui::CompareBySize(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], 0) < 0;
     });
 }
 
