@@ -16,8 +16,13 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <gtest/gtest.h>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -172,6 +177,29 @@ TEST_F(Viewer, CopyCommandsPutCrLfTextOnTheClipboard)
     EXPECT_EQ(clipboard->text(), QStringLiteral("line one\r\nline two\r\n"));
     EXPECT_EQ(viewer.RichEdit1->textCursor().selectedText(), QStringLiteral("one\u2029line"))
         << "copying all leaves the selection alone";
+}
+
+// Every field after a tab starts at the same place on every line, however wide the marks.
+TEST_F(Viewer, TabStopsLineUpTheColumnsOfAResultList)
+{
+    const QList<QByteArray> lines = {"Mark\tFolder\tBytes", "[Over(10,000MB)]\tbig\t11534336000",
+                                     "*\tsmall\t1", "[ OK (100MB)]\tmid\t2048"};
+    TForm2* viewer = ui::OpenReportViewer(mainWindow.get(), lines, [](const QString&) { return QString(); });
+    QTextDocument* document = viewer->RichEdit1->document();
+    std::optional<std::array<qreal, 2>> columns;
+    for (QTextBlock block = document->firstBlock(); block.isValid() && !block.text().isEmpty(); block = block.next()) {
+        document->documentLayout()->blockBoundingRect(block);
+        const QTextLine line = block.layout()->lineAt(0);
+        const qsizetype first = block.text().indexOf(QLatin1Char('\t')) + 1;
+        const qsizetype second = block.text().indexOf(QLatin1Char('\t'), first) + 1;
+        const std::array<qreal, 2> at = {line.cursorToX(static_cast<int>(first)), line.cursorToX(static_cast<int>(second))};
+        EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
+        if (!columns)
+            columns = at;
+        EXPECT_EQ(at, *columns) << block.text().toStdString();
+    }
+    ASSERT_TRUE(columns);
+    EXPECT_GT((*columns)[0], QFontMetricsF(document->defaultFont()).horizontalAdvance(QStringLiteral("[Over(10,000MB)]")));
 }
 
 TEST_F(Viewer, ShortcutsRunTheMenuCommandsInTheTextControl)

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -252,6 +253,88 @@ TEST_F(WindowTest, DirectoryListShowsTheLevelsThenTheSubfoldersAndOpensALine)
     EXPECT_EQ(form_->CurrentFolder(), Sub("top/b"));
     EXPECT_EQ(Names(), QList<QByteArray>{"deep"});
     EXPECT_EQ(form_->Label2->text(), QStringLiteral("フォルダ数：1"));
+}
+
+TEST_F(WindowTest, ShiftJisNamesReadAsJapaneseWhileTheirBytesOpenAndCount)
+{
+    const QByteArray sjis("\x83\x65\x83\x58\x83\x67");
+    MakeRows({{sjis, 2}});
+    MakeFolder(Sub(sjis) + "/inner");
+    Open(Sub(sjis));
+    EXPECT_TRUE(form_->Label1->text().endsWith(QStringLiteral("/テスト"))) << form_->Label1->text().toStdString();
+    EXPECT_EQ(form_->DirectoryListBox1->currentItem()->text(), QStringLiteral("テスト"));
+    EXPECT_EQ(ui::DirectoryListBox::linePath(form_->DirectoryListBox1->currentItem()), Sub(sjis));
+
+    Open(root_);
+    EXPECT_EQ(Row(sjis).display, QStringLiteral("テスト"));
+    form_->FileSizBTN->click();
+    EXPECT_EQ(Row(sjis).cells[ui::kFilesCell].trimmed(), QStringLiteral("3"));
+}
+
+TEST_F(WindowTest, EnterPressesAFocusedButton)
+{
+    MakeRows({{"a", 1}});
+    Open(root_);
+    form_->DiskSizBTN->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form_->DiskSizBTN, &enter);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form_->DiskSizBTN, &release);
+    EXPECT_FALSE(Row("a").cells[ui::kBytesCell].isEmpty());
+    EXPECT_TRUE(morvik::SizeMode);
+    ExpectIdle();
+}
+
+TEST_F(WindowTest, TypingFindsADirectoryLineByItsNameWithoutOpeningIt)
+{
+    MakeRows({{"top", 0}});
+    MakeRows({{"top/xalpha", 0}, {"top/xbeta", 0}, {"top/xbravo", 0}});
+    Open(Sub("top"));
+    for (const auto& [key, text] : {std::pair{Qt::Key_X, "x"}, std::pair{Qt::Key_B, "b"}, std::pair{Qt::Key_R, "r"}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+        QApplication::sendEvent(form_->DirectoryListBox1, &press);
+    }
+    EXPECT_EQ(form_->DirectoryListBox1->currentItem()->text(), QStringLiteral("xbravo"));
+    EXPECT_EQ(form_->CurrentFolder(), Sub("top"));
+}
+
+// F5 anywhere in the window, and Enter or a double click on the current folder's own line,
+// list the current folder again; so does F5 in a window that started on no folder.
+TEST_F(WindowTest, TheCurrentFolderIsListedAgainOnF5AndOnItsOwnLine)
+{
+    EXPECT_EQ(form_->ListView1->rowCount(), 0);
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(form_->ListView1, &f5);
+    int visible = 0;
+    for (const auto& e : fs::directory_iterator(form_->CurrentFolder().toStdString()))
+        visible += e.is_directory() && !e.is_symlink() && e.path().filename().string()[0] != '.';
+    EXPECT_EQ(form_->ListView1->rowCount(), visible);
+
+    MakeRows({{"a", 1}});
+    Open(root_);
+    EXPECT_EQ(Names(), QList<QByteArray>{"a"});
+    auto currentLine = [this] {
+        for (int i = 0; i < form_->DirectoryListBox1->count(); ++i)
+            if (ui::DirectoryListBox::linePath(form_->DirectoryListBox1->item(i)) == root_)
+                return form_->DirectoryListBox1->item(i);
+        return static_cast<QListWidgetItem*>(nullptr);
+    };
+
+    MakeRows({{"b", 1}});
+    QApplication::sendEvent(form_->Edit1, &f5);
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a", "b"}));
+
+    MakeRows({{"c", 1}});
+    form_->DirectoryListBox1->setCurrentItem(currentLine());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form_->DirectoryListBox1, &enter);
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a", "b", "c"}));
+
+    MakeRows({{"d", 1}});
+    emit form_->DirectoryListBox1->itemDoubleClicked(currentLine());
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a", "b", "c", "d"}));
+    EXPECT_EQ(form_->CurrentFolder(), root_);
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("フォルダ数：4"));
 }
 
 TEST_F(WindowTest, LimitMarksFollowThePassTheCheckBoxAndTheUpDown)

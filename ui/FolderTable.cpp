@@ -2,6 +2,7 @@
 
 #include "measure/DirSearch.h"
 #include "measure/SharedFlags.h"
+#include "platform/DisplayName.h"
 #include "ui/MarkImages.h"
 #include "ui/NameOrder.h"
 #include "ui/NumberText.h"
@@ -127,7 +128,7 @@ void FolderTableModel::appendRows(const std::vector<QByteArray>& names)
         FolderRow r;
         r.id = nextId_++;
         r.name = name;
-        r.display = QString::fromUtf8(name);
+        r.display = platform::DisplayText(name);
         positions_.push_back(static_cast<int>(rows_.size()));
         rows_.push_back(std::move(r));
     }

@@ -32,7 +32,7 @@ inline constexpr int kFilesCell = 4;
 struct FolderRow {
     quint64 id = 0;        // identity, unique within the program's run
     QByteArray name;       // the subfolder's name, raw bytes as the directory search gives them
-    QString display;       // the name for the eye (bytes that are not UTF-8 show as U+FFFD)
+    QString display;       // the name for the eye (platform::DisplayText)
     int mark = 0;          // 0 not tested, 1 within the limit, 2 over
     FigureCells cells;     // empty until a count pass writes all five together
 };

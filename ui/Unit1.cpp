@@ -27,6 +27,7 @@
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,6 +155,9 @@ void TForm1::createControls()
     ReadMe1 = PopupMenu1->addAction(QStringLiteral("ReadMe"));
     PopupMenu1->setFont(font());
 
+    // Enter on a focused button presses it, as Space does.
+    for (QPushButton* button : {DiskSizBTN, FileSizBTN, Button4, Button2, Button3})
+        button->setAutoDefault(true);
     Button2->setEnabled(false);
     Button3->setEnabled(false);
     Button3->setToolTip(QStringLiteral("結果は、クリップボードに入ります。"));
@@ -272,6 +276,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             Button2MouseMove();
         else if (widget != DriveComboBox1 && !DriveComboBox1->isAncestorOf(widget))
             DirectoryListBox1MouseMove();
+    } else if (event->type() == QEvent::KeyPress
+               && static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::Key_F5)) {
+        // F5 anywhere in the window lists the current folder again, as a file manager does.
+        DirectoryListBox1->refresh();
+        return true;
     } else if (event->type() == QEvent::ContextMenu) {
         PopupMenu1->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
