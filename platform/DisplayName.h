@@ -1,8 +1,14 @@
 #pragma once
-// Names and paths for the eye. The kernel gives names as bytes; most are UTF-8, and nearly all
-// the others on a Japanese user's disks are Shift-JIS (CP932) names copied from old Windows
-// disks. Display text is only ever shown or put on the clipboard: every path that is opened,
-// walked or saved keeps its raw bytes.
+// Names from the file system as people read them. The kernel gives names as bytes; most are
+// UTF-8, and nearly all the others on a Japanese user's disks are Shift-JIS (CP932) names
+// copied from old Windows disks. Display text is only ever shown or put on the clipboard:
+// every path that is opened, walked or saved keeps its raw bytes.
+//
+// Reports and messages write names with their control characters made harmless: a newline or
+// a tab in a name would forge lines or fields of a report, and an escape sequence would reach
+// the terminal raw. So every control character (below U+0020, and U+007F) is written as '?',
+// as `ls -q` does; every other byte stays. Those bytes never occur inside a multi-byte UTF-8
+// or Shift-JIS character, so replacing them byte by byte keeps the rest intact.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -10,6 +16,11 @@
 #include <vector>
 
 namespace platform {
+
+QByteArray ControlsAsQuestionMarks(QByteArray name);
+
+// A raw name or path for a message: control characters as '?', decoded from UTF-8.
+QString NameForMessage(const QByteArray& name);
 
 // `bytes` as text to show. Valid UTF-8 is taken as it is. Otherwise the bytes are read in
 // stretches cut at ASCII bytes below 0x40 (blanks, tabs, line ends, '/', digits and the

@@ -20,6 +20,8 @@ for arg in "$@"; do
 done
 if [ "$testing" -eq 1 ]; then
   packages+=(libgtest-dev libgmock-dev clang-tidy)
+  # The checks of the installed files and of the Debian package.
+  packages+=(desktop-file-utils appstream groff-base file dpkg-dev)
 fi
 
 missing=()

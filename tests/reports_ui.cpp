@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -274,6 +276,37 @@ TEST_F(Viewer, ToTheEditorWritesTheRawBytesAndRemovesTheFileOnlyAtTheEnd)
     }
 }
 
+// The file handed to the editor is data: whatever stood at its name (a file that could be
+// run, a link to another file) is replaced by a new file for its owner alone, never executable.
+TEST_F(Viewer, ToTheEditorReplacesAnExecutableFileOrALinkWithAPrivateFile)
+{
+    const QString path = Beside("fflist.txt");
+    const QString victim = Beside("victim.sh");
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "link" : "executable file");
+        QFile::remove(path);
+        WriteFile(victim, "#!/bin/sh\n");
+        if (link) {
+            ASSERT_TRUE(QFile::link(victim, path));
+        } else {
+            WriteFile(path, "#!/bin/sh\ntouch PWNED\n");
+            ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner
+                                                        | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        }
+        TForm2 viewer;
+        viewer.SetTextBytes("$(touch PWNED)\r\n");
+
+        viewer.Memo1Click();
+
+        const QFileInfo handed(path);
+        EXPECT_FALSE(handed.isSymLink());
+        EXPECT_EQ(handed.permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                     | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        EXPECT_EQ(ReadFile(path), "$(touch PWNED)\r\n");
+        EXPECT_EQ(ReadFile(victim), "#!/bin/sh\n");
+    }
+}
+
 TEST_F(Viewer, ToTheEditorInAFolderThatCannotHoldFilesFailsBeforeStartingAnything)
 {
     const QString notAFolder = Beside("program");
@@ -307,6 +340,24 @@ TEST_F(Viewer, ReadMeIsShownCentredFirstThenBesideTheMainWindow)
     ui::ShowReadMe(form2, *mainWindow);
     EXPECT_TRUE(form2.isVisible());
     EXPECT_EQ(form2.pos(), QPoint(50, 45));
+}
+
+// An installed copy: bin/Morvik reads share/doc/morvik/MorvikRM.txt unless one lies beside it.
+TEST_F(Viewer, ReadMeIsReadBesideTheProgramFirstThenFromTheInstalledDocuments)
+{
+    const QString bin = folder.filePath(QStringLiteral("bin"));
+    const QString docs = folder.filePath(QStringLiteral("share/doc/morvik"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(docs));
+    WriteFile(docs + QStringLiteral("/MorvikRM.txt"), "installed\n");
+    usr::ScopedProgramFolderOverride installed(bin);
+    TForm2 form2;
+    ui::ShowReadMe(form2, *mainWindow);
+    EXPECT_EQ(form2.TextBytes(), "installed\r\n");
+
+    WriteFile(bin + QStringLiteral("/MorvikRM.txt"), "beside\n");
+    ui::ShowReadMe(form2, *mainWindow);
+    EXPECT_EQ(form2.TextBytes(), "beside\r\n");
 }
 
 TEST_F(Viewer, MissingReadMeGivesTheErrorWithTheFullPathAndNoViewer)
@@ -431,18 +482,30 @@ TEST(Cells, TrimmingAndCleaning)
     }
 }
 
+// A file of the list's name is replaced; so is a link planted there, its target untouched.
 TEST_F(Reports, SavedResultListHoldsTheViewersBytesUnderItsTimeStamp)
 {
-    QTemporaryDir folder;
-    usr::ScopedProgramFolderOverride programFolder(folder.path());
-    const QString path = folder.path() + QStringLiteral("/2008-1130_090507.txt");
-    WriteFile(path, "an older list that is replaced");
-    TForm2 viewer;
-    viewer.SetTextBytes(ui::JoinLinesCrLf({"title", "*\t\x83\x65\t\t\t\t\t\t/\x83\x65"}));
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "link" : "older list");
+        QTemporaryDir folder;
+        usr::ScopedProgramFolderOverride programFolder(folder.path());
+        const QString path = folder.path() + QStringLiteral("/2008-1130_090507.txt");
+        const QString target = folder.path() + QStringLiteral("/target");
+        WriteFile(link ? target : path, "an older list that is replaced");
+        if (link) {
+            ASSERT_TRUE(QFile::link(target, path));
+        }
+        TForm2 viewer;
+        viewer.SetTextBytes(ui::JoinLinesCrLf({"title", "*\t\x83\x65\t\t\t\t\t\t/\x83\x65"}));
 
-    EXPECT_EQ(ui::SaveResultList(viewer, at), path);
-    EXPECT_TRUE(viewer.PlainText());
-    EXPECT_EQ(ReadFile(path), "title\r\n*\t\x83\x65\t\t\t\t\t\t/\x83\x65\r\n");
+        EXPECT_EQ(ui::SaveResultList(viewer, at), QFile::encodeName(path));
+        EXPECT_TRUE(viewer.PlainText());
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(ReadFile(path), "title\r\n*\t\x83\x65\t\t\t\t\t\t/\x83\x65\r\n");
+        if (link) {
+            EXPECT_EQ(ReadFile(target), "an older list that is replaced");
+        }
+    }
 }
 
 TEST_F(Reports, ResultListSaveIntoAnUnusableFolderFailsAndLosesNothing)

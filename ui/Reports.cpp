@@ -111,11 +111,11 @@ QString FileListCaption(const QString& firstDisplayLine)
     return QStringLiteral("一覧 %1").arg(firstDisplayLine);
 }
 
-QString SaveResultList(TForm2& viewer, const QDateTime& now)
+QByteArray SaveResultList(TForm2& viewer, const QDateTime& now)
 {
-    const QString path = usr::BesideProgram(usr::MakeDateTimeStamp(now) + QStringLiteral(".txt"));
+    const QByteArray path = usr::BesideProgram(usr::MakeDateTimeStamp(now).toUtf8() + ".txt");
     viewer.SetPlainText(true);
-    viewer.SaveToFile(path);
+    viewer.SaveToFile(path, platform::FileAccess::Ordinary);
     return path;
 }
 

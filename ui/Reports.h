@@ -48,9 +48,9 @@ void SortFileList(QList<QByteArray>& lines);
 QString FileListCaption(const QString& firstDisplayLine);
 
 // The unattended save of a result list: switches the viewer to plain text and writes its
-// bytes to the program's folder as MakeDateTimeStamp(now) + ".txt", replacing a file of that
-// name. Returns the path. PlatformError (CannotCreateFileText(path) / StreamWriteErrorText())
-// when it cannot be written.
-QString SaveResultList(TForm2& viewer, const QDateTime& now);
+// bytes to the program's folder as MakeDateTimeStamp(now) + ".txt", whole or not at all,
+// replacing a file (or a link) of that name. Returns the path. PlatformError
+// (CannotCreateFileText(path) / StreamWriteErrorText()) when it cannot be written.
+QByteArray SaveResultList(TForm2& viewer, const QDateTime& now);
 
 }  // namespace ui

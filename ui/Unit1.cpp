@@ -404,7 +404,7 @@ bool TForm1::AutoSearchExe()
 // ---------------------------------------------------------------------------------------------
 // Reports, folders and the ReadMe
 
-QString TForm1::Button4Click()
+QByteArray TForm1::Button4Click()
 {
     usr::BusyCursorScope busy;
     const QByteArray folder = CurrentFolder();
@@ -423,7 +423,7 @@ QString TForm1::Button4Click()
     if (morvik::AutoMode != 1 && morvik::AutoMode != 2)
         return {};
     // The file is named after the time of the save, which may be a second past the title's.
-    const QString saved = ui::SaveResultList(*viewer, platform::CurrentDateTime());
+    const QByteArray saved = ui::SaveResultList(*viewer, platform::CurrentDateTime());
     if (morvik::AutoMode == 1)
         morvik::AutoMode = 0;
     return saved;

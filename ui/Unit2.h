@@ -7,6 +7,8 @@
 // such a name reads as its Shift-JIS text where it decodes. "コピー" and "オールコピー" put
 // that readable text on the clipboard; every file the viewer writes takes the bytes, never
 // the display, so nothing is rebuilt from display text.
+#include "platform/WholeFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -42,9 +44,11 @@ public:
     // The whole text, as shown, to the clipboard.
     void N1Click();
     // Writes the text to "fflist.txt" beside the program and opens it with the associated
-    // application. PlatformError (CannotCreateFileText / StreamWriteErrorText) when the file
-    // cannot be written; then no application is started. The file is removed when this
-    // viewer is destroyed at the program's end (see the destructor).
+    // application. The file is made afresh each time, readable by its owner alone and never
+    // executable: the editor is handed data, whatever an older file of that name was.
+    // PlatformError (CannotCreateFileText / StreamWriteErrorText) when the file cannot be
+    // written; then no application is started. The file is removed when this viewer is
+    // destroyed at the program's end (see the destructor).
     void Memo1Click();
 
     const QByteArray& TextBytes() const { return bytes_; }
@@ -64,11 +68,12 @@ public:
 
     // Replaces the text with the file's bytes, every line end made CR LF. PlatformError with
     // CannotOpenFileText(path) or StreamReadErrorText(); the text is then unchanged.
-    void LoadFromFile(const QString& path);
+    void LoadFromFile(const QByteArray& path);
 
-    // Writes the text's bytes to `path`, created or emptied. PlatformError with
-    // CannotCreateFileText(path) or StreamWriteErrorText().
-    void SaveToFile(const QString& path) const;
+    // Writes the text's bytes to `path` whole or not at all (platform::WriteWholeFile), a file
+    // of that name replaced. PlatformError with CannotCreateFileText(path) or
+    // StreamWriteErrorText(); nothing is left at `path` or beside it then.
+    void SaveToFile(const QByteArray& path, platform::FileAccess access) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,7 +88,7 @@ private:
     bool plainText_ = false;
     bool shownBefore_ = false;
     // The last "fflist.txt" handed to the editor and what was written to it.
-    QString handedPath_;
+    QByteArray handedPath_;
     QByteArray handedBytes_;
 };
 
@@ -104,8 +109,9 @@ TForm2* OpenReportViewer(QWidget* mainWindow, const QList<QByteArray>& lines,
                          const CaptionMaker& captionMaker);
 
 // The ReadMe command: captions Form2, puts it at the main window's place + 20 with its size,
-// loads "MorvikRM.txt" from beside the program and shows it in front. A missing file throws
-// PlatformError(CannotOpenFileText(full path)) and Form2 stays as it was (not shown).
+// loads "MorvikRM.txt" from usr::ReadMePath() (beside the program, else where it is installed)
+// and shows it in front. A missing file throws PlatformError(CannotOpenFileText(the path beside
+// the program)) and Form2 stays as it was (not shown).
 void ShowReadMe(TForm2& form2, const QWidget& mainWindow);
 
 }  // namespace ui
