@@ -45,9 +45,31 @@ QStringList ResultFiles(const QString& program)
 enum class Screen {
     OffscreenChosen,  // QT_QPA_PLATFORM=offscreen
     None,             // DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM all unset
+    Unreachable,      // DISPLAY names a display where nothing listens (a stale one, under cron)
 };
 
-const char* Name(Screen screen) { return screen == Screen::None ? "no display" : "offscreen"; }
+const char* Name(Screen screen)
+{
+    switch (screen) {
+    case Screen::OffscreenChosen:
+        return "offscreen";
+    case Screen::None:
+        return "no display";
+    case Screen::Unreachable:
+        break;
+    }
+    return "unreachable display";
+}
+
+// ":99", unless an X server (a test's Xvfb, say) holds that number: then the first free one.
+QString UnusedDisplay()
+{
+    for (int number = 99;; ++number) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            return QStringLiteral(":%1").arg(number);
+    }
+}
 
 struct Outcome {
     int exitCode = -1;
@@ -96,6 +118,8 @@ protected:
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         if (screen == Screen::OffscreenChosen)
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (screen == Screen::Unreachable)
+            env.insert(QStringLiteral("DISPLAY"), UnusedDisplay());
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(work_.path());
@@ -134,7 +158,7 @@ TEST_F(ProgramTest, WithoutARunItSaysWhyAndEnds)
         {{QStringLiteral("<tree>/missing"), QStringLiteral("/S")}, "が存在しません。終了します。"},
         {{QStringLiteral("<tree>"), QStringLiteral("/SX")}, "のどちらかだけです。終了します。"},
     };
-    for (const Screen screen : {Screen::OffscreenChosen, Screen::None}) {
+    for (const Screen screen : {Screen::OffscreenChosen, Screen::None, Screen::Unreachable}) {
         for (const auto& c : cases) {
             QStringList arguments = c.arguments;
             arguments.replaceInStrings(QStringLiteral("<tree>"), tree_);
@@ -145,14 +169,18 @@ TEST_F(ProgramTest, WithoutARunItSaysWhyAndEnds)
             EXPECT_NE(outcome.exitCode, 0);
             EXPECT_TRUE(outcome.standardError.contains(QString::fromUtf8(c.says)))
                 << outcome.standardError.toStdString();
+            const bool namesTheDisplay = outcome.standardError.contains(QStringLiteral("に接続できません"));
+            EXPECT_EQ(namesTheDisplay, screen == Screen::Unreachable && QByteArray(c.says) == "ディスプレイが必要")
+                << outcome.standardError.toStdString();
             EXPECT_TRUE(ResultFiles(program).isEmpty());
         }
     }
 }
 
+// A run that went well says nothing on standard error: cron mails nobody.
 TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
 {
-    for (const Screen screen : {Screen::OffscreenChosen, Screen::None}) {
+    for (const Screen screen : {Screen::OffscreenChosen, Screen::None, Screen::Unreachable}) {
         SCOPED_TRACE(Name(screen));
         const QString program = Install(work_.filePath(QString::fromLatin1(Name(screen))));
 
@@ -160,8 +188,7 @@ TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
 
         EXPECT_FALSE(outcome.crashed);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
-        EXPECT_FALSE(outcome.standardError.contains(QStringLiteral("Morvik:")))
-            << outcome.standardError.toStdString();
+        EXPECT_EQ(outcome.standardError, QString());
         const QStringList saved = ResultFiles(program);
         ASSERT_EQ(saved.size(), 1);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{4}_\\d{6}\\.txt$"))
@@ -255,6 +282,44 @@ TEST_F(ProgramTest, AProgramFolderNamedInShiftJisHoldsTheSavedList)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{4}_\\d{6}\\.txt$"))
                     .match(QString::fromStdString(saved[0])).hasMatch());
     fs::remove_all(folder);
+}
+
+// Names reach reports and messages with their control characters as '?', so a name cannot
+// forge a row of the saved list nor send an escape sequence to the terminal; and Qt never
+// reads the program's arguments, so a folder named "-platform" is counted like any other.
+TEST_F(ProgramTest, AnyNameIsJustAName)
+{
+    const QString program = Install(work_.filePath(QStringLiteral("bin")));
+    ASSERT_TRUE(QDir().mkpath(tree_ + QStringLiteral("/zz\n*\thuge\t4096")));
+
+    Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    QStringList saved = ResultFiles(program);
+    ASSERT_EQ(saved.size(), 1);
+    QFile list(QFileInfo(program).dir().filePath(saved[0]));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = list.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 6);  // title, columns, three rows, nothing after the last line end
+    EXPECT_EQ(lines[4].split('\t').value(1), "zz?*?huge?4096");
+    EXPECT_EQ(lines[4].split('\t').size(), 8);
+    list.remove();
+
+    outcome = Run(program, {tree_ + QStringLiteral("/\x1b]0;owned\x07gone"), QStringLiteral("/S")}, Screen::None);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.standardError.contains(QStringLiteral("/?]0;owned?gone ]")))
+        << outcome.standardError.toStdString();
+    EXPECT_FALSE(outcome.standardError.contains(QLatin1Char('\x1b')));
+
+    // "-platform" in the working directory, given as Qt would take its option.
+    ASSERT_TRUE(QDir().mkpath(work_.filePath(QStringLiteral("-platform/inner"))));
+    outcome = Run(program, {QStringLiteral("-platform"), QStringLiteral("/S")}, Screen::None);
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    saved = ResultFiles(program);
+    ASSERT_EQ(saved.size(), 1);
+    list.setFileName(QFileInfo(program).dir().filePath(saved[0]));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(list.readAll().contains("\tinner\t")) << "the rows are the subfolders of -platform";
 }
 
 }  // namespace

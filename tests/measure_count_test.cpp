@@ -113,6 +113,21 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
     EXPECT_LT(walked.disk, kGiB);  // the sparse file occupies next to nothing
 }
 
+// A row's folder swapped for a link (to a big tree, say) after the listing is not walked: the
+// walk counts nothing through it and lists nothing, as for a folder that cannot be read.
+TEST(CountFolderTest, ATopFolderThatIsALinkCountsNothing)
+{
+    TempTree temp;
+    MakeDir(temp / "big");
+    WriteFile(temp / "big/file", 5000);
+    ASSERT_EQ(::symlink((temp / "big").c_str(), (temp / "b").c_str()), 0);
+    EXPECT_EQ(Count(temp / "b"), measure_test::Totals{});
+    std::vector<std::string> lines;
+    measure::ListFolderFiles(temp / "b", lines, {});
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(Count(temp / "big").files, 1) << "the tree itself is counted";
+}
+
 // A chain of folders, one file of 10 bytes on each level, walked with a stop request set at
 // the Nth processing of messages.
 struct StopCase {

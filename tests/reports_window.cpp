@@ -484,6 +484,18 @@ TEST_F(FileListWindow, HeadersFirstByNameThenFilesByPathIgnoringCase)
     }
 }
 
+// One line is one file: control characters in a folder's or a file's name are written as '?'.
+TEST_F(FileListWindow, NamesWithControlCharactersStayOnTheirOwnLine)
+{
+    MakeFolder(Sub("n\nx"));
+    MakeFile(Sub("n\nx/f\tg\x1b[0m"), 3);
+    Open(base_);
+    Select({"n\nx"});
+    const QByteArray shown = Sub("n?x");
+    EXPECT_EQ(MakeList(), (QList<QByteArray>{"[ n?x (ディスク上のサイズ :  B   KB   MB   GB)( " + shown + " ) ]",
+                                             shown + "/f?g?[0m"}));
+}
+
 TEST_F(FileListWindow, NothingSelectedGivesTheMessageAndNoViewer)
 {
     MakeFolders();
