@@ -6,6 +6,7 @@
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "tests/reports_env.h"
+#include "tests/user_folders.h"
 #include "tests/ui_test_support.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
@@ -362,7 +363,7 @@ TEST_F(ResultListWindow, UnattendedModesSaveTheViewersBytes)
     }
 }
 
-TEST_F(ResultListWindow, AProgramFolderThatCannotBeWrittenGivesThePlatformErrorAndLosesNothingElse)
+TEST_F(ResultListWindow, NoFolderThatCanBeWrittenGivesThePlatformErrorAndLosesNothingElse)
 {
     MakeTwoFolders();
     const QString notAFolder = Program(QStringLiteral("Morvik"));
@@ -372,12 +373,15 @@ TEST_F(ResultListWindow, AProgramFolderThatCannotBeWrittenGivesThePlatformErrorA
         file.write("the program");
     }
     usr::ScopedProgramFolderOverride unwritable(notAFolder);
+    // Nor can the documents folder be made, under a home that is a file.
+    test_support::ScopedUserFolders homeIsAFile(notAFolder);
     morvik::AutoMode = 1;
 
     form_->Button4->click();
     EXPECT_EQ(recorder_.boxes,
               (std::vector<Box>{{BoxKind::Failure,
-                                 QStringLiteral("ファイル %1/2008-1130_090508.txt を作成できません.").arg(notAFolder)}}));
+                                 QStringLiteral("ファイル %1/Documents/Morvik/2008-1130_090508.txt を作成できません.")
+                                     .arg(notAFolder)}}));
     ASSERT_EQ(Viewers().size(), 1);
     ui::TForm2* viewer = Viewers().last();
     EXPECT_TRUE(viewer->isVisible());

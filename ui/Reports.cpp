@@ -2,10 +2,12 @@
 
 #include "platform/Regional.h"
 #include "ui/Unit2.h"
-#include "usr/ProgramFolder.h"
+#include "usr/SaveFolder.h"
 #include "usr/TimeStamp.h"
 
+#include <QFile>
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace ui {
@@ -117,10 +119,21 @@ QString FileListCaption(const QString& firstDisplayLine)
 
 QString SaveResultList(TForm2& viewer, const QDateTime& now)
 {
-    const QString path = usr::BesideProgram(usr::MakeDateTimeStamp(now) + QStringLiteral(".txt"));
+    const QString path = QFile::decodeName(
+        usr::SavePath(usr::SavedFile::ResultList, usr::MakeDateTimeStamp(now).toUtf8() + ".txt"));
     viewer.SetPlainText(true);
     viewer.SaveToFile(path);
     return path;
+}
+
+void PrintSavedPath(const QByteArray& path)
+{
+    const QByteArray line = path + '\n';
+    // Nobody may be reading (cron without mail, a closed output): the list is saved all the
+    // same, so a failed print changes nothing.
+    if (std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout) != static_cast<size_t>(line.size()) ||
+        std::fflush(stdout) != 0)
+        std::clearerr(stdout);
 }
 
 }  // namespace ui

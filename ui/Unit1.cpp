@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -415,6 +416,7 @@ QString TForm1::Button4Click()
         return {};
     // The file is named after the time of the save, which may be a second past the title's.
     const QString saved = ui::SaveResultList(*viewer, platform::CurrentDateTime());
+    ui::PrintSavedPath(QFile::encodeName(saved));
     if (morvik::AutoMode == 1)
         morvik::AutoMode = 0;
     return saved;

@@ -5,6 +5,7 @@
 #include "usr/AssociatedApp.h"
 #include "usr/ProgramFolder.h"
 #include "usr/ReadMeFile.h"
+#include "usr/SaveFolder.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -137,7 +138,7 @@ void TForm2::N1Click() { QGuiApplication::clipboard()->setText(QString::fromUtf8
 
 void TForm2::Memo1Click()
 {
-    const QString path = usr::BesideProgram(QStringLiteral("fflist.txt"));
+    const QString path = QFile::decodeName(usr::SavePath(usr::SavedFile::HandedFile, "fflist.txt"));
     SetPlainText(true);
     SaveToFile(path);
     handedPath_ = path;
