@@ -8,6 +8,7 @@
 #include "ui/Unit2.h"
 #include "usr/ShutdownWindows.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
     int status = 0;
     if (app::AnswerInfoOption(argc, argv, status))
         return status;
+    // A file-size limit (ulimit -f) makes a save fail with its message, not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     platform::UseOffscreenWithoutDisplay(argc, argv);
     platform::Application app(argc, argv);
     const bool headless = platform::NoteInvisiblePlatform();

@@ -11,7 +11,12 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <functional>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -48,6 +53,7 @@ struct Outcome {
     int exitCode = -1;
     bool crashed = false;
     QString standardError;
+    QByteArray standardOutput;
 };
 
 class ProgramTest : public ::testing::Test {
@@ -79,9 +85,16 @@ protected:
         return program;
     }
 
-    Outcome Run(const QString& program, const QStringList& arguments, Screen screen)
+    // `inChild` runs in the started process before the program (limits, another user); `home`,
+    // when given, is the user's home folder there.
+    Outcome Run(const QString& program, const QStringList& arguments, Screen screen,
+                const std::function<void()>& inChild = {}, const QString& home = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!home.isEmpty()) {
+            env.insert(QStringLiteral("HOME"), home);
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        }
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -92,6 +105,8 @@ protected:
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(work_.path());
+        if (inChild)
+            process.setChildProcessModifier(inChild);
         process.start(program, arguments);
         Outcome outcome;
         if (!process.waitForStarted(10000)) {
@@ -106,6 +121,7 @@ protected:
         outcome.crashed = process.exitStatus() != QProcess::NormalExit;
         outcome.exitCode = process.exitCode();
         outcome.standardError = QString::fromUtf8(process.readAllStandardError());
+        outcome.standardOutput = process.readAllStandardOutput();
         return outcome;
     }
 
@@ -159,6 +175,7 @@ TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
                         .match(saved[0]).hasMatch())
             << saved[0].toStdString();
         QFile file(QFileInfo(program).dir().filePath(saved[0]));
+        EXPECT_EQ(outcome.standardOutput, QFile::encodeName(file.fileName()) + '\n');
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QList<QByteArray> lines = file.readAll().split('\n');
         ASSERT_EQ(lines.size(), 5);  // title, columns, two rows, nothing after the last line end
@@ -181,24 +198,77 @@ TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
     }
 }
 
-TEST_F(ProgramTest, SlashSThatCannotSaveSaysWhyAndFails)
+// The saved list is written whole or not at all: into a folder the program may not write in
+// (nor in the documents folder under it that it falls back to) and onto a disk that fills up
+// half way, the error is shown, and neither a file of the list's name nor a temporary one is
+// left.
+TEST_F(ProgramTest, SlashSThatCannotSaveSaysWhyAndLeavesNoFile)
 {
-    // A program folder so long that no file name fits beside the program: the kernel refuses
-    // to create one there, even for root.
-    QString folder = work_.filePath(QStringLiteral("long"));
-    while (folder.size() < 4080)
-        folder += QLatin1Char('/')
-                  + QString(std::min<qsizetype>(200, 4079 - folder.size()), QLatin1Char('d'));
-    ASSERT_EQ(folder.size(), 4080);
-    const QString program = Install(folder);
+    // Another user than root, for whom a folder without write permission is read-only.
+    ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        rlim_t fileSizeLimit;  // past it a write fails as on a full disk
+        const char* says;
+    } cases[] = {
+        {"read-only folder", 0555, RLIM_INFINITY, "を作成できません."},
+        {"full disk", 0755, 16, "ストリームへの書き込みに失敗しました."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = work_.filePath(QString::fromLatin1(c.what));
+        const QString program = Install(folder);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-    const Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None);
+        const Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None, [&c] {
+            const rlimit limit{c.fileSizeLimit, RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(125);
+            if (c.folderMode == 0555 && ::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(125);
+        }, folder);
+
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.standardOutput.isEmpty());
+        EXPECT_TRUE(outcome.standardError.contains(QString::fromUtf8(c.says)))
+            << outcome.standardError.toStdString();
+        if (c.folderMode == 0555) {
+            EXPECT_TRUE(outcome.standardError.contains(folder + QStringLiteral("/Documents/Morvik/")))
+                << "names the place tried: " << outcome.standardError.toStdString();
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+}
+
+// The program's folder is read as bytes: one named in Shift-JIS gets the list, not "/".
+TEST_F(ProgramTest, AProgramFolderNamedInShiftJisHoldsTheSavedList)
+{
+    const std::string folder = QFile::encodeName(work_.path()).toStdString() + "/\x83\x76\x83\x8d\x83\x4f";
+    ASSERT_TRUE(fs::create_directory(folder));
+    fs::copy_file(MORVIK_PROGRAM, folder + "/Morvik");
+    // Qt names the program by text; a link with a plain name leads to it, and the kernel's
+    // /proc/self/exe gives the real folder behind the link.
+    const QString link = work_.filePath(QStringLiteral("via"));
+    ASSERT_EQ(::symlink(folder.c_str(), QFile::encodeName(link).constData()), 0);
+
+    const Outcome outcome = Run(link + QStringLiteral("/Morvik"), {tree_, QStringLiteral("/S")}, Screen::None);
 
     EXPECT_FALSE(outcome.crashed);
-    EXPECT_NE(outcome.exitCode, 0);
-    EXPECT_TRUE(outcome.standardError.contains(QStringLiteral("を作成できません.")))
-        << outcome.standardError.toStdString();
-    EXPECT_TRUE(ResultFiles(program).isEmpty());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    std::vector<std::string> saved;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".txt")
+            saved.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{4}_\\d{6}\\.txt$"))
+                    .match(QString::fromStdString(saved[0])).hasMatch());
+    fs::remove_all(folder);
 }
 
 }  // namespace

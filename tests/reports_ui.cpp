@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -248,6 +249,37 @@ TEST_F(Viewer, ToTheEditorWritesTheRawBytesAndRemovesTheFileOnlyAtTheEnd)
     }
 }
 
+// The file handed to the editor is data: whatever stood at its name (a file that could be
+// run, a link to another file) is replaced by a new file for its owner alone, never executable.
+TEST_F(Viewer, ToTheEditorReplacesAnExecutableFileOrALinkWithAPrivateFile)
+{
+    const QString path = Beside("fflist.txt");
+    const QString victim = Beside("victim.sh");
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "link" : "executable file");
+        QFile::remove(path);
+        WriteFile(victim, "#!/bin/sh\n");
+        if (link) {
+            ASSERT_TRUE(QFile::link(victim, path));
+        } else {
+            WriteFile(path, "#!/bin/sh\ntouch PWNED\n");
+            ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner
+                                                        | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        }
+        TForm2 viewer;
+        viewer.SetTextBytes("$(touch PWNED)\r\n");
+
+        viewer.Memo1Click();
+
+        const QFileInfo handed(path);
+        EXPECT_FALSE(handed.isSymLink());
+        EXPECT_EQ(handed.permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                     | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        EXPECT_EQ(ReadFile(path), "$(touch PWNED)\r\n");
+        EXPECT_EQ(ReadFile(victim), "#!/bin/sh\n");
+    }
+}
+
 // A program folder that cannot be written hands the file from the cache folder; when that
 // cannot be made either, the failure names it and nothing is started.
 TEST_F(Viewer, ToTheEditorFromTheCacheFolderWhenTheProgramFolderCannotHoldFiles)
@@ -406,18 +438,30 @@ TEST(Cells, TrimmingAndCleaning)
     }
 }
 
+// A file of the list's name is replaced; so is a link planted there, its target untouched.
 TEST_F(Reports, SavedResultListHoldsTheViewersBytesUnderItsTimeStamp)
 {
-    QTemporaryDir folder;
-    usr::ScopedProgramFolderOverride programFolder(folder.path());
-    const QString path = folder.path() + QStringLiteral("/2008-1130_090507.txt");
-    WriteFile(path, "an older list that is replaced");
-    TForm2 viewer;
-    viewer.SetTextBytes(ui::JoinLinesCrLf({"title", "*\t\x83\x65\t\t\t\t\t\t/\x83\x65"}));
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "link" : "older list");
+        QTemporaryDir folder;
+        usr::ScopedProgramFolderOverride programFolder(folder.path());
+        const QString path = folder.path() + QStringLiteral("/2008-1130_090507.txt");
+        const QString target = folder.path() + QStringLiteral("/target");
+        WriteFile(link ? target : path, "an older list that is replaced");
+        if (link) {
+            ASSERT_TRUE(QFile::link(target, path));
+        }
+        TForm2 viewer;
+        viewer.SetTextBytes(ui::JoinLinesCrLf({"title", "*\t\x83\x65\t\t\t\t\t\t/\x83\x65"}));
 
-    EXPECT_EQ(ui::SaveResultList(viewer, at), path);
-    EXPECT_TRUE(viewer.PlainText());
-    EXPECT_EQ(ReadFile(path), "title\r\n*\t\x83\x65\t\t\t\t\t\t/\x83\x65\r\n");
+        EXPECT_EQ(ui::SaveResultList(viewer, at), QFile::encodeName(path));
+        EXPECT_TRUE(viewer.PlainText());
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(ReadFile(path), "title\r\n*\t\x83\x65\t\t\t\t\t\t/\x83\x65\r\n");
+        if (link) {
+            EXPECT_EQ(ReadFile(target), "an older list that is replaced");
+        }
+    }
 }
 
 // A program folder that cannot be written: the list goes to the documents folder; when that
@@ -434,7 +478,7 @@ TEST_F(Reports, ResultListSaveFromAnUnusableFolderGoesToTheDocumentsFolder)
         const QString home = folder.path() + QStringLiteral("/home");
         test_support::ScopedUserFolders userFolders(home);
         const QString saved = home + QStringLiteral("/Documents/Morvik/2008-1130_090507.txt");
-        EXPECT_EQ(ui::SaveResultList(viewer, at), saved);
+        EXPECT_EQ(ui::SaveResultList(viewer, at), QFile::encodeName(saved));
         EXPECT_EQ(ReadFile(saved), "title\r\n");
     }
 

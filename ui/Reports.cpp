@@ -5,7 +5,6 @@
 #include "usr/SaveFolder.h"
 #include "usr/TimeStamp.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -117,12 +116,12 @@ QString FileListCaption(const QString& firstDisplayLine)
     return QStringLiteral("一覧 %1").arg(firstDisplayLine);
 }
 
-QString SaveResultList(TForm2& viewer, const QDateTime& now)
+QByteArray SaveResultList(TForm2& viewer, const QDateTime& now)
 {
-    const QString path = QFile::decodeName(
-        usr::SavePath(usr::SavedFile::ResultList, usr::MakeDateTimeStamp(now).toUtf8() + ".txt"));
+    const QByteArray path =
+        usr::SavePath(usr::SavedFile::ResultList, usr::MakeDateTimeStamp(now).toUtf8() + ".txt");
     viewer.SetPlainText(true);
-    viewer.SaveToFile(path);
+    viewer.SaveToFile(path, platform::FileAccess::Ordinary);
     return path;
 }
 

@@ -25,7 +25,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -396,7 +395,7 @@ bool TForm1::AutoSearchExe()
 // ---------------------------------------------------------------------------------------------
 // Reports, folders and the ReadMe
 
-QString TForm1::Button4Click()
+QByteArray TForm1::Button4Click()
 {
     usr::BusyCursorScope busy;
     const QByteArray folder = CurrentFolder();
@@ -415,8 +414,8 @@ QString TForm1::Button4Click()
     if (morvik::AutoMode != 1 && morvik::AutoMode != 2)
         return {};
     // The file is named after the time of the save, which may be a second past the title's.
-    const QString saved = ui::SaveResultList(*viewer, platform::CurrentDateTime());
-    ui::PrintSavedPath(QFile::encodeName(saved));
+    const QByteArray saved = ui::SaveResultList(*viewer, platform::CurrentDateTime());
+    ui::PrintSavedPath(saved);
     if (morvik::AutoMode == 1)
         morvik::AutoMode = 0;
     return saved;

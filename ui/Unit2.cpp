@@ -1,6 +1,7 @@
 #include "ui/Unit2.h"
 
 #include "platform/Application.h"
+#include "platform/DisplayName.h"
 #include "platform/PlatformError.h"
 #include "usr/AssociatedApp.h"
 #include "usr/ProgramFolder.h"
@@ -11,7 +12,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -20,6 +20,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unistd.h>
 
 namespace ui {
 namespace {
@@ -118,13 +119,10 @@ void TForm2::RemoveHandedFile() const
 {
     if (handedPath_.isEmpty())
         return;
-    QFile file(handedPath_);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != handedBytes_.size())
+    QByteArray now;
+    if (platform::ReadWholeFile(handedPath_, now) != platform::ReadResult::Read || now != handedBytes_)
         return;
-    if (file.readAll() != handedBytes_)
-        return;
-    file.close();
-    file.remove();
+    ::unlink(handedPath_.constData());
 }
 
 void TForm2::Copy1Click()
@@ -138,12 +136,12 @@ void TForm2::N1Click() { QGuiApplication::clipboard()->setText(QString::fromUtf8
 
 void TForm2::Memo1Click()
 {
-    const QString path = QFile::decodeName(usr::SavePath(usr::SavedFile::HandedFile, "fflist.txt"));
+    const QByteArray path = usr::SavePath(usr::SavedFile::HandedFile, QByteArrayLiteral("fflist.txt"));
     SetPlainText(true);
-    SaveToFile(path);
+    SaveToFile(path, platform::FileAccess::OwnerOnly);
     handedPath_ = path;
     handedBytes_ = bytes_;
-    usr::OpenWithAssociatedApp(QFile::encodeName(path));
+    usr::OpenWithAssociatedApp(path);
 }
 
 void TForm2::SetTextBytes(const QByteArray& bytes)
@@ -168,27 +166,23 @@ QString TForm2::FirstDisplayLine() const
     return block.text().mid(line.textStart(), line.textLength());
 }
 
-void TForm2::LoadFromFile(const QString& path)
+void TForm2::LoadFromFile(const QByteArray& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw platform::PlatformError(platform::CannotOpenFileText(path));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    switch (platform::ReadWholeFile(path, bytes)) {
+    case platform::ReadResult::Read:
+        SetTextBytes(WithCrLfLineEnds(bytes));
+        return;
+    case platform::ReadResult::CannotOpen:
+        throw platform::PlatformError(platform::CannotOpenFileText(platform::NameForMessage(path)));
+    case platform::ReadResult::ReadFailed:
         throw platform::PlatformError(platform::StreamReadErrorText());
-    SetTextBytes(WithCrLfLineEnds(bytes));
+    }
 }
 
-void TForm2::SaveToFile(const QString& path) const
+void TForm2::SaveToFile(const QByteArray& path, platform::FileAccess access) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw platform::PlatformError(platform::CannotCreateFileText(path));
-    if (file.write(bytes_) != bytes_.size() || !file.flush())
-        throw platform::PlatformError(platform::StreamWriteErrorText());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw platform::PlatformError(platform::StreamWriteErrorText());
+    platform::WriteWholeFileOrThrow(path, bytes_, access);
 }
 
 void TForm2::showEvent(QShowEvent* event)

@@ -36,11 +36,11 @@ QByteArray UserFolder(SavedFile kind)
 
 }  // namespace
 
-bool IsInstalledCopy() { return ReadMePath() != BesideProgram(QStringLiteral("MorvikRM.txt")); }
+bool IsInstalledCopy() { return ReadMePath() != BesideProgram(QByteArrayLiteral("MorvikRM.txt")); }
 
 QByteArray SaveFolder(SavedFile kind)
 {
-    const QByteArray program = QFile::encodeName(ProgramFolder());
+    const QByteArray program = ProgramFolder();
     if (!IsInstalledCopy() && MayWriteIn(program))
         return program;
     const QByteArray folder = UserFolder(kind);
