@@ -1,7 +1,9 @@
 #include "app/InfoOptions.h"
 #include "measure/SharedFlags.h"
 #include "platform/Application.h"
+#include "platform/DisplayName.h"
 #include "platform/Headless.h"
+#include "platform/MessageBox.h"
 #include "platform/SystemShutdown.h"
 #include "ui/CommandLine.h"
 #include "ui/Unit1.h"
@@ -18,6 +20,20 @@ const char kNeedsDisplayText[] =
     "Morvik: ウィンドウを表示するにはディスプレイが必要です。"
     "ディスプレイなしで使えるのは、フォルダと /S または /SE を指定した自動検索だけです。\n";
 
+// The display the session names, for the message that it does not answer.
+QByteArray NamedDisplay()
+{
+    const QByteArray x = qgetenv("DISPLAY");
+    return platform::ControlsAsQuestionMarks(x.isEmpty() ? qgetenv("WAYLAND_DISPLAY") : x);
+}
+
+void SayNoWindow(platform::DisplayState display)
+{
+    if (display == platform::DisplayState::Unreachable)
+        std::fprintf(stderr, "Morvik: ディスプレイ %s に接続できません。\n", NamedDisplay().constData());
+    std::fputs(kNeedsDisplayText, stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -27,13 +43,20 @@ int main(int argc, char** argv)
         return status;
     // A file-size limit (ulimit -f) makes a save fail with its message, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    platform::UseOffscreenWithoutDisplay(argc, argv);
-    platform::Application app(argc, argv);
+    const platform::DisplayState display = platform::UseOffscreenWithoutDisplay();
+    if (platform::IsHeadless())
+        platform::SilenceQtDiagnostics();
+    // Qt is given the program's name alone: every argument is the program's, so a folder
+    // named "-platform" is a folder. Qt takes its settings from its environment variables.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    platform::Application app(qtArgc, qtArgv);
     const bool headless = platform::NoteInvisiblePlatform();
+    if (headless)
+        platform::SilenceQtDiagnostics();
     // The only place the real shutdown is installed: no test binary links it.
     platform::InstallShutdown(usr::ShutdownWindows);
 
-    // QApplication has taken its own options out of argv; the rest are the program's.
     TForm1 form1(ui::CommandLineParameters(argc, argv));
     // Destroyed before the main window, at the end: Form2 first, then the report viewers
     // with their owner; each removes the "fflist.txt" it handed to the editor.
@@ -45,7 +68,7 @@ int main(int argc, char** argv)
         // Nobody can see the window or close it: without a run it would wait forever, and a
         // run's end is the program's end, its status telling whether the run succeeded.
         if (morvik::AutoMode == 0) {
-            std::fputs(kNeedsDisplayText, stderr);
+            SayNoWindow(display);
             return 1;
         }
         QObject::connect(&form1, &TForm1::unattendedRunEnded, &app,

@@ -2,6 +2,8 @@
 // with the platform chosen, and with no display and no platform at all. The program is copied
 // into a folder of the test's own, since it saves its result list beside itself. Never run
 // with "/SE": that would ask the real system to power off.
+#include "tests/test_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,18 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// What a count on disk gives a folder: st_blocks * 512 of every file.
-qint64 DiskBytes(const QString& folder)
-{
-    qint64 total = 0;
-    for (const auto& e : fs::recursive_directory_iterator(folder.toStdString())) {
-        struct stat st {};
-        if (::lstat(e.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            total += static_cast<qint64>(st.st_blocks) * 512;
-    }
-    return total;
-}
+using test_support::DiskBytes;
+using test_support::WriteFile;
 
 // The saved lists beside `program`.
 QStringList ResultFiles(const QString& program)
@@ -45,9 +37,31 @@ QStringList ResultFiles(const QString& program)
 enum class Screen {
     OffscreenChosen,  // QT_QPA_PLATFORM=offscreen
     None,             // DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM all unset
+    Unreachable,      // DISPLAY names a display where nothing listens (a stale one, under cron)
 };
 
-const char* Name(Screen screen) { return screen == Screen::None ? "no display" : "offscreen"; }
+const char* Name(Screen screen)
+{
+    switch (screen) {
+    case Screen::OffscreenChosen:
+        return "offscreen";
+    case Screen::None:
+        return "no display";
+    case Screen::Unreachable:
+        break;
+    }
+    return "unreachable display";
+}
+
+// ":99", unless an X server (a test's Xvfb, say) holds that number: then the first free one.
+QString UnusedDisplay()
+{
+    for (int number = 99;; ++number) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            return QStringLiteral(":%1").arg(number);
+    }
+}
 
 struct Outcome {
     int exitCode = -1;
@@ -66,13 +80,6 @@ protected:
         ASSERT_TRUE(QDir().mkpath(tree_ + QStringLiteral("/beta")));
         WriteFile(tree_ + QStringLiteral("/alpha/one.bin"), "x");
         WriteFile(tree_ + QStringLiteral("/alpha/deep/two.bin"), QByteArray(5000, 'y'));
-    }
-
-    static void WriteFile(const QString& path, const QByteArray& data)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-        ASSERT_EQ(file.write(data), data.size());
     }
 
     // A copy of the program and its ReadMe in `folder`; the copy's path.
@@ -102,6 +109,8 @@ protected:
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         if (screen == Screen::OffscreenChosen)
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (screen == Screen::Unreachable)
+            env.insert(QStringLiteral("DISPLAY"), UnusedDisplay());
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(work_.path());
@@ -141,7 +150,7 @@ TEST_F(ProgramTest, WithoutARunItSaysWhyAndEnds)
         {{QStringLiteral("<tree>/missing"), QStringLiteral("/S")}, "が存在しません。終了します。"},
         {{QStringLiteral("<tree>"), QStringLiteral("/SX")}, "のどちらかだけです。終了します。"},
     };
-    for (const Screen screen : {Screen::OffscreenChosen, Screen::None}) {
+    for (const Screen screen : {Screen::OffscreenChosen, Screen::None, Screen::Unreachable}) {
         for (const auto& c : cases) {
             QStringList arguments = c.arguments;
             arguments.replaceInStrings(QStringLiteral("<tree>"), tree_);
@@ -152,14 +161,18 @@ TEST_F(ProgramTest, WithoutARunItSaysWhyAndEnds)
             EXPECT_NE(outcome.exitCode, 0);
             EXPECT_TRUE(outcome.standardError.contains(QString::fromUtf8(c.says)))
                 << outcome.standardError.toStdString();
+            const bool namesTheDisplay = outcome.standardError.contains(QStringLiteral("に接続できません"));
+            EXPECT_EQ(namesTheDisplay, screen == Screen::Unreachable && QByteArray(c.says) == "ディスプレイが必要")
+                << outcome.standardError.toStdString();
             EXPECT_TRUE(ResultFiles(program).isEmpty());
         }
     }
 }
 
+// A run that went well says nothing on standard error: cron mails nobody.
 TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
 {
-    for (const Screen screen : {Screen::OffscreenChosen, Screen::None}) {
+    for (const Screen screen : {Screen::OffscreenChosen, Screen::None, Screen::Unreachable}) {
         SCOPED_TRACE(Name(screen));
         const QString program = Install(work_.filePath(QString::fromLatin1(Name(screen))));
 
@@ -167,8 +180,7 @@ TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
 
         EXPECT_FALSE(outcome.crashed);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
-        EXPECT_FALSE(outcome.standardError.contains(QStringLiteral("Morvik:")))
-            << outcome.standardError.toStdString();
+        EXPECT_EQ(outcome.standardError, QString());
         const QStringList saved = ResultFiles(program);
         ASSERT_EQ(saved.size(), 1);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{4}_\\d{6}\\.txt$"))
@@ -269,6 +281,44 @@ TEST_F(ProgramTest, AProgramFolderNamedInShiftJisHoldsTheSavedList)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{4}_\\d{6}\\.txt$"))
                     .match(QString::fromStdString(saved[0])).hasMatch());
     fs::remove_all(folder);
+}
+
+// Names reach reports and messages with their control characters as '?', so a name cannot
+// forge a row of the saved list nor send an escape sequence to the terminal; and Qt never
+// reads the program's arguments, so a folder named "-platform" is counted like any other.
+TEST_F(ProgramTest, AnyNameIsJustAName)
+{
+    const QString program = Install(work_.filePath(QStringLiteral("bin")));
+    ASSERT_TRUE(QDir().mkpath(tree_ + QStringLiteral("/zz\n*\thuge\t4096")));
+
+    Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    QStringList saved = ResultFiles(program);
+    ASSERT_EQ(saved.size(), 1);
+    QFile list(QFileInfo(program).dir().filePath(saved[0]));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = list.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 6);  // title, columns, three rows, nothing after the last line end
+    EXPECT_EQ(lines[4].split('\t').value(1), "zz?*?huge?4096");
+    EXPECT_EQ(lines[4].split('\t').size(), 8);
+    list.remove();
+
+    outcome = Run(program, {tree_ + QStringLiteral("/\x1b]0;owned\x07gone"), QStringLiteral("/S")}, Screen::None);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.standardError.contains(QStringLiteral("/?]0;owned?gone ]")))
+        << outcome.standardError.toStdString();
+    EXPECT_FALSE(outcome.standardError.contains(QLatin1Char('\x1b')));
+
+    // "-platform" in the working directory, given as Qt would take its option.
+    ASSERT_TRUE(QDir().mkpath(work_.filePath(QStringLiteral("-platform/inner"))));
+    outcome = Run(program, {QStringLiteral("-platform"), QStringLiteral("/S")}, Screen::None);
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    saved = ResultFiles(program);
+    ASSERT_EQ(saved.size(), 1);
+    list.setFileName(QFileInfo(program).dir().filePath(saved[0]));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(list.readAll().contains("\tinner\t")) << "the rows are the subfolders of -platform";
 }
 
 }  // namespace

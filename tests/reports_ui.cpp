@@ -2,6 +2,7 @@
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "tests/reports_env.h"
+#include "tests/test_support.h"
 #include "tests/user_folders.h"
 #include "ui/Reports.h"
 #include "ui/Unit2.h"
@@ -40,12 +41,7 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using test_support::WriteFile;
 
 QString ThrownText(const std::function<void()>& body)
 {
@@ -411,6 +407,9 @@ TEST_F(Reports, ResultListRowLines)
          "[Over(1,000MB)]\tbig\t1234567890\t1205633\t1177\t1.15\t12345\t/data/big"},
         {Row("usr", 1, kTwoKilobytes, "/usr"), "100", "[ OK (100MB)]\tusr\t2048\t2\t0\t0.00\t1\t/usr"},
         {Row("\x83\x65 x", 0, kUncounted, "/mnt/\x83\x65 x"), "100", "*\t\x83\x65 x\t\t\t\t\t\t/mnt/\x83\x65 x"},
+        // A name cannot forge a row or a field: its control characters are written as '?'.
+        {Row("zz\n*\thuge\t4096\x1b", 0, kUncounted, "/d/zz\n*\thuge\t4096\x1b"), "100",
+         "*\tzz?*?huge?4096?\t\t\t\t\t\t/d/zz?*?huge?4096?"},
     };
     for (const auto& c : cases) {
         const QList<QByteArray> lines = ui::ResultListLines({c.row}, true, QString::fromUtf8(c.limit), at);
@@ -503,6 +502,8 @@ TEST(FileList, HeaderLines)
         {Row("new", 0, kUncounted, "/data/new"), false, "[ new (ファイルサイズ :  B   KB   MB   GB)( /data/new ) ]"},
         {Row("\x83\x65", 0, kUncounted, "/\x83\x65"), true,
          "[ \x83\x65 (ディスク上のサイズ :  B   KB   MB   GB)( /\x83\x65 ) ]"},
+        {Row("a\nb\x7f", 0, kUncounted, "/a\nb\x7f"), true,
+         "[ a?b? (ディスク上のサイズ :  B   KB   MB   GB)( /a?b? ) ]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ui::FileListHeaderLine(c.row, c.onDisk), c.line);

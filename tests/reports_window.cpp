@@ -6,8 +6,8 @@
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "tests/reports_env.h"
+#include "tests/test_support.h"
 #include "tests/user_folders.h"
-#include "tests/ui_test_support.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
 #include "ui/Unit1.h"
@@ -459,6 +459,18 @@ TEST_F(FileListWindow, HeadersFirstByNameThenFilesByPathIgnoringCase)
         Select(c.selected);
         EXPECT_EQ(MakeList(), c.lines);
     }
+}
+
+// One line is one file: control characters in a folder's or a file's name are written as '?'.
+TEST_F(FileListWindow, NamesWithControlCharactersStayOnTheirOwnLine)
+{
+    MakeFolder(Sub("n\nx"));
+    MakeFile(Sub("n\nx/f\tg\x1b[0m"), 3);
+    Open(base_);
+    Select({"n\nx"});
+    const QByteArray shown = Sub("n?x");
+    EXPECT_EQ(MakeList(), (QList<QByteArray>{"[ n?x (ディスク上のサイズ :  B   KB   MB   GB)( " + shown + " ) ]",
+                                             shown + "/f?g?[0m"}));
 }
 
 TEST_F(FileListWindow, NothingSelectedGivesTheMessageAndNoViewer)

@@ -1,5 +1,6 @@
 #include "ui/Reports.h"
 
+#include "platform/DisplayName.h"
 #include "platform/Regional.h"
 #include "ui/Unit2.h"
 #include "usr/SaveFolder.h"
@@ -33,13 +34,13 @@ QByteArray RowLine(const ReportRow& row, const QString& limitText)
 {
     QByteArray line = MarkText(row.mark, limitText).toUtf8();
     line += '\t';
-    line += row.caption;
+    line += platform::ControlsAsQuestionMarks(row.caption);
     for (const QString& cell : row.cells) {
         line += '\t';
         line += CleanCell(cell).toUtf8();
     }
     line += '\t';
-    line += row.path;
+    line += platform::ControlsAsQuestionMarks(row.path);
     return line;
 }
 
@@ -82,8 +83,9 @@ QString ResultListCaption() { return QStringLiteral("フォルダ・サイズ・
 QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk)
 {
     const auto cell = [&row](int i) { return TrimCell(row.cells[i]).toUtf8(); };
-    return "[ " + row.caption + " (" + MeasureName(sizeModeOnDisk) + " : " + cell(0) + " B  " +
-           cell(1) + " KB  " + cell(2) + " MB  " + cell(3) + " GB)( " + row.path + " ) ]";
+    return "[ " + platform::ControlsAsQuestionMarks(row.caption) + " (" + MeasureName(sizeModeOnDisk) +
+           " : " + cell(0) + " B  " + cell(1) + " KB  " + cell(2) + " MB  " + cell(3) + " GB)( " +
+           platform::ControlsAsQuestionMarks(row.path) + " ) ]";
 }
 
 void SortFileList(QList<QByteArray>& lines)

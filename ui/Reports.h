@@ -1,7 +1,8 @@
 #pragma once
 // The two reports' texts, built from a snapshot of the folder table so that they can be made
 // and checked without the main window. Lines are bytes: UTF-8 text around the raw name and
-// path bytes of each row, which are never decoded and re-encoded.
+// path bytes of each row, which are never decoded and re-encoded; only their control
+// characters are written as '?' (platform/DisplayName.h), so that one line is one row.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>

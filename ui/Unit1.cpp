@@ -5,6 +5,7 @@
 #include "measure/SharedFlags.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/DisplayName.h"
 #include "platform/MessageBox.h"
 #include "platform/Regional.h"
 #include "ui/CommandLine.h"
@@ -446,7 +447,7 @@ void TForm1::Button3Click()
         std::vector<std::string> files;
         measure::ListFolderFiles(row.path.toStdString(), files, detailsChosen);
         for (const std::string& file : files)
-            lines.append(QByteArray::fromStdString(file));
+            lines.append(platform::ControlsAsQuestionMarks(QByteArray::fromStdString(file)));
     }
 
     if (!anySelected) {
