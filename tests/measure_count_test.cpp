@@ -118,7 +118,7 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
 TEST(CountFolderTest, ATopFolderThatIsALinkCountsNothing)
 {
     TempTree temp;
-    MakeDir(temp / "big");
+    MakeFolder(temp / "big");
     WriteFile(temp / "big/file", 5000);
     ASSERT_EQ(::symlink((temp / "big").c_str(), (temp / "b").c_str()), 0);
     EXPECT_EQ(Count(temp / "b"), measure_test::Totals{});
