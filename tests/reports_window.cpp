@@ -7,6 +7,7 @@
 #include "platform/Regional.h"
 #include "tests/reports_env.h"
 #include "tests/test_support.h"
+#include "tests/user_folders.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
 #include "ui/Unit1.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -362,7 +365,32 @@ TEST_F(ResultListWindow, UnattendedModesSaveTheViewersBytes)
     }
 }
 
-TEST_F(ResultListWindow, AProgramFolderThatCannotBeWrittenGivesThePlatformErrorAndLosesNothingElse)
+// The viewer and its clipboard show a Shift-JIS name as Japanese text; the saved list keeps
+// the name's bytes in its folder and path fields.
+TEST_F(ResultListWindow, AShiftJisNameReadsAsJapaneseButIsSavedAsItsBytes)
+{
+    const QByteArray sjis("\x83\x65\x83\x58\x83\x67");
+    MakeFolder(Sub(sjis));
+    MakeFile(Sub(sjis + "/a"), 2048);
+    Open(base_);
+    form_->FileSizBTN->click();
+    morvik::AutoMode = 1;
+    const QString saved = form_->Button4Click();
+    ui::TForm2* viewer = Viewers().last();
+
+    const QString row = QStringLiteral("*\tテスト\t2048\t2\t0\t0.00\t1\t") + QString::fromUtf8(base_) + QStringLiteral("/テスト");
+    EXPECT_TRUE(viewer->RichEdit1->toPlainText().contains(row)) << viewer->RichEdit1->toPlainText().toStdString();
+    viewer->N1Click();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(row + QStringLiteral("\r\n")));
+    viewer->RichEdit1->selectAll();
+    viewer->Copy1Click();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(row));
+
+    EXPECT_TRUE(ReadFile(saved).contains("*\t" + sjis + "\t2048\t2\t0\t0.00\t1\t" + Sub(sjis) + "\r\n"));
+    EXPECT_EQ(ReadFile(saved), viewer->TextBytes());
+}
+
+TEST_F(ResultListWindow, NoFolderThatCanBeWrittenGivesThePlatformErrorAndLosesNothingElse)
 {
     MakeTwoFolders();
     const QString notAFolder = Program(QStringLiteral("Morvik"));
@@ -372,12 +400,15 @@ TEST_F(ResultListWindow, AProgramFolderThatCannotBeWrittenGivesThePlatformErrorA
         file.write("the program");
     }
     usr::ScopedProgramFolderOverride unwritable(notAFolder);
+    // Nor can the documents folder be made, under a home that is a file.
+    test_support::ScopedUserFolders homeIsAFile(notAFolder);
     morvik::AutoMode = 1;
 
     form_->Button4->click();
     EXPECT_EQ(recorder_.boxes,
               (std::vector<Box>{{BoxKind::Failure,
-                                 QStringLiteral("ファイル %1/2008-1130_090508.txt を作成できません.").arg(notAFolder)}}));
+                                 QStringLiteral("ファイル %1/Documents/Morvik/2008-1130_090508.txt を作成できません.")
+                                     .arg(notAFolder)}}));
     ASSERT_EQ(Viewers().size(), 1);
     ui::TForm2* viewer = Viewers().last();
     EXPECT_TRUE(viewer->isVisible());

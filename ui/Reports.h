@@ -3,6 +3,8 @@
 // and checked without the main window. Lines are bytes: UTF-8 text around the raw name and
 // path bytes of each row, which are never decoded and re-encoded; only their control
 // characters are written as '?' (platform/DisplayName.h), so that one line is one row.
+#include "measure/LineBuffer.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -24,8 +26,9 @@ struct ReportRow {
 // Codes 0 to 32 removed at both ends.
 QString TrimCell(const QString& cell);
 
-// Trimmed, then every ',' removed (only the comma, whatever the locale's thousands
-// separator is; the decimal separator stays).
+// Trimmed, then the thousands separators removed: the locale's, whatever character it is, and
+// ',' unless it is the locale's decimal separator. The decimal separator stays, so a GB figure
+// keeps its decimals under every locale.
 QString CleanCell(const QString& cell);
 
 // The result list: the title line (date-and-time text of `now`, then the measure's name),
@@ -40,17 +43,23 @@ QString ResultListCaption();
 // "[ caption (measure : B  KB  MB  GB)( path ) ]" for one selected row of the file list.
 QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk);
 
-// Sorts a file list: every header line (beginning with '[') before every file line, each
-// group ascending by the locale's case-insensitive collation of its UTF-8 text.
-void SortFileList(QList<QByteArray>& lines);
+// The text of a file list: its lines sorted, every header line (beginning with '[') before
+// every file line, each group ascending by the locale's case-insensitive collation of its
+// UTF-8 text (lines the collation holds equal by their bytes), each line ended by CR LF.
+QByteArray SortedFileListText(const measure::LineBuffer& lines);
 
 // The caption of a file list viewer: "一覧 " and its first display line.
 QString FileListCaption(const QString& firstDisplayLine);
 
 // The unattended save of a result list: switches the viewer to plain text and writes its
-// bytes to the program's folder as MakeDateTimeStamp(now) + ".txt", whole or not at all,
-// replacing a file (or a link) of that name. Returns the path. PlatformError
-// (CannotCreateFileText(path) / StreamWriteErrorText()) when it cannot be written.
+// bytes as MakeDateTimeStamp(now) + ".txt" to usr::SaveFolder(ResultList) (the program's folder,
+// or the user's documents folder), whole or not at all, replacing a file (or a link) of that
+// name. Returns the path. PlatformError (CannotCreateFileText(path) / StreamWriteErrorText())
+// when it cannot be written.
 QByteArray SaveResultList(TForm2& viewer, const QDateTime& now);
+
+// Prints a saved file's path and a line end on standard output, so that whoever started an
+// unattended run learns where its list went.
+void PrintSavedPath(const QByteArray& path);
 
 }  // namespace ui

@@ -3,9 +3,10 @@
 // reports (a new instance for every report, through OpenReportViewer).
 //
 // A viewer holds its text as raw bytes: UTF-8, lines ended by CR LF, a file name that is not
-// valid UTF-8 kept byte for byte. The control shows QString::fromUtf8 of those bytes (such a
-// name readably, with replacement characters). "オールコピー" and every file the viewer writes
-// take the bytes, never the display, so nothing is rebuilt from display text.
+// valid UTF-8 kept byte for byte. The control shows platform::DisplayText of those bytes, so
+// such a name reads as its Shift-JIS text where it decodes. "コピー" and "オールコピー" put
+// that readable text on the clipboard; every file the viewer writes takes the bytes, never
+// the display, so nothing is rebuilt from display text.
 #include "platform/WholeFile.h"
 
 #include <QByteArray>
@@ -43,7 +44,7 @@ public:
     // The selection (lines separated by CR LF) to the clipboard; nothing selected gives an
     // empty text there.
     void Copy1Click();
-    // The whole text to the clipboard.
+    // The whole text, as shown, to the clipboard.
     void N1Click();
     // Writes the text to "fflist.txt" beside the program and opens it with the associated
     // application. The file is made afresh each time, readable by its owner alone and never
@@ -55,7 +56,7 @@ public:
 
     const QByteArray& TextBytes() const { return bytes_; }
     // Replaces the text; the caret goes to the start, the view to the top.
-    void SetTextBytes(const QByteArray& bytes);
+    void SetTextBytes(QByteArray bytes);
 
     // The text of the first display line, up to the first wrap (the whole first line while the
     // control has no width yet). No line end.
@@ -83,6 +84,7 @@ protected:
 
 private:
     void CentreOnScreen();
+    void SetTabStopsFrom(const QString& text);
     void RemoveHandedFile() const;
 
     QByteArray bytes_;
@@ -108,6 +110,8 @@ using CaptionMaker = std::function<QString(const QString& firstDisplayLine)>;
 // by `captionMaker`, caret at the start, shown (centred at this first showing) and in front.
 TForm2* OpenReportViewer(QWidget* mainWindow, const QList<QByteArray>& lines,
                          const CaptionMaker& captionMaker);
+// The same with the text already joined (every line ended by CR LF), taken over as it is.
+TForm2* OpenReportViewerWithText(QWidget* mainWindow, QByteArray text, const CaptionMaker& captionMaker);
 
 // The ReadMe command: captions Form2, puts it at the main window's place + 20 with its size,
 // loads "MorvikRM.txt" from usr::ReadMePath() (beside the program, else where it is installed)
