@@ -2,6 +2,8 @@
 // with the platform chosen, and with no display and no platform at all. The program is copied
 // into a folder of the test's own, since it saves its result list beside itself. Never run
 // with "/SE": that would ask the real system to power off.
+#include "tests/test_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,18 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// What a count on disk gives a folder: st_blocks * 512 of every file.
-qint64 DiskBytes(const QString& folder)
-{
-    qint64 total = 0;
-    for (const auto& e : fs::recursive_directory_iterator(folder.toStdString())) {
-        struct stat st {};
-        if (::lstat(e.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            total += static_cast<qint64>(st.st_blocks) * 512;
-    }
-    return total;
-}
+using test_support::DiskBytes;
+using test_support::WriteFile;
 
 // The saved lists beside `program`.
 QStringList ResultFiles(const QString& program)
@@ -87,13 +79,6 @@ protected:
         ASSERT_TRUE(QDir().mkpath(tree_ + QStringLiteral("/beta")));
         WriteFile(tree_ + QStringLiteral("/alpha/one.bin"), "x");
         WriteFile(tree_ + QStringLiteral("/alpha/deep/two.bin"), QByteArray(5000, 'y'));
-    }
-
-    static void WriteFile(const QString& path, const QByteArray& data)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-        ASSERT_EQ(file.write(data), data.size());
     }
 
     // A copy of the program and its ReadMe in `folder`; the copy's path.

@@ -3,6 +3,7 @@
 // writes down the arguments and the one environment variable it was given.
 #include "platform/MessageBox.h"
 #include "usr/AssociatedApp.h"
+#include "tests/test_support.h"
 #include "usr/EntryLaunch.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::WriteFile;
 
 // Writes "MORVIK_T=<value>" and then every argument, each ended by a NUL byte, to a file of
 // its own; the file appears under its final name only once complete.
@@ -30,14 +32,6 @@ const char kRecorder[] =
     "out=\"$MORVIK_REC_DIR/$$\"\n"
     "{ printf '%s\\000' \"MORVIK_T=${MORVIK_T-}\"; for a in \"$@\"; do printf '%s\\000' \"$a\"; done; }"
     " > \"$out.part\" && mv \"$out.part\" \"$out.done\"\n";
-
-void Write(const QString& path, const QByteArray& bytes, QFileDevice::Permissions extra = {})
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    file.setPermissions(file.permissions() | extra);
-}
 
 QByteArray Entry(const QByteArray& exec, const QByteArray& mimeType)
 {
@@ -68,15 +62,15 @@ public:
         QDir().mkpath(root + QStringLiteral("/work"));
         QFile::link(QStringLiteral("/usr/share/mime"), root + QStringLiteral("/share/mime"));
         const QString recorder = root + QStringLiteral("/rec.sh");
-        Write(recorder, kRecorder, QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        WriteFile(recorder, kRecorder, true);
         const QByteArray rec = QFile::encodeName(recorder);
-        Write(apps + QStringLiteral("/morvik-rec-editor.desktop"),
+        WriteFile(apps + QStringLiteral("/morvik-rec-editor.desktop"),
               Entry("env MORVIK_T=1 " + rec + " --flag %f", "text/plain"));
-        Write(apps + QStringLiteral("/morvik-rec-files.desktop"), Entry(rec + " %f", "inode/directory"));
-        Write(apps + QStringLiteral("/morvik-rec-uris.desktop"), Entry(rec + " %U", {}));
-        Write(apps + QStringLiteral("/morvik-rec-nofuse.desktop"),
+        WriteFile(apps + QStringLiteral("/morvik-rec-files.desktop"), Entry(rec + " %f", "inode/directory"));
+        WriteFile(apps + QStringLiteral("/morvik-rec-uris.desktop"), Entry(rec + " %U", {}));
+        WriteFile(apps + QStringLiteral("/morvik-rec-nofuse.desktop"),
               Entry(rec + " %U", {}) + "X-GIO-NoFuse=true\n");
-        Write(apps + QStringLiteral("/mimeapps.list"),
+        WriteFile(apps + QStringLiteral("/mimeapps.list"),
               "[Default Applications]\ntext/plain=morvik-rec-editor.desktop\n"
               "inode/directory=morvik-rec-files.desktop\n");
 
@@ -157,7 +151,7 @@ protected:
 TEST_F(LaunchTest, TheDocumentsEntryRunsAsItsExecLineSays)
 {
     const QByteArray document = QFile::encodeName(g_desktop.root) + "/list $(touch PWNED).txt";
-    Write(QFile::decodeName(document), "a\r\n");
+    WriteFile(document, "a\r\n");
     ASSERT_TRUE(QFile::exists(QFile::decodeName(document)));
 
     EXPECT_EQ(usr::FindAssociatedExe(document), QByteArray("/usr/bin/env"));

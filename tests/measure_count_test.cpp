@@ -51,17 +51,17 @@ struct MixedTree {
         const std::string& r = temp.root();
         WriteFile(r + "/plain.txt", 1234);
         WriteFile(r + "/.hidden-file", 100);
-        MakeDir(r + "/.hidden-dir");
+        MakeFolder(r + "/.hidden-dir");
         WriteFile(r + "/.hidden-dir/inner", 200);
-        MakeDir(r + "/empty");
-        MakeSparseFile(r + "/sparse", 5 * kGiB);
-        MakeDir(r + "/sub");
+        MakeFolder(r + "/empty");
+        WriteFile(r + "/sparse", 5 * kGiB, kSparse);
+        MakeFolder(r + "/sub");
         if (::symlink("..", (r + "/sub/up").c_str()) != 0 || ::mkfifo((r + "/sub/fifo").c_str(), 0644) != 0)
             throw std::runtime_error("symlink or mkfifo");
         WriteFile(r + "/sub/\x83\x65\x83\x58\x83\x67", 300);  // Shift-JIS bytes, not UTF-8
         for (const char* name : {"a b", "quote\"", "back\\slash", "new\nline"})
             WriteFile(r + "/sub/" + name, 7);
-        MakeDir(r + "/deep");
+        MakeFolder(r + "/deep");
         // 2,000 levels of 10-byte names: some 22,000 bytes of path, far past PATH_MAX.
         MakeChain(r + "/deep", 2000, "level-0123", 3);
         // Down where folders let their descriptor go while a subfolder runs, one folder too
@@ -72,13 +72,13 @@ struct MixedTree {
         for (int i = 0; i < 3000; ++i)
             WriteFile(wide + "/wide-file-with-a-long-name-" + std::to_string(i), 1);
         for (int i = 0; i < 20; ++i) {
-            MakeDir(wide + "/sub" + std::to_string(i));
+            MakeFolder(wide + "/sub" + std::to_string(i));
             WriteFile(wide + "/sub" + std::to_string(i) + "/g", 2);
         }
         locked = r + "/locked";
-        MakeDir(locked);
+        MakeFolder(locked);
         WriteFile(locked + "/secret", 5000);
-        MakeDir(locked + "/inner");
+        MakeFolder(locked + "/inner");
         WriteFile(locked + "/inner/more", 6000);
     }
 };
@@ -118,7 +118,7 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
 TEST(CountFolderTest, ATopFolderThatIsALinkCountsNothing)
 {
     TempTree temp;
-    MakeDir(temp / "big");
+    MakeFolder(temp / "big");
     WriteFile(temp / "big/file", 5000);
     ASSERT_EQ(::symlink((temp / "big").c_str(), (temp / "b").c_str()), 0);
     EXPECT_EQ(Count(temp / "b"), measure_test::Totals{});
@@ -216,7 +216,7 @@ TEST_P(RemovedFolderTest, AddsWhatWasCountedBefore)
 {
     const int removeAfterFiles = GetParam();
     TempTree temp;
-    MakeDir(temp / "top");
+    MakeFolder(temp / "top");
     MakeChain(temp / "top", 100, "d", 10);
     int64_t bytes = 0;
     int32_t files = 0;
@@ -241,7 +241,7 @@ TEST(GetSizeOnDiskTest, AnswersTheBlocksTheFileOccupies)
 {
     TempTree temp;
     WriteFile(temp / "written", 10000);
-    MakeSparseFile(temp / "sparse", 5 * kGiB);
+    WriteFile(temp / "sparse", 5 * kGiB, kSparse);
     const measure_test::Totals written = FindTotals(temp / "written");
     EXPECT_EQ(measure::GetSizeOnDisk(temp / "written", 10000), written.disk);
     EXPECT_GE(written.disk, 10000);

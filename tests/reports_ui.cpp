@@ -2,6 +2,7 @@
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "tests/reports_env.h"
+#include "tests/test_support.h"
 #include "ui/Reports.h"
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
@@ -38,12 +39,7 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using test_support::WriteFile;
 
 QString ThrownText(const std::function<void()>& body)
 {

@@ -6,7 +6,7 @@
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "tests/reports_env.h"
-#include "tests/ui_test_support.h"
+#include "tests/test_support.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
 #include "ui/Unit1.h"

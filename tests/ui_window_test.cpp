@@ -14,7 +14,7 @@
 #include "ui/UpDown.h"
 #include "usr/BusyCursor.h"
 
-#include "tests/ui_test_support.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -524,14 +524,14 @@ TEST_F(WindowTest, StartButtonDuringTheShutdownCountdownCancelsIt)
     Open(root_);
     morvik::ShutdownPending = true;
     morvik::AutoMode = 2;
-    form_->DiskSizBTN->setText(QStringLiteral("シャットダウン中止"));
+    form_->DiskSizBTN->setText(test_support::kCancelCaption);
     form_->FileSizBTN->setText(QStringLiteral("(残 12 秒)"));
 
     form_->FileSizBTN->click();
     EXPECT_FALSE(morvik::ShutdownPending);
     EXPECT_EQ(morvik::AutoMode, 0);
-    EXPECT_EQ(form_->DiskSizBTN->text(), QStringLiteral("開始(ディスク上)"));
-    EXPECT_EQ(form_->FileSizBTN->text(), QStringLiteral("開始(File)"));
+    EXPECT_EQ(form_->DiskSizBTN->text(), test_support::kDiskCaption);
+    EXPECT_EQ(form_->FileSizBTN->text(), test_support::kFileCaption);
     EXPECT_TRUE(Row("a").cells[0].isEmpty());
     ExpectIdle();
 
