@@ -3,6 +3,7 @@
 #include "platform/Regional.h"
 #include "tests/reports_env.h"
 #include "tests/test_support.h"
+#include "ui/FolderTable.h"
 #include "ui/Reports.h"
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
@@ -18,8 +19,13 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <gtest/gtest.h>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -169,6 +175,29 @@ TEST_F(Viewer, CopyCommandsPutCrLfTextOnTheClipboard)
     EXPECT_EQ(clipboard->text(), QStringLiteral("line one\r\nline two\r\n"));
     EXPECT_EQ(viewer.RichEdit1->textCursor().selectedText(), QStringLiteral("one\u2029line"))
         << "copying all leaves the selection alone";
+}
+
+// Every field after a tab starts at the same place on every line, however wide the marks.
+TEST_F(Viewer, TabStopsLineUpTheColumnsOfAResultList)
+{
+    const QList<QByteArray> lines = {"Mark\tFolder\tBytes", "[Over(10,000MB)]\tbig\t11534336000",
+                                     "*\tsmall\t1", "[ OK (100MB)]\tmid\t2048"};
+    TForm2* viewer = ui::OpenReportViewer(mainWindow.get(), lines, [](const QString&) { return QString(); });
+    QTextDocument* document = viewer->RichEdit1->document();
+    std::optional<std::array<qreal, 2>> columns;
+    for (QTextBlock block = document->firstBlock(); block.isValid() && !block.text().isEmpty(); block = block.next()) {
+        document->documentLayout()->blockBoundingRect(block);
+        const QTextLine line = block.layout()->lineAt(0);
+        const qsizetype first = block.text().indexOf(QLatin1Char('\t')) + 1;
+        const qsizetype second = block.text().indexOf(QLatin1Char('\t'), first) + 1;
+        const std::array<qreal, 2> at = {line.cursorToX(static_cast<int>(first)), line.cursorToX(static_cast<int>(second))};
+        EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
+        if (!columns)
+            columns = at;
+        EXPECT_EQ(at, *columns) << block.text().toStdString();
+    }
+    ASSERT_TRUE(columns);
+    EXPECT_GT((*columns)[0], QFontMetricsF(document->defaultFont()).horizontalAdvance(QStringLiteral("[Over(10,000MB)]")));
 }
 
 TEST_F(Viewer, ShortcutsRunTheMenuCommandsInTheTextControl)
@@ -399,6 +428,38 @@ TEST_F(Reports, ResultListRowLines)
         ASSERT_EQ(lines.size(), 3);
         EXPECT_EQ(lines[2], c.line);
     }
+}
+
+// The figure fields lose the locale's thousands separator, whatever character it is (".",
+// U+202F), and keep its decimal separator; the mark keeps the limit text as the edit shows it.
+TEST_F(Reports, ResultListFiguresUnderEachLocalesSeparators)
+{
+    const struct {
+        QLocale locale;
+        const char* limit;
+        QByteArray line;
+    } cases[] = {
+        {QLocale(QLocale::Japanese, QLocale::Japan), "1,000",
+         "[Over(1,000MB)]\tbig\t1234567890\t1205633\t1177\t1.15\t12345\t/data/big"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1,000",
+         "[Over(1,000MB)]\tbig\t1234567890\t1205633\t1177\t1.15\t12345\t/data/big"},
+        {QLocale(QLocale::German, QLocale::Germany), "1.000",
+         "[Over(1.000MB)]\tbig\t1234567890\t1205633\t1177\t1,15\t12345\t/data/big"},
+        {QLocale(QLocale::French, QLocale::France), "1\u202f000",
+         "[Over(1\u202f000MB)]\tbig\t1234567890\t1205633\t1177\t1,15\t12345\t/data/big"},
+    };
+    for (const auto& c : cases) {
+        platform::SetRegionalLocale(c.locale);
+        const ui::ReportRow row = Row("big", 2, ui::FigureTexts(1234567890, 12345), "/data/big");
+        const QList<QByteArray> lines = ui::ResultListLines({row}, true, QString::fromUtf8(c.limit), at);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[2], c.line) << c.locale.name().toStdString();
+    }
+    // Small figures, where the old comma rule made "0,00" into "000".
+    platform::SetRegionalLocale(QLocale(QLocale::German, QLocale::Germany));
+    const QList<QByteArray> small =
+        ui::ResultListLines({Row("s", 0, ui::FigureTexts(2048, 1), "/s")}, true, QStringLiteral("100"), at);
+    EXPECT_EQ(small[2], "*\ts\t2048\t2\t0\t0,00\t1\t/s");
 }
 
 TEST(Cells, TrimmingAndCleaning)

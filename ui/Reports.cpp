@@ -2,6 +2,7 @@
 
 #include "platform/DisplayName.h"
 #include "platform/Regional.h"
+#include "ui/NumberText.h"
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
 #include "usr/TimeStamp.h"
@@ -58,12 +59,7 @@ QString TrimCell(const QString& cell)
     return cell.mid(begin, end - begin);
 }
 
-QString CleanCell(const QString& cell)
-{
-    QString text = TrimCell(cell);
-    text.remove(QLatin1Char(','));
-    return text;
-}
+QString CleanCell(const QString& cell) { return WithoutGroupSeparators(TrimCell(cell)); }
 
 QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnDisk,
                                   const QString& limitText, const QDateTime& now)

@@ -24,8 +24,9 @@ struct ReportRow {
 // Codes 0 to 32 removed at both ends.
 QString TrimCell(const QString& cell);
 
-// Trimmed, then every ',' removed (only the comma, whatever the locale's thousands
-// separator is; the decimal separator stays).
+// Trimmed, then the thousands separators removed: the locale's, whatever character it is, and
+// ',' unless it is the locale's decimal separator. The decimal separator stays, so a GB figure
+// keeps its decimals under every locale.
 QString CleanCell(const QString& cell);
 
 // The result list: the title line (date-and-time text of `now`, then the measure's name),

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -19,6 +20,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <unistd.h>
 
 namespace ui {
@@ -131,7 +133,8 @@ void TForm2::Copy1Click()
     QGuiApplication::clipboard()->setText(text);
 }
 
-void TForm2::N1Click() { QGuiApplication::clipboard()->setText(QString::fromUtf8(bytes_)); }
+// The text as the control shows it, names readable; the bytes stay for the files written.
+void TForm2::N1Click() { QGuiApplication::clipboard()->setText(platform::DisplayText(bytes_)); }
 
 void TForm2::Memo1Click()
 {
@@ -146,10 +149,38 @@ void TForm2::Memo1Click()
 void TForm2::SetTextBytes(const QByteArray& bytes)
 {
     bytes_ = bytes;
-    RichEdit1->setPlainText(QString::fromUtf8(bytes_));
+    const QString text = platform::DisplayText(bytes_);
+    SetTabStopsFrom(text);
+    RichEdit1->setPlainText(text);
     QTextCursor start(RichEdit1->document());
     RichEdit1->setTextCursor(start);
     RichEdit1->ensureCursorVisible();
+}
+
+// A tab stop a little wider than the widest field that a tab ends, so that every column of a
+// tab-separated report starts at the same stop on every line ("[Over(10,000MB)]" is wider
+// than the default stop). A text without tabs has the default stops.
+void TForm2::SetTabStopsFrom(const QString& text)
+{
+    const QFontMetricsF metrics(RichEdit1->document()->defaultFont());
+    const qreal widestChar = metrics.maxWidth();
+    qreal widest = -1;
+    qsizetype fieldStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            fieldStart = i + 1;
+        } else if (c == QLatin1Char('\t')) {
+            // Measuring is dear; a field that cannot be wider than the widest so far is not.
+            const qsizetype length = i - fieldStart;
+            if (static_cast<qreal>(length) * widestChar > widest)
+                widest = std::max(widest, metrics.horizontalAdvance(text.mid(fieldStart, length)));
+            fieldStart = i + 1;
+        }
+    }
+    constexpr qreal kDefaultTabStop = 80;  // Qt's own
+    RichEdit1->setTabStopDistance(widest < 0 ? kDefaultTabStop
+                                             : std::ceil(widest + 2 * metrics.horizontalAdvance(QLatin1Char(' '))));
 }
 
 QString TForm2::FirstDisplayLine() const

@@ -3,9 +3,10 @@
 // reports (a new instance for every report, through OpenReportViewer).
 //
 // A viewer holds its text as raw bytes: UTF-8, lines ended by CR LF, a file name that is not
-// valid UTF-8 kept byte for byte. The control shows QString::fromUtf8 of those bytes (such a
-// name readably, with replacement characters). "オールコピー" and every file the viewer writes
-// take the bytes, never the display, so nothing is rebuilt from display text.
+// valid UTF-8 kept byte for byte. The control shows platform::DisplayText of those bytes, so
+// such a name reads as its Shift-JIS text where it decodes. "コピー" and "オールコピー" put
+// that readable text on the clipboard; every file the viewer writes takes the bytes, never
+// the display, so nothing is rebuilt from display text.
 #include "platform/WholeFile.h"
 
 #include <QByteArray>
@@ -40,7 +41,7 @@ public:
     // The selection (lines separated by CR LF) to the clipboard; nothing selected gives an
     // empty text there.
     void Copy1Click();
-    // The whole text to the clipboard.
+    // The whole text, as shown, to the clipboard.
     void N1Click();
     // Writes the text to "fflist.txt" beside the program and opens it with the associated
     // application. The file is made afresh each time, readable by its owner alone and never
@@ -80,6 +81,7 @@ protected:
 
 private:
     void CentreOnScreen();
+    void SetTabStopsFrom(const QString& text);
     void RemoveHandedFile() const;
 
     QByteArray bytes_;
