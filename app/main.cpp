@@ -1,4 +1,4 @@
-#include "measure/SharedFlags.h"
+#include "ui/SharedFlags.h"
 #include "platform/Application.h"
 #include "platform/Headless.h"
 #include "platform/SystemShutdown.h"

@@ -1,4 +1,4 @@
-#include "measure/SharedFlags.h"
+#include "ui/SharedFlags.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/SystemShutdown.h"

@@ -2,7 +2,7 @@
 // first activation, and the shutdown countdown with its cancel. Every test has a recorder in
 // place of the shutdown and of message boxes, a clock that only the message processing moves
 // on (500 ms a time), and a program folder of its own.
-#include "measure/SharedFlags.h"
+#include "ui/SharedFlags.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"

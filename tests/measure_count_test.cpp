@@ -1,9 +1,7 @@
 #include "measure/CountFolder.h"
 #include "measure/FileSizOnDisk.h"
 #include "measure/ListFolderFiles.h"
-#include "measure/SharedFlags.h"
 #include "measure_fixture.h"
-#include "platform/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +17,10 @@ constexpr int64_t kGiB = int64_t(1) << 30;
 measure_test::Totals Count(const std::string& folder)
 {
     measure_test::Totals t;
-    morvik::SizeMode = false;
-    measure::CountFolder(folder, t.bytes, t.files);
-    morvik::SizeMode = true;
+    EntryControl goOn;
+    measure::CountFolder(folder, t.bytes, t.files, false, goOn);
     int32_t diskFiles = 0;
-    measure::CountFolder(folder, t.disk, diskFiles);
+    measure::CountFolder(folder, t.disk, diskFiles, true, goOn);
     if (diskFiles != t.files)
         t.files = -1;  // the two measures must meet the same files
     return t;
@@ -134,22 +131,19 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMore)
     int pumps = 0;
     size_t seenAtStop = 0;
     const int descriptorsBefore = OpenDescriptorCount();
-    morvik::SizeMode = false;
-    morvik::StopRequested = false;
-    {
-        platform::ScopedPumpOverride pump([&] {
-            if (++pumps == c.stopAtPump) {
-                morvik::StopRequested = true;
-                seenAtStop = counting ? size_t(files) : lines.size();
-            }
-        });
-        if (counting)
-            measure::CountFolder(temp.root(), bytes, files);
-        else
-            measure::ListFolderFiles(temp.root(), lines, [] { return true; });
-    }
-    const bool stillSet = morvik::StopRequested;
-    morvik::StopRequested = false;
+    EntryControl control;
+    control.onEntry = [&] {
+        if (++pumps == c.stopAtPump) {
+            control.stop = true;
+            seenAtStop = counting ? size_t(files) : lines.size();
+        }
+    };
+    if (counting)
+        measure::CountFolder(temp.root(), bytes, files, false, control);
+    else
+        measure::ListFolderFiles(temp.root(), lines, {[] { return true; }, [](time_t) { return "t"; }},
+                                 control);
+    const bool stillSet = control.stop;
 
     EXPECT_TRUE(stillSet);
     EXPECT_GE(pumps, c.stopAtPump);
@@ -176,11 +170,12 @@ TEST(CountFolderTest, FileThatVanishesIsPassedOver)
         WriteFile(temp / name, 10);
     // The walk lists in the file system's order; learn it the same way.
     std::vector<std::string> order;
-    measure::ListFolderFiles(temp.root(), order, nullptr);
+    EntryControl goOn;
+    measure::ListFolderFiles(temp.root(), order, {}, goOn);
     ASSERT_EQ(order.size(), 5u);
 
     int pumps = 0;
-    platform::ScopedPumpOverride pump([&] {
+    EntryControl pump([&] {
         if (++pumps == 3) {  // ".", "..", then the first file: take away the second and fourth
             ::unlink(order[1].c_str());
             ::unlink(order[3].c_str());
@@ -188,8 +183,7 @@ TEST(CountFolderTest, FileThatVanishesIsPassedOver)
     });
     int64_t bytes = 0;
     int32_t files = 0;
-    morvik::SizeMode = false;
-    measure::CountFolder(temp.root(), bytes, files);
+    measure::CountFolder(temp.root(), bytes, files, false, pump);
     EXPECT_EQ(files, 3);
     EXPECT_EQ(bytes, 30);
 }
@@ -206,14 +200,13 @@ TEST_P(RemovedFolderTest, AddsWhatWasCountedBefore)
     int64_t bytes = 0;
     int32_t files = 0;
     measure_test::Totals atRemoval;
-    platform::ScopedPumpOverride pump([&] {
+    EntryControl pump([&] {
         if (files == removeAfterFiles && atRemoval.files == 0) {
             atRemoval = {bytes, 0, files};
             RemoveTree(temp / "top");
         }
     });
-    morvik::SizeMode = false;
-    measure::CountFolder(temp / "top", bytes, files);
+    measure::CountFolder(temp / "top", bytes, files, false, pump);
     EXPECT_EQ(files, removeAfterFiles);
     EXPECT_EQ(bytes, atRemoval.bytes);
 }

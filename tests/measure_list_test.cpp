@@ -1,8 +1,8 @@
 #include "measure/DosTime.h"
 #include "measure/ListFolderFiles.h"
 #include "measure_fixture.h"
-#include "platform/MessagePump.h"
 #include "platform/Regional.h"
+#include "ui/Reports.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,8 @@ TEST_F(FileListTest, LinesInBothForms)
 
     for (const bool details : {false, true}) {
         std::vector<std::string> lines;
-        measure::ListFolderFiles(temp.root(), lines, [&] { return details; });
+        EntryControl goOn;
+        measure::ListFolderFiles(temp.root(), lines, {[&] { return details; }, ui::FileTimeText}, goOn);
         std::sort(lines.begin(), lines.end());
         std::vector<std::string> expected = details ? detailed : plain;
         std::sort(expected.begin(), expected.end());
@@ -71,11 +72,11 @@ TEST_F(FileListTest, OptionChangedDuringTheWalkHoldsFromTheNextFile)
         WriteFile(temp / name, 1);
     std::vector<std::string> lines;
     bool details = false;
-    platform::ScopedPumpOverride pump([&] {
+    EntryControl pump([&] {
         if (lines.size() == 2)
             details = true;  // as if the user chose "詳細あり" while the walk ran
     });
-    measure::ListFolderFiles(temp.root(), lines, [&] { return details; });
+    measure::ListFolderFiles(temp.root(), lines, {[&] { return details; }, ui::FileTimeText}, pump);
     ASSERT_EQ(lines.size(), 4u);
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].find(", 1, ") != std::string::npos, i >= 2) << lines[i];

@@ -1,6 +1,6 @@
 // The reports, "Folder Open" and the ReadMe driven from the main window as a user drives them,
 // with the clock, the program folder, program starts and message boxes behind their seams.
-#include "measure/SharedFlags.h"
+#include "ui/SharedFlags.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/PlatformError.h"

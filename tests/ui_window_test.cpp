@@ -1,6 +1,6 @@
 // The main window driven as a user drives it: listing, count passes, orderings, totals, the
 // size limit, the stop, and the handlers that run nested inside a pass's walks.
-#include "measure/SharedFlags.h"
+#include "ui/SharedFlags.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/Regional.h"

@@ -1,6 +1,6 @@
 #include "ui/Countdown.h"
 
-#include "measure/SharedFlags.h"
+#include "ui/SharedFlags.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/SystemShutdown.h"

@@ -1,7 +1,7 @@
 #include "ui/FolderTable.h"
 
 #include "measure/DirSearch.h"
-#include "measure/SharedFlags.h"
+#include "ui/SharedFlags.h"
 #include "platform/Regional.h"
 #include "ui/MarkImages.h"
 #include "ui/NameOrder.h"

@@ -1,5 +1,6 @@
 #include "ui/Reports.h"
 
+#include "measure/DosTime.h"
 #include "platform/Regional.h"
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
@@ -83,6 +84,12 @@ QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk)
     const auto cell = [&row](int i) { return TrimCell(row.cells[i]).toUtf8(); };
     return "[ " + row.caption + " (" + MeasureName(sizeModeOnDisk) + " : " + cell(0) + " B  " +
            cell(1) + " KB  " + cell(2) + " MB  " + cell(3) + " GB)( " + row.path + " ) ]";
+}
+
+std::string FileTimeText(time_t modified)
+{
+    const QDateTime local = measure::LocalDateTimeFromDos(measure::DosStampFromUnix(modified));
+    return platform::DateTimeText(local).toUtf8().toStdString();
 }
 
 void SortFileList(QList<QByteArray>& lines)

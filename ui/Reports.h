@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <ctime>
+#include <string>
 
 namespace ui {
 
@@ -38,6 +40,10 @@ QString ResultListCaption();
 
 // "[ caption (measure : B  KB  MB  GB)( path ) ]" for one selected row of the file list.
 QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk);
+
+// The time text of a file line: the file's last-write time as the local DOS stamp (even
+// seconds, 1980 to 2107) in the user's short date and long time; the date alone at midnight.
+std::string FileTimeText(time_t modified);
 
 // Sorts a file list: every header line (beginning with '[') before every file line, each
 // group ascending by the locale's case-insensitive collation of its UTF-8 text.
