@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <dirent.h>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -214,6 +216,68 @@ TEST_P(RemovedFolderTest, AddsWhatWasCountedBefore)
 // 5 levels down, and 80 levels down where the folders above got their descriptor back
 // through "..".
 INSTANTIATE_TEST_SUITE_P(Depths, RemovedFolderTest, ::testing::Values(5, 80));
+
+// The names of a folder's entries in the order the walk meets them, "." and ".." left out.
+std::vector<std::string> ListingOrder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        throw std::runtime_error("opendir " + folder);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// 70 levels down, a folder has let its descriptor go while its subfolder runs. The subfolder
+// is moved meanwhile into a stranger folder that holds the same names with larger files. Back
+// from the subfolder, the walk must not take the stranger for the folder it left: that
+// folder's listing ends there, and nothing of the stranger is counted.
+TEST(CountFolderTest, AFolderMovedDuringADeepWalkIsNotReenteredThroughItsNewParent)
+{
+    TempTree temp;
+    MakeDir(temp / "top");
+    MakeChain(temp / "top", 70, "d", 0);
+    std::string deep = temp / "top";
+    for (int i = 0; i < 70; ++i)
+        deep += "/d";
+    MakeDir(temp / "stranger");
+    for (const char* name : {"m0", "m1", "m2"}) {
+        MakeDir(deep + "/" + name);
+        for (const char* file : {"x0", "x1", "x2"})
+            WriteFile(deep + "/" + name + "/" + file, 1);
+        MakeDir(temp / "stranger/" + name);
+        WriteFile(temp / "stranger/" + name + "/x0", 1000);
+    }
+    for (const char* name : {"f0", "f1", "f2", "f3", "f4"}) {
+        WriteFile(deep + "/" + name, 10);
+        WriteFile(temp / "stranger/" + name, 1000);
+    }
+    // The first subfolder the walk meets is the one moved; the files before it are counted.
+    const std::vector<std::string> order = ListingOrder(deep);
+    const auto moved = std::find_if(order.begin(), order.end(), [](const std::string& n) { return n[0] == 'm'; });
+    const int32_t filesBefore = static_cast<int32_t>(moved - order.begin());
+    ASSERT_LT(moved + 1, order.end()) << "the test needs names after the moved folder";
+
+    int64_t bytes = 0;
+    int32_t files = 0;
+    bool done = false;
+    EntryControl control([&] {
+        // One of its 1-byte files is counted: the walk is inside it.
+        if (!done && bytes % 10 != 0) {
+            done = true;
+            ASSERT_EQ(::rename((deep + "/" + *moved).c_str(), (temp / "stranger/moved").c_str()), 0);
+        }
+    });
+    measure::CountFolder(temp / "top", bytes, files, false, control);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(files, filesBefore + 3);
+    EXPECT_EQ(bytes, 10 * filesBefore + 3);
+}
 
 TEST(GetSizeOnDiskTest, AnswersTheBlocksTheFileOccupies)
 {

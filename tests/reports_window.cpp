@@ -490,6 +490,34 @@ TEST_F(FileListWindow, AChangeOfFolderDuringTheWalkEndsTheListWithWhatWasListed)
     EXPECT_TRUE(changed);
 }
 
+// A close request during the walk: the list ends at once, without a viewer or a message, and
+// the window closes back in the main loop.
+TEST_F(FileListWindow, ACloseDuringTheWalkEndsItAndClosesBackInTheMainLoop)
+{
+    MakeFolders();
+    Select({"a", "B", "c"});
+    bool closedInside = true;
+    int pumpsAfter = 0;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            if (!closedInside) {
+                ++pumpsAfter;
+                return;
+            }
+            closedInside = form_->close();
+        });
+        form_->Button3->click();
+    }
+    EXPECT_FALSE(closedInside);
+    EXPECT_EQ(pumpsAfter, 0);
+    EXPECT_TRUE(Viewers().isEmpty());
+    EXPECT_TRUE(recorder_.boxes.empty());
+    EXPECT_FALSE(usr::BusyCursorShown());
+    EXPECT_TRUE(form_->isVisible());
+    QApplication::processEvents();
+    EXPECT_FALSE(form_->isVisible());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Folder Open and the ReadMe
 

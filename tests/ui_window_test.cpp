@@ -473,6 +473,37 @@ TEST_F(WindowTest, AChangeOfFolderInsideAPassEndsItWithTheNewRowsUncounted)
     ExpectFigures(Row("q"), 5024, 6);
 }
 
+// The refill comes in the message processing of the second row's first entry: that walk ends
+// there, no later row is walked, and nothing is written to the new rows.
+TEST_F(WindowTest, ARefillEndsThePassWithinTheMessageProcessingThatMadeIt)
+{
+    MakeFolder(Sub("one"));
+    MakeFolder(Sub("two"));
+    MakeRows({{"one/x", 1}, {"one/y", 4}, {"one/z", 3}});
+    MakeRows({{"two/p", 4}, {"two/q", 5}});
+    Open(Sub("one"));
+
+    bool refilled = false;
+    int pumpsAfter = 0;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            if (refilled) {
+                ++pumpsAfter;
+            } else if (!Row("x").cells[0].isEmpty()) {
+                refilled = true;
+                form_->DirectoryListBox1->setDirectory(Sub("two"));
+            }
+        });
+        form_->FileSizBTN->click();
+    }
+    EXPECT_TRUE(refilled);
+    EXPECT_EQ(pumpsAfter, 0);
+    EXPECT_EQ(Names(), (QList<QByteArray>{"p", "q"}));
+    for (const QByteArray& name : Names())
+        EXPECT_EQ(Row(name).cells, ui::FigureCells{});
+    ExpectIdle();
+}
+
 TEST_F(WindowTest, OrderingsInsideAPassMoveRowsButEachKeepsItsOwnFigures)
 {
     const auto expected = MakeRows({{"a", 9}, {"b", 1}, {"c", 7}, {"d", 3}, {"e", 5}});
