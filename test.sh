@@ -4,10 +4,10 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/build"
-extra=()
+extra=(-DBUILD_TESTING=ON)
 if [ "${1:-}" = "--asan" ]; then
   build="$here/build-asan"
-  extra=(-DMORVIK_SANITIZE=ON)
+  extra+=(-DMORVIK_SANITIZE=ON)
 fi
 "$here/scripts/setup.sh" "$build" "${extra[@]}"
 export QT_QPA_PLATFORM=offscreen

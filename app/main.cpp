@@ -1,8 +1,9 @@
-#include "ui/SharedFlags.h"
+#include "app/InfoOptions.h"
 #include "platform/Application.h"
 #include "platform/Headless.h"
 #include "platform/SystemShutdown.h"
 #include "ui/CommandLine.h"
+#include "ui/SharedFlags.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "usr/ShutdownWindows.h"
@@ -20,6 +21,9 @@ const char kNeedsDisplayText[] =
 
 int main(int argc, char** argv)
 {
+    int status = 0;
+    if (app::AnswerInfoOption(argc, argv, status))
+        return status;
     platform::UseOffscreenWithoutDisplay(argc, argv);
     platform::Application app(argc, argv);
     const bool headless = platform::NoteInvisiblePlatform();

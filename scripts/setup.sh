@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing,
-# then configures and builds. Usage: scripts/setup.sh [BUILD_DIR] [extra cmake args...]
+# Installs the Debian packages the build needs, when they are missing, then configures and
+# builds. Usage: scripts/setup.sh [BUILD_DIR] [extra cmake args...]
+# The packages of the tests and the lint check are left out when the arguments hold
+# -DBUILD_TESTING=OFF (./run.sh builds the program alone).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
@@ -9,10 +11,18 @@ shift || true
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6dbus6
-  libgtest-dev libgmock-dev
   libglib2.0-dev shared-mime-info
   fonts-ipafont-gothic
 )
+testing=1
+for arg in "$@"; do
+  if [ "$arg" = "-DBUILD_TESTING=OFF" ]; then testing=0; fi
+done
+if [ "$testing" -eq 1 ]; then
+  packages+=(libgtest-dev libgmock-dev clang-tidy)
+  # The checks of the installed files and of the Debian package.
+  packages+=(desktop-file-utils appstream groff-base file dpkg-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

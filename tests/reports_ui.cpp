@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QScreen>
@@ -278,6 +279,24 @@ TEST_F(Viewer, ReadMeIsShownCentredFirstThenBesideTheMainWindow)
     ui::ShowReadMe(form2, *mainWindow);
     EXPECT_TRUE(form2.isVisible());
     EXPECT_EQ(form2.pos(), QPoint(50, 45));
+}
+
+// An installed copy: bin/Morvik reads share/doc/morvik/MorvikRM.txt unless one lies beside it.
+TEST_F(Viewer, ReadMeIsReadBesideTheProgramFirstThenFromTheInstalledDocuments)
+{
+    const QString bin = folder.filePath(QStringLiteral("bin"));
+    const QString docs = folder.filePath(QStringLiteral("share/doc/morvik"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(docs));
+    WriteFile(docs + QStringLiteral("/MorvikRM.txt"), "installed\n");
+    usr::ScopedProgramFolderOverride installed(bin);
+    TForm2 form2;
+    ui::ShowReadMe(form2, *mainWindow);
+    EXPECT_EQ(form2.TextBytes(), "installed\r\n");
+
+    WriteFile(bin + QStringLiteral("/MorvikRM.txt"), "beside\n");
+    ui::ShowReadMe(form2, *mainWindow);
+    EXPECT_EQ(form2.TextBytes(), "beside\r\n");
 }
 
 TEST_F(Viewer, MissingReadMeGivesTheErrorWithTheFullPathAndNoViewer)

@@ -4,6 +4,7 @@
 #include "platform/PlatformError.h"
 #include "usr/AssociatedApp.h"
 #include "usr/ProgramFolder.h"
+#include "usr/ReadMeFile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -270,7 +271,7 @@ void ShowReadMe(TForm2& form2, const QWidget& mainWindow)
 {
     form2.setWindowTitle(QStringLiteral("Morvik(フォルダーの容量チェッカー) ReadMe"));
     PlaceBesideMainWindow(form2, mainWindow);
-    form2.LoadFromFile(usr::BesideProgram(QStringLiteral("MorvikRM.txt")));
+    form2.LoadFromFile(usr::ReadMePath());
     BringToFront(form2);
 }
 

@@ -102,8 +102,9 @@ TForm2* OpenReportViewer(QWidget* mainWindow, const QList<QByteArray>& lines,
                          const CaptionMaker& captionMaker);
 
 // The ReadMe command: captions Form2, puts it at the main window's place + 20 with its size,
-// loads "MorvikRM.txt" from beside the program and shows it in front. A missing file throws
-// PlatformError(CannotOpenFileText(full path)) and Form2 stays as it was (not shown).
+// loads "MorvikRM.txt" from usr::ReadMePath() (beside the program, else where it is installed)
+// and shows it in front. A missing file throws PlatformError(CannotOpenFileText(the path beside
+// the program)) and Form2 stays as it was (not shown).
 void ShowReadMe(TForm2& form2, const QWidget& mainWindow);
 
 }  // namespace ui

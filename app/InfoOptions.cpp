@@ -1,0 +1,57 @@
+#include "app/InfoOptions.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace app {
+namespace {
+
+const char kUsageText[] =
+    "使い方: Morvik [フォルダ [/S | /SE]]\n"
+    "        Morvik --help | --version\n"
+    "\n"
+    "フォルダの中のサブフォルダごとに、使っている容量とファイル数を集計します。\n"
+    "\n"
+    "  フォルダ    そのフォルダを開いて起動します。\n"
+    "  /S          起動後すぐにディスク上のサイズを集計し、結果一覧を\n"
+    "              YYYY-MMDD_hhmmss.txt として保存します。\n"
+    "  /SE         /S と同じ処理のあと、20 秒のカウントダウンを経てシステムの電源を切ります。\n"
+    "              カウントダウン中にどちらかの開始ボタンを押すと中止します。\n"
+    "  --help      この説明を表示して終了します。\n"
+    "  --version   バージョンを表示して終了します。\n"
+    "\n"
+    "/S と /SE の大文字・小文字は区別しません。ディスプレイがないとき (cron など) は\n"
+    "ウィンドウを出さずに集計し、保存が済むと終了します。\n"
+    "\n"
+    "終了ステータス: 0 正常終了。1 フォルダが存在しない、スイッチが違う、\n"
+    "結果一覧を保存できなかった、電源を切る要求が拒否された、など。\n"
+    "\n"
+    "詳しくは man Morvik をご覧ください。\n";
+
+const char kVersionText[] = "Morvik " MORVIK_VERSION "\n";
+
+int Print(const char* text)
+{
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0)
+        return 1;
+    return 0;
+}
+
+}  // namespace
+
+bool AnswerInfoOption(int argc, char** argv, int& status)
+{
+    if (argc < 2)
+        return false;
+    if (std::strcmp(argv[1], "--help") == 0) {
+        status = Print(kUsageText);
+        return true;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        status = Print(kVersionText);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace app

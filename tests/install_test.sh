@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Tests of the installed program and its package: install_test.sh CASE BUILD_DIR VERSION.
+# Each case installs the build into a scratch folder of its own and removes it afterwards.
+# Exit status 77 means the case was skipped (a tool or the rights it needs are missing).
+set -euo pipefail
+case_name="$1"
+build="$2"
+version="$3"
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "SKIP: $*"; exit 77; }
+need() { command -v "$1" >/dev/null 2>&1 || skip "$1 is not installed"; }
+
+stage="$scratch/stage"
+install_staged() { cmake --install "$build" --prefix "$stage" >/dev/null; }
+
+# The installed files, relative to the prefix, one a line, sorted.
+installed_files() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort); }
+
+expected_files() {
+  LC_ALL=C sort <<'LIST'
+bin/Morvik
+share/applications/io.github.morvik.Morvik.desktop
+share/doc/morvik/LICENSE
+share/doc/morvik/MorvikRM.txt
+share/icons/hicolor/16x16/apps/morvik.png
+share/icons/hicolor/32x32/apps/morvik.png
+share/icons/hicolor/scalable/apps/morvik.svg
+share/man/man1/Morvik.1
+share/metainfo/io.github.morvik.Morvik.metainfo.xml
+LIST
+}
+
+# The installed program run as cron would: no display, no platform chosen.
+run_bare() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+
+# The files in place, each of the kind its place promises; the validators accept them.
+case_layout() {
+  need desktop-file-validate
+  need appstreamcli
+  need groff
+  install_staged
+  diff <(expected_files) <(installed_files "$stage") || fail "installed files differ (< expected, > installed)"
+  [ -x "$stage/bin/Morvik" ] || fail "bin/Morvik is not executable"
+  desktop-file-validate "$stage/share/applications/io.github.morvik.Morvik.desktop"
+  appstreamcli validate --no-net "$stage/share/metainfo/io.github.morvik.Morvik.metainfo.xml"
+  grep -q "<release version=\"$version\"" "$stage/share/metainfo/io.github.morvik.Morvik.metainfo.xml" ||
+    fail "the AppStream release is not $version"
+  for size in 16 32; do
+    file "$stage/share/icons/hicolor/${size}x${size}/apps/morvik.png" | grep -q "PNG image data, $size x $size" ||
+      fail "the ${size}x${size} icon is not a PNG of that size"
+  done
+  local warnings
+  warnings="$(groff -K utf8 -Tutf8 -man -ww -z "$stage/share/man/man1/Morvik.1" 2>&1)"
+  [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+  head -n 1 "$stage/share/man/man1/Morvik.1" | grep -q "\"Morvik $version\"" || fail "the manual page is not for $version"
+}
+
+# --help and --version answer without a display, on standard output, status 0; another text
+# beginning with "--" is a folder that does not exist.
+case_program() {
+  install_staged
+  local out err status
+  for option in --help --version; do
+    status=0
+    run_bare "$stage/bin/Morvik" "$option" >"$scratch/out" 2>"$scratch/err" || status=$?
+    [ "$status" -eq 0 ] || fail "$option ended with status $status"
+    [ ! -s "$scratch/err" ] || fail "$option wrote on standard error: $(cat "$scratch/err")"
+    [ -s "$scratch/out" ] || fail "$option printed nothing"
+  done
+  run_bare "$stage/bin/Morvik" --version >"$scratch/out"
+  out="$(cat "$scratch/out")"
+  [ "$out" = "Morvik $version" ] || fail "--version printed '$out'"
+  run_bare "$stage/bin/Morvik" --help >"$scratch/out"
+  grep -q -- "--version" "$scratch/out" || fail "--help does not name --version"
+  grep -q "/SE" "$scratch/out" || fail "--help does not name /SE"
+
+  status=0
+  (cd "$scratch" && run_bare "$stage/bin/Morvik" --helpful) >"$scratch/out" 2>"$scratch/err" || status=$?
+  err="$(cat "$scratch/err")"
+  [ "$status" -eq 1 ] || fail "--helpful ended with status $status"
+  [[ "$err" == *"[ --helpful ]"*"が存在しません。終了します。"* ]] || fail "--helpful got '$err'"
+}
+
+# cpack makes a package that names its libraries and the font, and that dpkg installs into
+# and removes from a scratch root, leaving nothing behind.
+case_deb() {
+  need cpack
+  need dpkg-deb
+  need dpkg-shlibdeps
+  need file
+  cpack -G DEB -B "$scratch/package" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB failed"; }
+  local debs=("$scratch"/package/*.deb)
+  [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb"
+  local deb="${debs[0]}" info depends
+  info="$(dpkg-deb --info "$deb")"
+  depends="$(sed -n 's/^ Depends: //p' <<<"$info")"
+  for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libglib2.0-0 fonts-ipafont-gothic; do
+    [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
+  done
+  grep -q "^ Version: $version\$" <<<"$info" || fail "the package version is not $version"
+
+  dpkg-deb -x "$deb" "$scratch/extracted"
+  diff <(expected_files) <(installed_files "$scratch/extracted/usr") || fail "the package's files differ"
+
+  local root="$scratch/root"
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+  # The scratch root has no libraries: their absence is all that --force-depends lets through.
+  dpkg --root="$root" --force-depends --force-script-chrootless --force-not-root -i "$deb" >"$scratch/dpkg.log" 2>&1 ||
+    { cat "$scratch/dpkg.log" >&2; fail "dpkg could not install the package"; }
+  diff <(expected_files) <(installed_files "$root/usr") || fail "dpkg installed other files"
+  dpkg --root="$root" --force-not-root -r morvik >"$scratch/dpkg.log" 2>&1 ||
+    { cat "$scratch/dpkg.log" >&2; fail "dpkg could not remove the package"; }
+  [ ! -e "$root/usr" ] || fail "files are left after removal: $(find "$root/usr")"
+}
+
+"case_$case_name"

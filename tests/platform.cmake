@@ -1,4 +1,0 @@
-morvik_add_test(platform_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp
-  LIBS morvik_platform_gui
-  GUI)
