@@ -1,8 +1,8 @@
-#include "ui/SharedFlags.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/SystemShutdown.h"
 #include "ui/Countdown.h"
+#include "ui/SharedFlags.h"
 
 #include <QPushButton>
 #include <QStringList>

@@ -1,6 +1,5 @@
 // The reports, "Folder Open" and the ReadMe driven from the main window as a user drives them,
 // with the clock, the program folder, program starts and message boxes behind their seams.
-#include "ui/SharedFlags.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/PlatformError.h"
@@ -9,6 +8,7 @@
 #include "tests/ui_test_support.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
+#include "ui/SharedFlags.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/UpDown.h"

@@ -1,6 +1,5 @@
 // The main window driven as a user drives it: listing, count passes, orderings, totals, the
 // size limit, the stop, and the handlers that run nested inside a pass's walks.
-#include "ui/SharedFlags.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/Regional.h"
@@ -10,6 +9,7 @@
 #include "ui/FolderTable.h"
 #include "ui/MarkImages.h"
 #include "ui/NumberText.h"
+#include "ui/SharedFlags.h"
 #include "ui/Unit1.h"
 #include "ui/UpDown.h"
 #include "usr/BusyCursor.h"
