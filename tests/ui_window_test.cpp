@@ -345,6 +345,48 @@ TEST_F(WindowTest, SizeOrderingsCompareKbTextsAndPutUncountedRowsAtTheEnd)
     EXPECT_EQ(Names().first(), "k2560");
 }
 
+// The arrow keys on the up-down step the limit as its buttons do: up and right raise it.
+TEST_F(WindowTest, ArrowKeysOnTheUpDownStepTheLimit)
+{
+    const std::pair<Qt::Key, int> steps[] = {
+        {Qt::Key_Up, 101}, {Qt::Key_Right, 102}, {Qt::Key_Down, 101}, {Qt::Key_Left, 100}};
+    for (const auto& [key, position] : steps) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(form_->UpDown1, &press);
+        EXPECT_EQ(form_->UpDown1->position(), position) << key;
+        EXPECT_EQ(form_->Edit1->text(), QString::number(position));
+    }
+}
+
+// A choice in the drive box opens that drive's mount point, and the table lists its folders.
+TEST_F(WindowTest, ChoosingADriveOpensItsMountPoint)
+{
+    MakeRows({{"inner", 0}});
+    Open(Sub("inner"));
+    const int root = form_->DriveComboBox1->findData(QByteArray("/"));
+    ASSERT_GE(root, 0);
+    emit form_->DriveComboBox1->activated(root);
+    EXPECT_EQ(form_->CurrentFolder(), "/");
+    EXPECT_TRUE(Names().contains("tmp"));
+}
+
+// A change of the system's regional settings, announced to the window, holds for the figures
+// written from then on.
+TEST_F(WindowTest, ALocaleChangeReloadsTheRegionalSettings)
+{
+    MakeFolder(Sub("big"));
+    WriteFile(Sub("big") + "/f", 1234567, true);
+    Open(root_);
+    platform::PinSystemLocale(QLocale(QLocale::German, QLocale::Germany));
+    form_->FileSizBTN->click();
+    EXPECT_EQ(Row("big").cells[ui::kBytesCell].trimmed(), QStringLiteral("1,234,567"));
+
+    QEvent change(QEvent::LocaleChange);
+    QApplication::sendEvent(form_.get(), &change);
+    form_->FileSizBTN->click();
+    EXPECT_EQ(Row("big").cells[ui::kBytesCell].trimmed(), QStringLiteral("1.234.567"));
+}
+
 TEST_F(WindowTest, SelectionTotalsUnderJapaneseAndGermanSeparators)
 {
     MakeFolder(Sub("small"));
