@@ -1,6 +1,8 @@
 #include "app/InfoOptions.h"
 #include "platform/Application.h"
+#include "platform/DisplayName.h"
 #include "platform/Headless.h"
+#include "platform/MessageBox.h"
 #include "platform/SystemShutdown.h"
 #include "ui/CommandLine.h"
 #include "ui/SharedFlags.h"
@@ -8,6 +10,7 @@
 #include "ui/Unit2.h"
 #include "usr/ShutdownWindows.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -17,6 +20,20 @@ const char kNeedsDisplayText[] =
     "Morvik: ウィンドウを表示するにはディスプレイが必要です。"
     "ディスプレイなしで使えるのは、フォルダと /S または /SE を指定した自動検索だけです。\n";
 
+// The display the session names, for the message that it does not answer.
+QByteArray NamedDisplay()
+{
+    const QByteArray x = qgetenv("DISPLAY");
+    return platform::ControlsAsQuestionMarks(x.isEmpty() ? qgetenv("WAYLAND_DISPLAY") : x);
+}
+
+void SayNoWindow(platform::DisplayState display)
+{
+    if (display == platform::DisplayState::Unreachable)
+        std::fprintf(stderr, "Morvik: ディスプレイ %s に接続できません。\n", NamedDisplay().constData());
+    std::fputs(kNeedsDisplayText, stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -24,13 +41,22 @@ int main(int argc, char** argv)
     int status = 0;
     if (app::AnswerInfoOption(argc, argv, status))
         return status;
-    platform::UseOffscreenWithoutDisplay(argc, argv);
-    platform::Application app(argc, argv);
+    // A file-size limit (ulimit -f) makes a save fail with its message, not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const platform::DisplayState display = platform::UseOffscreenWithoutDisplay();
+    if (platform::IsHeadless())
+        platform::SilenceQtDiagnostics();
+    // Qt is given the program's name alone: every argument is the program's, so a folder
+    // named "-platform" is a folder. Qt takes its settings from its environment variables.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    platform::Application app(qtArgc, qtArgv);
     const bool headless = platform::NoteInvisiblePlatform();
+    if (headless)
+        platform::SilenceQtDiagnostics();
     // The only place the real shutdown is installed: no test binary links it.
     platform::InstallShutdown(usr::ShutdownWindows);
 
-    // QApplication has taken its own options out of argv; the rest are the program's.
     TForm1 form1(ui::CommandLineParameters(argc, argv));
     // Destroyed before the main window, at the end: Form2 first, then the report viewers
     // with their owner; each removes the "fflist.txt" it handed to the editor.
@@ -42,7 +68,7 @@ int main(int argc, char** argv)
         // Nobody can see the window or close it: without a run it would wait forever, and a
         // run's end is the program's end, its status telling whether the run succeeded.
         if (morvik::AutoMode == 0) {
-            std::fputs(kNeedsDisplayText, stderr);
+            SayNoWindow(display);
             return 1;
         }
         QObject::connect(&form1, &TForm1::unattendedRunEnded, &app,

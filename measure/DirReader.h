@@ -6,13 +6,15 @@
 // The reader owns its descriptor and its buffer. Entries are read in chunks while the
 // descriptor stays open; ReadRest() takes the remainder into memory so that the caller can
 // let the descriptor go (Release) and later hand back one for the same directory (Reattach).
-#include "measure/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <cstddef>
 #include <memory>
 #include <string_view>
 
 namespace measure {
+
+using platform::UniqueFd;
 
 struct RawEntry {
     std::string_view name;  // NUL-terminated; valid until the next call on the reader

@@ -15,8 +15,9 @@ namespace {
 // ones let it go, so a walk holds at most this many (plus the current one) whatever the depth.
 constexpr size_t kLevelsHeldOpen = 64;
 
-// A subfolder is opened relative to its parent, never through a link (one swapped in since
-// the listing is not followed), and only as a directory (a FIFO in its place is not opened).
+// A folder is opened never through a link (one swapped in since the listing is not
+// followed), and only as a directory (a FIFO in its place is not opened); a subfolder
+// relative to its parent.
 constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct Level {
@@ -45,7 +46,9 @@ public:
 
     void Run(const std::string& folderPath)
     {
-        UniqueFd top(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        // The top folder is opened like every subfolder: a link put in its place since the
+        // listing is a folder that cannot be read, so no walk leaves the tree it was given.
+        UniqueFd top(::open(folderPath.c_str(), kSubfolderFlags));
         if (!top.valid())
             return;
         path_ = folderPath;

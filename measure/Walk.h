@@ -6,7 +6,7 @@
 // closing what it opened) when it says no; skip "." and ".."; walk a directory to its end;
 // hand anything else to the sink as a file.
 // Symbolic links are files (never followed), FIFOs and devices are files (never opened). A
-// folder that cannot be opened adds nothing; a failed read ends that folder's listing; an
+// folder that cannot be opened adds nothing, and a top folder that is a link is one of them; a failed read ends that folder's listing; an
 // entry that vanished before it was examined is passed over.
 //
 // Paths longer than PATH_MAX and trees thousands of levels deep are walked fully: every

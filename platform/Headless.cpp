@@ -1,52 +1,121 @@
 #include "platform/Headless.h"
 
 #include "platform/MessageBox.h"
+#include "platform/UniqueFd.h"
 
 #include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <xcb/xcb.h>
 
 namespace platform {
 namespace {
 
-bool IsSet(const char* name)
+DisplayProbe& ProbeOverride()
 {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
+    static DisplayProbe probe;
+    return probe;
 }
 
-// Qt reads "-platform NAME" and "--platform NAME" (the value in the next argument).
-bool PlatformArgumentGiven(int argc, char** argv)
+QByteArray Variable(const char* name) { return QByteArray(std::getenv(name)); }
+
+// What Qt's xcb platform does first: connect (with the user's X authority) and see it hold.
+bool XDisplayAnswers(const QByteArray& display)
 {
-    for (int i = 1; i + 1 < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strncmp(arg, "--", 2) == 0)
-            ++arg;
-        if (std::strcmp(arg, "-platform") == 0)
-            return true;
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);  // also frees a connection that failed
+    return answers;
+}
+
+// A Wayland display is a socket, named relative to XDG_RUNTIME_DIR unless the name is a path.
+bool WaylandDisplayAnswers(const QByteArray& name)
+{
+    QByteArray path = name;
+    if (!name.startsWith('/')) {
+        const QByteArray runtime = Variable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            return false;
+        path = runtime + '/' + name;
     }
-    return false;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (static_cast<size_t>(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    return fd.valid() && ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool Answers(const char* variable, const QByteArray& value)
+{
+    if (const DisplayProbe& probe = ProbeOverride())
+        return probe(variable, value);
+    return std::strcmp(variable, "DISPLAY") == 0 ? XDisplayAnswers(value) : WaylandDisplayAnswers(value);
+}
+
+// Qt's platforms that show nothing.
+bool IsInvisiblePlatform(const QByteArray& name) { return name == "offscreen" || name == "minimal"; }
+
+DisplayState Classify()
+{
+    const QByteArray chosen = Variable("QT_QPA_PLATFORM");
+    if (!chosen.isEmpty()) {
+        if (IsInvisiblePlatform(chosen))
+            SetHeadless(true);
+        return DisplayState::PlatformChosen;
+    }
+    bool anySet = false;
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        const QByteArray value = Variable(variable);
+        if (value.isEmpty())
+            continue;
+        anySet = true;
+        if (Answers(variable, value))
+            return DisplayState::Reachable;
+    }
+    return anySet ? DisplayState::Unreachable : DisplayState::Absent;
+}
+
+QtMessageHandler g_qtHandler = nullptr;
+
+void KeepSeriousMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if ((type == QtCriticalMsg || type == QtFatalMsg) && g_qtHandler != nullptr)
+        g_qtHandler(type, context, text);
 }
 
 }  // namespace
 
-bool UseOffscreenWithoutDisplay(int argc, char** argv)
+DisplayState UseOffscreenWithoutDisplay()
 {
-    if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM") ||
-        PlatformArgumentGiven(argc, argv))
-        return false;
-    if (::setenv("QT_QPA_PLATFORM", "offscreen", 1) != 0)
-        return false;
-    SetHeadless(true);
-    return true;
+    const DisplayState state = Classify();
+    if (state != DisplayState::Absent && state != DisplayState::Unreachable)
+        return state;
+    if (::setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0)
+        SetHeadless(true);
+    return state;
 }
 
 bool NoteInvisiblePlatform()
 {
-    const QString name = QGuiApplication::platformName();
-    if (name == QLatin1String("offscreen") || name == QLatin1String("minimal"))
+    if (IsInvisiblePlatform(QGuiApplication::platformName().toLatin1()))
         SetHeadless(true);
     return IsHeadless();
+}
+
+void SilenceQtDiagnostics()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(KeepSeriousMessages);
+    if (previous != nullptr && previous != KeepSeriousMessages)
+        g_qtHandler = previous;
+}
+
+ScopedDisplayProbeOverride::ScopedDisplayProbeOverride(DisplayProbe probe)
+    : ScopedOverride(ProbeOverride(), std::move(probe))
+{
 }
 
 }  // namespace platform

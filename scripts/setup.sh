@@ -11,7 +11,7 @@ shift || true
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6dbus6
-  libglib2.0-dev shared-mime-info
+  libglib2.0-dev libxcb1-dev shared-mime-info
   fonts-ipafont-gothic
 )
 testing=1
@@ -22,6 +22,8 @@ if [ "$testing" -eq 1 ]; then
   packages+=(libgtest-dev libgmock-dev clang-tidy)
   # The checks of the installed files and of the Debian package.
   packages+=(desktop-file-utils appstream groff-base file dpkg-dev)
+  # The regional settings the tests run under.
+  packages+=(locales)
 fi
 
 missing=()
@@ -35,6 +37,18 @@ if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update
   "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The locales whose separators and formats the tests compare, made where they are missing.
+if [ "$testing" -eq 1 ]; then
+  for name in ja_JP en_US de_DE fr_FR; do
+    if ! locale -a 2>/dev/null | grep -qix "$name.utf-\?8"; then
+      echo "Generating the locale $name.UTF-8"
+      sudo_cmd=()
+      [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+      "${sudo_cmd[@]}" localedef -i "$name" -f UTF-8 "$name.UTF-8"
+    fi
+  done
 fi
 
 # ccache, where installed, shares compiled objects between build folders and worktrees.

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/SystemShutdown.h"
+#include "tests/test_support.h"
 #include "ui/Countdown.h"
 #include "ui/SharedFlags.h"
 
@@ -13,8 +14,9 @@
 
 namespace {
 
-const QString kDiskCaption = QStringLiteral("開始(ディスク上)");
-const QString kFileCaption = QStringLiteral("開始(File)");
+using test_support::kCancelCaption;
+using test_support::kDiskCaption;
+using test_support::kFileCaption;
 
 // A main window's stand-in with the two start buttons, disabled as a count pass leaves them;
 // a fake clock that the message processing moves on; a recorder in place of the shutdown.
@@ -76,7 +78,7 @@ TEST_F(CountdownTest, LeftAloneCountsDownAndRequestsOneShutdownAfterTheDeadline)
     const QDateTime start = now_;
     onPass = [&](int pass) {
         if (pass == 1) {
-            EXPECT_EQ(disk_->text(), QStringLiteral("シャットダウン中止"));
+            EXPECT_EQ(disk_->text(), kCancelCaption);
             EXPECT_TRUE(disk_->isEnabled());
             EXPECT_TRUE(file_->isEnabled());
             EXPECT_EQ(window_.focusWidget(), disk_);

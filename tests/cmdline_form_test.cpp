@@ -16,7 +16,7 @@
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
 
-#include "tests/ui_test_support.h"
+#include "tests/test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,21 +25,11 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <fcntl.h>
-#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-const QString kDiskCaption = QStringLiteral("開始(ディスク上)");
-const QString kFileCaption = QStringLiteral("開始(File)");
-const QString kCancelCaption = QStringLiteral("シャットダウン中止");
 
 struct Box {
     platform::BoxKind kind;
@@ -49,23 +39,18 @@ struct Box {
 
 void PrintTo(const Box& box, std::ostream* os) { *os << box.text.toStdString(); }
 
-// A sparse file's size on disk is far below its length, so the two measures tell apart.
+using test_support::kCancelCaption;
+using test_support::kDiskCaption;
+using test_support::kFileCaption;
 using test_support::MakeFolder;
 using test_support::WriteFile;
 
-// The figures a count on disk gives a folder: st_blocks * 512 of every file, as du has it.
+// A sparse file's size on disk is far below its length, so the two measures tell apart.
+// The figures a count on disk gives a folder, as du has them.
 ui::FigureCells DiskFigures(const QByteArray& folder)
 {
-    int64_t bytes = 0;
-    int32_t files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(folder.toStdString())) {
-        struct stat st {};
-        if (::lstat(e.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-            bytes += static_cast<int64_t>(st.st_blocks) * 512;
-            ++files;
-        }
-    }
-    return ui::FigureTexts(bytes, files);
+    const test_support::DiskTally tally = test_support::DiskUsage(folder);
+    return ui::FigureTexts(tally.bytes, tally.files);
 }
 
 void Activate(TForm1& form)

@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const char* const kVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+const char* const kVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"};
 
 // Saves the display variables and the headless mark, and puts them back afterwards.
 class HeadlessTest : public ::testing::Test {
@@ -43,51 +44,63 @@ struct HeadlessCase {
     const char* display;
     const char* wayland;
     const char* platform;
-    std::vector<std::string> args;
-    bool offscreen;
+    platform::DisplayState state;
+    bool offscreen;  // QT_QPA_PLATFORM set to "offscreen" by the call
+    bool headless;
 };
 
-TEST_F(HeadlessTest, ChoosesOffscreenOnlyWithoutDisplayOrChosenPlatform)
+// Displays named ":live" and "wayland-live" answer; any other does not.
+TEST_F(HeadlessTest, ChoosesOffscreenWithoutADisplayThatAnswersUnlessAPlatformIsChosen)
 {
+    using platform::DisplayState;
+    const platform::ScopedDisplayProbeOverride probe([](const char*, const QByteArray& value) {
+        return value == ":live" || value == "wayland-live";
+    });
     const HeadlessCase cases[] = {
-        {nullptr, nullptr, nullptr, {}, true},
-        {nullptr, nullptr, nullptr, {"/data", "/S"}, true},
-        {"", "", "", {}, true},
-        {nullptr, nullptr, nullptr, {"/data", "-platform"}, true},  // no value: Qt ignores it
-        {":0", nullptr, nullptr, {}, false},
-        {nullptr, "wayland-0", nullptr, {}, false},
-        {nullptr, nullptr, "xcb", {}, false},
-        {nullptr, nullptr, nullptr, {"-platform", "minimal", "/data"}, false},
-        {nullptr, nullptr, nullptr, {"/data", "--platform", "vnc"}, false},
+        {nullptr, nullptr, nullptr, DisplayState::Absent, true, true},
+        {"", "", "", DisplayState::Absent, true, true},
+        {":live", nullptr, nullptr, DisplayState::Reachable, false, false},
+        {nullptr, "wayland-live", nullptr, DisplayState::Reachable, false, false},
+        {":live", "wayland-0", nullptr, DisplayState::Reachable, false, false},
+        {":99", "wayland-live", nullptr, DisplayState::Reachable, false, false},
+        {":99", nullptr, nullptr, DisplayState::Unreachable, true, true},
+        {":99", "wayland-0", nullptr, DisplayState::Unreachable, true, true},
+        {nullptr, "wayland-0", nullptr, DisplayState::Unreachable, true, true},
+        {":99", nullptr, "xcb", DisplayState::PlatformChosen, false, false},
+        {nullptr, nullptr, "minimal", DisplayState::PlatformChosen, false, true},
+        {":live", nullptr, "offscreen", DisplayState::PlatformChosen, false, true},
     };
     for (const HeadlessCase& c : cases) {
         Set("DISPLAY", c.display);
         Set("WAYLAND_DISPLAY", c.wayland);
         Set("QT_QPA_PLATFORM", c.platform);
         platform::SetHeadless(false);
-        std::vector<std::string> args{"Morvik"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
         SCOPED_TRACE(::testing::Message() << (c.display ? c.display : "-") << " "
                                           << (c.wayland ? c.wayland : "-") << " "
-                                          << (c.platform ? c.platform : "-") << " args "
-                                          << c.args.size());
+                                          << (c.platform ? c.platform : "-"));
 
-        EXPECT_EQ(platform::UseOffscreenWithoutDisplay(static_cast<int>(args.size()), argv.data()),
-                  c.offscreen);
+        EXPECT_EQ(platform::UseOffscreenWithoutDisplay(), c.state);
 
-        EXPECT_EQ(platform::IsHeadless(), c.offscreen);
+        EXPECT_EQ(platform::IsHeadless(), c.headless);
         const char* chosen = std::getenv("QT_QPA_PLATFORM");
-        if (c.offscreen)
+        if (c.offscreen) {
             EXPECT_STREQ(chosen, "offscreen");
-        else if (c.platform)
+        } else if (c.platform) {
             EXPECT_STREQ(chosen, c.platform);
-        else
+        } else {
             EXPECT_EQ(chosen, nullptr);
+        }
     }
+}
+
+// The real probe: nothing listens on a display number with neither a socket nor a lock file.
+TEST_F(HeadlessTest, ADisplayWithNothingThereDoesNotAnswer)
+{
+    Set("QT_QPA_PLATFORM", nullptr);
+    Set("WAYLAND_DISPLAY", "morvik-no-such-display");
+    Set("DISPLAY", ":4719");
+    ASSERT_NE(::access("/tmp/.X11-unix/X4719", F_OK), 0);
+    EXPECT_EQ(platform::UseOffscreenWithoutDisplay(), platform::DisplayState::Unreachable);
 }
 
 TEST_F(HeadlessTest, AnInvisiblePlatformMarksTheProgramHeadless)

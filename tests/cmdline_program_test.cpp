@@ -2,6 +2,8 @@
 // with the platform chosen, and with no display and no platform at all. The program is copied
 // into a folder of the test's own, since it saves its result list beside itself. Never run
 // with "/SE": that would ask the real system to power off.
+#include "tests/test_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,23 +13,18 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <functional>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// What a count on disk gives a folder: st_blocks * 512 of every file.
-qint64 DiskBytes(const QString& folder)
-{
-    qint64 total = 0;
-    for (const auto& e : fs::recursive_directory_iterator(folder.toStdString())) {
-        struct stat st {};
-        if (::lstat(e.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            total += static_cast<qint64>(st.st_blocks) * 512;
-    }
-    return total;
-}
+using test_support::DiskBytes;
+using test_support::WriteFile;
 
 // The saved lists beside `program`.
 QStringList ResultFiles(const QString& program)
@@ -40,9 +37,31 @@ QStringList ResultFiles(const QString& program)
 enum class Screen {
     OffscreenChosen,  // QT_QPA_PLATFORM=offscreen
     None,             // DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM all unset
+    Unreachable,      // DISPLAY names a display where nothing listens (a stale one, under cron)
 };
 
-const char* Name(Screen screen) { return screen == Screen::None ? "no display" : "offscreen"; }
+const char* Name(Screen screen)
+{
+    switch (screen) {
+    case Screen::OffscreenChosen:
+        return "offscreen";
+    case Screen::None:
+        return "no display";
+    case Screen::Unreachable:
+        break;
+    }
+    return "unreachable display";
+}
+
+// ":99", unless an X server (a test's Xvfb, say) holds that number: then the first free one.
+QString UnusedDisplay()
+{
+    for (int number = 99;; ++number) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            return QStringLiteral(":%1").arg(number);
+    }
+}
 
 struct Outcome {
     int exitCode = -1;
@@ -62,13 +81,6 @@ protected:
         WriteFile(tree_ + QStringLiteral("/alpha/deep/two.bin"), QByteArray(5000, 'y'));
     }
 
-    static void WriteFile(const QString& path, const QByteArray& data)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-        ASSERT_EQ(file.write(data), data.size());
-    }
-
     // A copy of the program and its ReadMe in `folder`; the copy's path.
     static QString Install(const QString& folder)
     {
@@ -79,7 +91,9 @@ protected:
         return program;
     }
 
-    Outcome Run(const QString& program, const QStringList& arguments, Screen screen)
+    // `inChild` runs in the started process before the program (limits, another user).
+    Outcome Run(const QString& program, const QStringList& arguments, Screen screen,
+                const std::function<void()>& inChild = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
@@ -89,9 +103,13 @@ protected:
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         if (screen == Screen::OffscreenChosen)
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (screen == Screen::Unreachable)
+            env.insert(QStringLiteral("DISPLAY"), UnusedDisplay());
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(work_.path());
+        if (inChild)
+            process.setChildProcessModifier(inChild);
         process.start(program, arguments);
         Outcome outcome;
         if (!process.waitForStarted(10000)) {
@@ -125,7 +143,7 @@ TEST_F(ProgramTest, WithoutARunItSaysWhyAndEnds)
         {{QStringLiteral("<tree>/missing"), QStringLiteral("/S")}, "が存在しません。終了します。"},
         {{QStringLiteral("<tree>"), QStringLiteral("/SX")}, "のどちらかだけです。終了します。"},
     };
-    for (const Screen screen : {Screen::OffscreenChosen, Screen::None}) {
+    for (const Screen screen : {Screen::OffscreenChosen, Screen::None, Screen::Unreachable}) {
         for (const auto& c : cases) {
             QStringList arguments = c.arguments;
             arguments.replaceInStrings(QStringLiteral("<tree>"), tree_);
@@ -136,14 +154,18 @@ TEST_F(ProgramTest, WithoutARunItSaysWhyAndEnds)
             EXPECT_NE(outcome.exitCode, 0);
             EXPECT_TRUE(outcome.standardError.contains(QString::fromUtf8(c.says)))
                 << outcome.standardError.toStdString();
+            const bool namesTheDisplay = outcome.standardError.contains(QStringLiteral("に接続できません"));
+            EXPECT_EQ(namesTheDisplay, screen == Screen::Unreachable && QByteArray(c.says) == "ディスプレイが必要")
+                << outcome.standardError.toStdString();
             EXPECT_TRUE(ResultFiles(program).isEmpty());
         }
     }
 }
 
+// A run that went well says nothing on standard error: cron mails nobody.
 TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
 {
-    for (const Screen screen : {Screen::OffscreenChosen, Screen::None}) {
+    for (const Screen screen : {Screen::OffscreenChosen, Screen::None, Screen::Unreachable}) {
         SCOPED_TRACE(Name(screen));
         const QString program = Install(work_.filePath(QString::fromLatin1(Name(screen))));
 
@@ -151,8 +173,7 @@ TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
 
         EXPECT_FALSE(outcome.crashed);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
-        EXPECT_FALSE(outcome.standardError.contains(QStringLiteral("Morvik:")))
-            << outcome.standardError.toStdString();
+        EXPECT_EQ(outcome.standardError, QString());
         const QStringList saved = ResultFiles(program);
         ASSERT_EQ(saved.size(), 1);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{4}_\\d{6}\\.txt$"))
@@ -181,24 +202,109 @@ TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
     }
 }
 
-TEST_F(ProgramTest, SlashSThatCannotSaveSaysWhyAndFails)
+// The saved list is written whole or not at all: into a folder the program may not write in
+// and onto a disk that fills up half way, the error is shown, and neither a file of the list's
+// name nor a temporary one is left.
+TEST_F(ProgramTest, SlashSThatCannotSaveSaysWhyAndLeavesNoFile)
 {
-    // A program folder so long that no file name fits beside the program: the kernel refuses
-    // to create one there, even for root.
-    QString folder = work_.filePath(QStringLiteral("long"));
-    while (folder.size() < 4080)
-        folder += QLatin1Char('/')
-                  + QString(std::min<qsizetype>(200, 4079 - folder.size()), QLatin1Char('d'));
-    ASSERT_EQ(folder.size(), 4080);
-    const QString program = Install(folder);
+    // Another user than root, for whom a folder without write permission is read-only.
+    ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        rlim_t fileSizeLimit;  // past it a write fails as on a full disk
+        const char* says;
+    } cases[] = {
+        {"read-only folder", 0555, RLIM_INFINITY, "を作成できません."},
+        {"full disk", 0755, 16, "ストリームへの書き込みに失敗しました."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = work_.filePath(QString::fromLatin1(c.what));
+        const QString program = Install(folder);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-    const Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None);
+        const Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None, [&c] {
+            const rlimit limit{c.fileSizeLimit, RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(125);
+            if (c.folderMode == 0555 && ::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(125);
+        });
+
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.standardError.contains(QString::fromUtf8(c.says)))
+            << outcome.standardError.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+}
+
+// The program's folder is read as bytes: one named in Shift-JIS gets the list, not "/".
+TEST_F(ProgramTest, AProgramFolderNamedInShiftJisHoldsTheSavedList)
+{
+    const std::string folder = QFile::encodeName(work_.path()).toStdString() + "/\x83\x76\x83\x8d\x83\x4f";
+    ASSERT_TRUE(fs::create_directory(folder));
+    fs::copy_file(MORVIK_PROGRAM, folder + "/Morvik");
+    // Qt names the program by text; a link with a plain name leads to it, and the kernel's
+    // /proc/self/exe gives the real folder behind the link.
+    const QString link = work_.filePath(QStringLiteral("via"));
+    ASSERT_EQ(::symlink(folder.c_str(), QFile::encodeName(link).constData()), 0);
+
+    const Outcome outcome = Run(link + QStringLiteral("/Morvik"), {tree_, QStringLiteral("/S")}, Screen::None);
 
     EXPECT_FALSE(outcome.crashed);
-    EXPECT_NE(outcome.exitCode, 0);
-    EXPECT_TRUE(outcome.standardError.contains(QStringLiteral("を作成できません.")))
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    std::vector<std::string> saved;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".txt")
+            saved.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{4}_\\d{6}\\.txt$"))
+                    .match(QString::fromStdString(saved[0])).hasMatch());
+    fs::remove_all(folder);
+}
+
+// Names reach reports and messages with their control characters as '?', so a name cannot
+// forge a row of the saved list nor send an escape sequence to the terminal; and Qt never
+// reads the program's arguments, so a folder named "-platform" is counted like any other.
+TEST_F(ProgramTest, AnyNameIsJustAName)
+{
+    const QString program = Install(work_.filePath(QStringLiteral("bin")));
+    ASSERT_TRUE(QDir().mkpath(tree_ + QStringLiteral("/zz\n*\thuge\t4096")));
+
+    Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    QStringList saved = ResultFiles(program);
+    ASSERT_EQ(saved.size(), 1);
+    QFile list(QFileInfo(program).dir().filePath(saved[0]));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = list.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 6);  // title, columns, three rows, nothing after the last line end
+    EXPECT_EQ(lines[4].split('\t').value(1), "zz?*?huge?4096");
+    EXPECT_EQ(lines[4].split('\t').size(), 8);
+    list.remove();
+
+    outcome = Run(program, {tree_ + QStringLiteral("/\x1b]0;owned\x07gone"), QStringLiteral("/S")}, Screen::None);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.standardError.contains(QStringLiteral("/?]0;owned?gone ]")))
         << outcome.standardError.toStdString();
-    EXPECT_TRUE(ResultFiles(program).isEmpty());
+    EXPECT_FALSE(outcome.standardError.contains(QLatin1Char('\x1b')));
+
+    // "-platform" in the working directory, given as Qt would take its option.
+    ASSERT_TRUE(QDir().mkpath(work_.filePath(QStringLiteral("-platform/inner"))));
+    outcome = Run(program, {QStringLiteral("-platform"), QStringLiteral("/S")}, Screen::None);
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    saved = ResultFiles(program);
+    ASSERT_EQ(saved.size(), 1);
+    list.setFileName(QFileInfo(program).dir().filePath(saved[0]));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(list.readAll().contains("\tinner\t")) << "the rows are the subfolders of -platform";
 }
 
 }  // namespace

@@ -50,17 +50,17 @@ struct MixedTree {
         const std::string& r = temp.root();
         WriteFile(r + "/plain.txt", 1234);
         WriteFile(r + "/.hidden-file", 100);
-        MakeDir(r + "/.hidden-dir");
+        MakeFolder(r + "/.hidden-dir");
         WriteFile(r + "/.hidden-dir/inner", 200);
-        MakeDir(r + "/empty");
-        MakeSparseFile(r + "/sparse", 5 * kGiB);
-        MakeDir(r + "/sub");
+        MakeFolder(r + "/empty");
+        WriteFile(r + "/sparse", 5 * kGiB, kSparse);
+        MakeFolder(r + "/sub");
         if (::symlink("..", (r + "/sub/up").c_str()) != 0 || ::mkfifo((r + "/sub/fifo").c_str(), 0644) != 0)
             throw std::runtime_error("symlink or mkfifo");
         WriteFile(r + "/sub/\x83\x65\x83\x58\x83\x67", 300);  // Shift-JIS bytes, not UTF-8
         for (const char* name : {"a b", "quote\"", "back\\slash", "new\nline"})
             WriteFile(r + "/sub/" + name, 7);
-        MakeDir(r + "/deep");
+        MakeFolder(r + "/deep");
         // 2,000 levels of 10-byte names: some 22,000 bytes of path, far past PATH_MAX.
         MakeChain(r + "/deep", 2000, "level-0123", 3);
         // Down where folders let their descriptor go while a subfolder runs, one folder too
@@ -71,13 +71,13 @@ struct MixedTree {
         for (int i = 0; i < 3000; ++i)
             WriteFile(wide + "/wide-file-with-a-long-name-" + std::to_string(i), 1);
         for (int i = 0; i < 20; ++i) {
-            MakeDir(wide + "/sub" + std::to_string(i));
+            MakeFolder(wide + "/sub" + std::to_string(i));
             WriteFile(wide + "/sub" + std::to_string(i) + "/g", 2);
         }
         locked = r + "/locked";
-        MakeDir(locked);
+        MakeFolder(locked);
         WriteFile(locked + "/secret", 5000);
-        MakeDir(locked + "/inner");
+        MakeFolder(locked + "/inner");
         WriteFile(locked + "/inner/more", 6000);
     }
 };
@@ -110,6 +110,22 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
     EXPECT_EQ(walked.files, 4 + 7 + 2000 + 3000 + 20);
     EXPECT_EQ(walked.bytes, 1234 + 100 + 200 + 5 * kGiB + sub.bytes + 2000 * 3 + 3000 + 20 * 2);
     EXPECT_LT(walked.disk, kGiB);  // the sparse file occupies next to nothing
+}
+
+// A row's folder swapped for a link (to a big tree, say) after the listing is not walked: the
+// walk counts nothing through it and lists nothing, as for a folder that cannot be read.
+TEST(CountFolderTest, ATopFolderThatIsALinkCountsNothing)
+{
+    TempTree temp;
+    MakeFolder(temp / "big");
+    WriteFile(temp / "big/file", 5000);
+    ASSERT_EQ(::symlink((temp / "big").c_str(), (temp / "b").c_str()), 0);
+    EXPECT_EQ(Count(temp / "b"), measure_test::Totals{});
+    std::vector<std::string> lines;
+    EntryControl goOn;
+    measure::ListFolderFiles(temp / "b", lines, {}, goOn);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(Count(temp / "big").files, 1) << "the tree itself is counted";
 }
 
 // A chain of folders, one file of 10 bytes on each level, walked with a stop request set at
@@ -197,7 +213,7 @@ TEST_P(RemovedFolderTest, AddsWhatWasCountedBefore)
 {
     const int removeAfterFiles = GetParam();
     TempTree temp;
-    MakeDir(temp / "top");
+    MakeFolder(temp / "top");
     MakeChain(temp / "top", 100, "d", 10);
     int64_t bytes = 0;
     int32_t files = 0;
@@ -283,7 +299,7 @@ TEST(GetSizeOnDiskTest, AnswersTheBlocksTheFileOccupies)
 {
     TempTree temp;
     WriteFile(temp / "written", 10000);
-    MakeSparseFile(temp / "sparse", 5 * kGiB);
+    WriteFile(temp / "sparse", 5 * kGiB, kSparse);
     const measure_test::Totals written = FindTotals(temp / "written");
     EXPECT_EQ(measure::GetSizeOnDisk(temp / "written", 10000), written.disk);
     EXPECT_GE(written.disk, 10000);

@@ -1,6 +1,5 @@
 #include "measure_fixture.h"
 
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -41,33 +40,6 @@ TempTree::TempTree()
 }
 
 TempTree::~TempTree() { RemoveTree(root_); }
-
-void MakeDir(const std::string& path) { Check(::mkdir(path.c_str(), 0755) == 0, "mkdir " + path); }
-
-void WriteFile(const std::string& path, int64_t length)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Check(fd >= 0, "create " + path);
-    const std::string block(4096, 'x');
-    for (int64_t left = length; left > 0;) {
-        const auto n = ::write(fd, block.data(), static_cast<size_t>(std::min<int64_t>(left, 4096)));
-        if (n <= 0) {
-            ::close(fd);
-            Check(false, "write " + path);
-        }
-        left -= n;
-    }
-    Check(::close(fd) == 0, "close " + path);
-}
-
-void MakeSparseFile(const std::string& path, int64_t length)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Check(fd >= 0, "create " + path);
-    const bool ok = ::ftruncate(fd, length) == 0;
-    ::close(fd);
-    Check(ok, "ftruncate " + path);
-}
 
 void SetModified(const std::string& path, time_t when)
 {

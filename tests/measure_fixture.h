@@ -2,6 +2,7 @@
 // Helpers for the measurement tests: a temporary folder, files made to order, a folder
 // chain deeper than PATH_MAX, find's own totals, and a child process with fewer rights.
 #include "measure/Walk.h"
+#include "tests/test_support.h"
 
 #include <cstdint>
 #include <ctime>
@@ -26,11 +27,10 @@ private:
     std::string root_;
 };
 
-void MakeDir(const std::string& path);
-// A file of `length` bytes (written, so it occupies disk blocks).
-void WriteFile(const std::string& path, int64_t length);
-// A file of `length` bytes that occupies (next to) nothing: only its length is set.
-void MakeSparseFile(const std::string& path, int64_t length);
+using test_support::kSparse;
+using test_support::MakeFolder;
+using test_support::WriteFile;
+
 void SetModified(const std::string& path, time_t when);
 // Seconds since the epoch of a local wall-clock time.
 time_t LocalTime(int year, int month, int day, int hour, int minute, int second);

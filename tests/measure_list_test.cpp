@@ -27,9 +27,9 @@ protected:
 TEST_F(FileListTest, LinesInBothForms)
 {
     TempTree temp;
-    MakeDir(temp / "a");
-    MakeDir(temp / "a/b");
-    MakeDir(temp / "empty");
+    MakeFolder(temp / "a");
+    MakeFolder(temp / "a/b");
+    MakeFolder(temp / "empty");
     const struct {
         const char* name;
         int64_t length;
@@ -46,7 +46,7 @@ TEST_F(FileListTest, LinesInBothForms)
     std::vector<std::string> plain, detailed;
     for (const auto& f : files) {
         if (f.length == kFiveGiB)
-            MakeSparseFile(temp / f.name, f.length);
+            WriteFile(temp / f.name, f.length, kSparse);
         else
             WriteFile(temp / f.name, f.length);
         SetModified(temp / f.name, f.modified);

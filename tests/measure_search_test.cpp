@@ -37,7 +37,7 @@ TEST(DirSearchTest, MaskPassesOverHiddenEntriesUnlessItHoldsTheHiddenBit)
     TempTree temp;
     WriteFile(temp / ".one", 1);
     WriteFile(temp / ".two", 1);
-    MakeDir(temp / ".dir");
+    MakeFolder(temp / ".dir");
     const struct {
         uint32_t mask;
         std::vector<std::string> names;
@@ -57,10 +57,10 @@ TEST(DirSearchTest, EntriesCarryAttributesLengthAndStamp)
 {
     PinTimeZone();
     TempTree temp;
-    MakeDir(temp / "dir");
+    MakeFolder(temp / "dir");
     WriteFile(temp / "ro", 10);
     ASSERT_EQ(::chmod((temp / "ro").c_str(), 0444), 0);
-    MakeSparseFile(temp / "big", (int64_t(5) << 30) + 7);
+    WriteFile(temp / "big", (int64_t(5) << 30) + 7, kSparse);
     ASSERT_EQ(::symlink("dir", (temp / "link").c_str()), 0);
     ASSERT_EQ(::mkfifo((temp / "fifo").c_str(), 0644), 0);
     WriteFile(temp / ".hid", 3);

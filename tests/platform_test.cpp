@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "platform/DisplayName.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessStart.h"
 #include "platform/Regional.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <sys/stat.h>
 #include <thread>
@@ -50,6 +52,80 @@ TEST(RegionalTest, FileListCollationPutsHeadersFirstAndIgnoresCase)
     EXPECT_EQ(platform::CompareIgnoringCase(QStringLiteral("ABC"), QStringLiteral("abc")), 0);
     EXPECT_NE(platform::CompareNames(QStringLiteral("ABC"), QStringLiteral("abc")), 0);
     platform::ClearRegionalLocale();
+}
+
+// Sets an environment variable for one scope, and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    {
+        if (value != nullptr)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+TEST(DisplayNameTest, UndecodableUtf8ReadsAsShiftJisWhereThatDecodesCleanly)
+{
+    const ScopedEnv noList("G_FILENAME_ENCODING", nullptr);
+    const ScopedEnv notBroken("G_BROKEN_FILENAMES", nullptr);
+    const struct {
+        QByteArray bytes;
+        const char* text;
+    } cases[] = {
+        {"日本語 (1).txt", "日本語 (1).txt"},
+        {"\x83\x65\x83X\x83g", "テスト"},
+        // UTF-8 folders and a Shift-JIS name in one path; a report line around such names.
+        {"/home/日本/\x83\x65\x83X\x83g/a", "/home/日本/テスト/a"},
+        {"*\t\x83\x65\x83X\x83g\t2048\r\n[ \x83\x65 (ディスク上のサイズ : 1 B)( /\x83\x65 ) ]\r\n",
+         "*\tテスト\t2048\r\n[ テ (ディスク上のサイズ : 1 B)( /テ ) ]\r\n"},
+        // A lead byte without its trail byte decodes in no character set tried.
+        {"ok/\x83", "ok/\uFFFD"},
+        {"caf\xe9", "caf\uFFFD"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::DisplayText(c.bytes), QString::fromUtf8(c.text)) << c.bytes.toStdString();
+    // A leading byte-order mark is part of the name.
+    EXPECT_EQ(platform::DisplayText("\xef\xbb\xbf" "bom"), QStringLiteral("\uFEFFbom"));
+}
+
+TEST(DisplayNameTest, FilenameEncodingIsTriedBeforeShiftJis)
+{
+    {
+        const ScopedEnv list("G_FILENAME_ENCODING", "ISO-8859-1");
+        EXPECT_EQ(platform::FilenameCharsets(), (std::vector<std::string>{"ISO-8859-1", "CP932"}));
+        EXPECT_EQ(platform::DisplayText("caf\xe9"), QStringLiteral("café"));
+        // Every byte is a Latin-1 character: the first character set in the list wins.
+        EXPECT_EQ(platform::DisplayText("\x83\x65"), QStringLiteral("\u0083e"));
+        EXPECT_EQ(platform::DisplayText("日本"), QStringLiteral("日本"));
+    }
+    {
+        const ScopedEnv list("G_FILENAME_ENCODING", "UTF-8,no-such-charset,cp932");
+        EXPECT_EQ(platform::FilenameCharsets(), (std::vector<std::string>{"no-such-charset", "cp932"}));
+        EXPECT_EQ(platform::DisplayText("\x83\x65"), QStringLiteral("テ"));
+    }
+    {
+        const ScopedEnv list("G_FILENAME_ENCODING", "@locale");
+        const std::vector<std::string> charsets = platform::FilenameCharsets();
+        EXPECT_EQ(charsets.back(), "CP932");
+        EXPECT_EQ(std::count(charsets.begin(), charsets.end(), "@locale"), 0);
+    }
 }
 
 bool WaitForFile(const QByteArray& path)

@@ -1,6 +1,7 @@
 #include "tests/reports_env.h"
 
 #include "platform/ProcessStart.h"
+#include "tests/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,15 +15,7 @@ namespace {
 QByteArray g_originalPath;
 Desktop g_desktop;
 
-void WriteFile(const QString& path, const QByteArray& contents, bool executable = false)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
-        qFatal("cannot write the test desktop's %s", qPrintable(path));
-    if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                            QFileDevice::ExeOther);
-}
+using test_support::WriteFile;
 
 QByteArray DesktopEntry(const QByteArray& program, const QByteArray& mimeType)
 {

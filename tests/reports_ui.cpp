@@ -2,6 +2,8 @@
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "tests/reports_env.h"
+#include "tests/test_support.h"
+#include "ui/FolderTable.h"
 #include "ui/Reports.h"
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
@@ -11,13 +13,19 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <gtest/gtest.h>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -37,12 +45,7 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using test_support::WriteFile;
 
 QString ThrownText(const std::function<void()>& body)
 {
@@ -174,6 +177,29 @@ TEST_F(Viewer, CopyCommandsPutCrLfTextOnTheClipboard)
         << "copying all leaves the selection alone";
 }
 
+// Every field after a tab starts at the same place on every line, however wide the marks.
+TEST_F(Viewer, TabStopsLineUpTheColumnsOfAResultList)
+{
+    const QList<QByteArray> lines = {"Mark\tFolder\tBytes", "[Over(10,000MB)]\tbig\t11534336000",
+                                     "*\tsmall\t1", "[ OK (100MB)]\tmid\t2048"};
+    TForm2* viewer = ui::OpenReportViewer(mainWindow.get(), lines, [](const QString&) { return QString(); });
+    QTextDocument* document = viewer->RichEdit1->document();
+    std::optional<std::array<qreal, 2>> columns;
+    for (QTextBlock block = document->firstBlock(); block.isValid() && !block.text().isEmpty(); block = block.next()) {
+        document->documentLayout()->blockBoundingRect(block);
+        const QTextLine line = block.layout()->lineAt(0);
+        const qsizetype first = block.text().indexOf(QLatin1Char('\t')) + 1;
+        const qsizetype second = block.text().indexOf(QLatin1Char('\t'), first) + 1;
+        const std::array<qreal, 2> at = {line.cursorToX(static_cast<int>(first)), line.cursorToX(static_cast<int>(second))};
+        EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
+        if (!columns)
+            columns = at;
+        EXPECT_EQ(at, *columns) << block.text().toStdString();
+    }
+    ASSERT_TRUE(columns);
+    EXPECT_GT((*columns)[0], QFontMetricsF(document->defaultFont()).horizontalAdvance(QStringLiteral("[Over(10,000MB)]")));
+}
+
 TEST_F(Viewer, ShortcutsRunTheMenuCommandsInTheTextControl)
 {
     TForm2 viewer;
@@ -243,6 +269,37 @@ TEST_F(Viewer, ToTheEditorWritesTheRawBytesAndRemovesTheFileOnlyAtTheEnd)
         viewer.reset();
         EXPECT_EQ(QFile::exists(path), c.remainsAtEnd);
         QFile::remove(path);
+    }
+}
+
+// The file handed to the editor is data: whatever stood at its name (a file that could be
+// run, a link to another file) is replaced by a new file for its owner alone, never executable.
+TEST_F(Viewer, ToTheEditorReplacesAnExecutableFileOrALinkWithAPrivateFile)
+{
+    const QString path = Beside("fflist.txt");
+    const QString victim = Beside("victim.sh");
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "link" : "executable file");
+        QFile::remove(path);
+        WriteFile(victim, "#!/bin/sh\n");
+        if (link) {
+            ASSERT_TRUE(QFile::link(victim, path));
+        } else {
+            WriteFile(path, "#!/bin/sh\ntouch PWNED\n");
+            ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner
+                                                        | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        }
+        TForm2 viewer;
+        viewer.SetTextBytes("$(touch PWNED)\r\n");
+
+        viewer.Memo1Click();
+
+        const QFileInfo handed(path);
+        EXPECT_FALSE(handed.isSymLink());
+        EXPECT_EQ(handed.permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                     | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        EXPECT_EQ(ReadFile(path), "$(touch PWNED)\r\n");
+        EXPECT_EQ(ReadFile(victim), "#!/bin/sh\n");
     }
 }
 
@@ -362,12 +419,47 @@ TEST_F(Reports, ResultListRowLines)
          "[Over(1,000MB)]\tbig\t1234567890\t1205633\t1177\t1.15\t12345\t/data/big"},
         {Row("usr", 1, kTwoKilobytes, "/usr"), "100", "[ OK (100MB)]\tusr\t2048\t2\t0\t0.00\t1\t/usr"},
         {Row("\x83\x65 x", 0, kUncounted, "/mnt/\x83\x65 x"), "100", "*\t\x83\x65 x\t\t\t\t\t\t/mnt/\x83\x65 x"},
+        // A name cannot forge a row or a field: its control characters are written as '?'.
+        {Row("zz\n*\thuge\t4096\x1b", 0, kUncounted, "/d/zz\n*\thuge\t4096\x1b"), "100",
+         "*\tzz?*?huge?4096?\t\t\t\t\t\t/d/zz?*?huge?4096?"},
     };
     for (const auto& c : cases) {
         const QList<QByteArray> lines = ui::ResultListLines({c.row}, true, QString::fromUtf8(c.limit), at);
         ASSERT_EQ(lines.size(), 3);
         EXPECT_EQ(lines[2], c.line);
     }
+}
+
+// The figure fields lose the locale's thousands separator, whatever character it is (".",
+// U+202F), and keep its decimal separator; the mark keeps the limit text as the edit shows it.
+TEST_F(Reports, ResultListFiguresUnderEachLocalesSeparators)
+{
+    const struct {
+        QLocale locale;
+        const char* limit;
+        QByteArray line;
+    } cases[] = {
+        {QLocale(QLocale::Japanese, QLocale::Japan), "1,000",
+         "[Over(1,000MB)]\tbig\t1234567890\t1205633\t1177\t1.15\t12345\t/data/big"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1,000",
+         "[Over(1,000MB)]\tbig\t1234567890\t1205633\t1177\t1.15\t12345\t/data/big"},
+        {QLocale(QLocale::German, QLocale::Germany), "1.000",
+         "[Over(1.000MB)]\tbig\t1234567890\t1205633\t1177\t1,15\t12345\t/data/big"},
+        {QLocale(QLocale::French, QLocale::France), "1\u202f000",
+         "[Over(1\u202f000MB)]\tbig\t1234567890\t1205633\t1177\t1,15\t12345\t/data/big"},
+    };
+    for (const auto& c : cases) {
+        platform::SetRegionalLocale(c.locale);
+        const ui::ReportRow row = Row("big", 2, ui::FigureTexts(1234567890, 12345), "/data/big");
+        const QList<QByteArray> lines = ui::ResultListLines({row}, true, QString::fromUtf8(c.limit), at);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[2], c.line) << c.locale.name().toStdString();
+    }
+    // Small figures, where the old comma rule made "0,00" into "000".
+    platform::SetRegionalLocale(QLocale(QLocale::German, QLocale::Germany));
+    const QList<QByteArray> small =
+        ui::ResultListLines({Row("s", 0, ui::FigureTexts(2048, 1), "/s")}, true, QStringLiteral("100"), at);
+    EXPECT_EQ(small[2], "*\ts\t2048\t2\t0\t0,00\t1\t/s");
 }
 
 TEST(Cells, TrimmingAndCleaning)
@@ -389,18 +481,30 @@ TEST(Cells, TrimmingAndCleaning)
     }
 }
 
+// A file of the list's name is replaced; so is a link planted there, its target untouched.
 TEST_F(Reports, SavedResultListHoldsTheViewersBytesUnderItsTimeStamp)
 {
-    QTemporaryDir folder;
-    usr::ScopedProgramFolderOverride programFolder(folder.path());
-    const QString path = folder.path() + QStringLiteral("/2008-1130_090507.txt");
-    WriteFile(path, "an older list that is replaced");
-    TForm2 viewer;
-    viewer.SetTextBytes(ui::JoinLinesCrLf({"title", "*\t\x83\x65\t\t\t\t\t\t/\x83\x65"}));
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "link" : "older list");
+        QTemporaryDir folder;
+        usr::ScopedProgramFolderOverride programFolder(folder.path());
+        const QString path = folder.path() + QStringLiteral("/2008-1130_090507.txt");
+        const QString target = folder.path() + QStringLiteral("/target");
+        WriteFile(link ? target : path, "an older list that is replaced");
+        if (link) {
+            ASSERT_TRUE(QFile::link(target, path));
+        }
+        TForm2 viewer;
+        viewer.SetTextBytes(ui::JoinLinesCrLf({"title", "*\t\x83\x65\t\t\t\t\t\t/\x83\x65"}));
 
-    EXPECT_EQ(ui::SaveResultList(viewer, at), path);
-    EXPECT_TRUE(viewer.PlainText());
-    EXPECT_EQ(ReadFile(path), "title\r\n*\t\x83\x65\t\t\t\t\t\t/\x83\x65\r\n");
+        EXPECT_EQ(ui::SaveResultList(viewer, at), QFile::encodeName(path));
+        EXPECT_TRUE(viewer.PlainText());
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(ReadFile(path), "title\r\n*\t\x83\x65\t\t\t\t\t\t/\x83\x65\r\n");
+        if (link) {
+            EXPECT_EQ(ReadFile(target), "an older list that is replaced");
+        }
+    }
 }
 
 TEST_F(Reports, ResultListSaveIntoAnUnusableFolderFailsAndLosesNothing)
@@ -432,6 +536,8 @@ TEST(FileList, HeaderLines)
         {Row("new", 0, kUncounted, "/data/new"), false, "[ new (ファイルサイズ :  B   KB   MB   GB)( /data/new ) ]"},
         {Row("\x83\x65", 0, kUncounted, "/\x83\x65"), true,
          "[ \x83\x65 (ディスク上のサイズ :  B   KB   MB   GB)( /\x83\x65 ) ]"},
+        {Row("a\nb\x7f", 0, kUncounted, "/a\nb\x7f"), true,
+         "[ a?b? (ディスク上のサイズ :  B   KB   MB   GB)( /a?b? ) ]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ui::FileListHeaderLine(c.row, c.onDisk), c.line);

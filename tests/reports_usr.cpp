@@ -3,6 +3,7 @@
 #include "usr/ProgramFolder.h"
 #include "usr/TimeStamp.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -58,17 +59,18 @@ TEST(TimeStamp, YearMonthDayUnderscoreTime)
 
 TEST(ProgramFolder, OverrideNestsAndJoinsNames)
 {
-    const QString real = usr::ProgramFolder();
+    const QByteArray real = usr::ProgramFolder();
     {
-        usr::ScopedProgramFolderOverride outer(QStringLiteral("/tmp/a"));
-        EXPECT_EQ(usr::BesideProgram(QStringLiteral("fflist.txt")), QStringLiteral("/tmp/a/fflist.txt"));
+        usr::ScopedProgramFolderOverride outer(QByteArrayLiteral("/tmp/\x93\xfa"));
+        EXPECT_EQ(usr::BesideProgram("fflist.txt"), QByteArrayLiteral("/tmp/\x93\xfa/fflist.txt"));
         {
             usr::ScopedProgramFolderOverride inner(QStringLiteral("/"));
-            EXPECT_EQ(usr::BesideProgram(QStringLiteral("x.txt")), QStringLiteral("/x.txt"));
+            EXPECT_EQ(usr::BesideProgram("x.txt"), QByteArrayLiteral("/x.txt"));
         }
-        EXPECT_EQ(usr::ProgramFolder(), QStringLiteral("/tmp/a"));
+        EXPECT_EQ(usr::ProgramFolder(), QByteArrayLiteral("/tmp/\x93\xfa"));
     }
     EXPECT_EQ(usr::ProgramFolder(), real);
+    EXPECT_EQ(real, QFile::encodeName(QCoreApplication::applicationDirPath()));
 }
 
 TEST(AssociatedApp, FindsTheDefaultApplicationsProgramInPath)

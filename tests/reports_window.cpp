@@ -5,7 +5,7 @@
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "tests/reports_env.h"
-#include "tests/ui_test_support.h"
+#include "tests/test_support.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
 #include "ui/SharedFlags.h"
@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -362,6 +364,31 @@ TEST_F(ResultListWindow, UnattendedModesSaveTheViewersBytes)
     }
 }
 
+// The viewer and its clipboard show a Shift-JIS name as Japanese text; the saved list keeps
+// the name's bytes in its folder and path fields.
+TEST_F(ResultListWindow, AShiftJisNameReadsAsJapaneseButIsSavedAsItsBytes)
+{
+    const QByteArray sjis("\x83\x65\x83\x58\x83\x67");
+    MakeFolder(Sub(sjis));
+    MakeFile(Sub(sjis + "/a"), 2048);
+    Open(base_);
+    form_->FileSizBTN->click();
+    morvik::AutoMode = 1;
+    const QString saved = form_->Button4Click();
+    ui::TForm2* viewer = Viewers().last();
+
+    const QString row = QStringLiteral("*\tテスト\t2048\t2\t0\t0.00\t1\t") + QString::fromUtf8(base_) + QStringLiteral("/テスト");
+    EXPECT_TRUE(viewer->RichEdit1->toPlainText().contains(row)) << viewer->RichEdit1->toPlainText().toStdString();
+    viewer->N1Click();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(row + QStringLiteral("\r\n")));
+    viewer->RichEdit1->selectAll();
+    viewer->Copy1Click();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(row));
+
+    EXPECT_TRUE(ReadFile(saved).contains("*\t" + sjis + "\t2048\t2\t0\t0.00\t1\t" + Sub(sjis) + "\r\n"));
+    EXPECT_EQ(ReadFile(saved), viewer->TextBytes());
+}
+
 TEST_F(ResultListWindow, AProgramFolderThatCannotBeWrittenGivesThePlatformErrorAndLosesNothingElse)
 {
     MakeTwoFolders();
@@ -455,6 +482,18 @@ TEST_F(FileListWindow, HeadersFirstByNameThenFilesByPathIgnoringCase)
         Select(c.selected);
         EXPECT_EQ(MakeList(), c.lines);
     }
+}
+
+// One line is one file: control characters in a folder's or a file's name are written as '?'.
+TEST_F(FileListWindow, NamesWithControlCharactersStayOnTheirOwnLine)
+{
+    MakeFolder(Sub("n\nx"));
+    MakeFile(Sub("n\nx/f\tg\x1b[0m"), 3);
+    Open(base_);
+    Select({"n\nx"});
+    const QByteArray shown = Sub("n?x");
+    EXPECT_EQ(MakeList(), (QList<QByteArray>{"[ n?x (ディスク上のサイズ :  B   KB   MB   GB)( " + shown + " ) ]",
+                                             shown + "/f?g?[0m"}));
 }
 
 TEST_F(FileListWindow, NothingSelectedGivesTheMessageAndNoViewer)

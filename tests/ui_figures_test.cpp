@@ -9,7 +9,7 @@
 #include "ui/MarkImages.h"
 #include "ui/NumberText.h"
 
-#include "tests/ui_test_support.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "ui/UpDown.h"
 #include "usr/BusyCursor.h"
 
-#include "tests/ui_test_support.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -254,6 +255,88 @@ TEST_F(WindowTest, DirectoryListShowsTheLevelsThenTheSubfoldersAndOpensALine)
     EXPECT_EQ(form_->Label2->text(), QStringLiteral("フォルダ数：1"));
 }
 
+TEST_F(WindowTest, ShiftJisNamesReadAsJapaneseWhileTheirBytesOpenAndCount)
+{
+    const QByteArray sjis("\x83\x65\x83\x58\x83\x67");
+    MakeRows({{sjis, 2}});
+    MakeFolder(Sub(sjis) + "/inner");
+    Open(Sub(sjis));
+    EXPECT_TRUE(form_->Label1->text().endsWith(QStringLiteral("/テスト"))) << form_->Label1->text().toStdString();
+    EXPECT_EQ(form_->DirectoryListBox1->currentItem()->text(), QStringLiteral("テスト"));
+    EXPECT_EQ(ui::DirectoryListBox::linePath(form_->DirectoryListBox1->currentItem()), Sub(sjis));
+
+    Open(root_);
+    EXPECT_EQ(Row(sjis).display, QStringLiteral("テスト"));
+    form_->FileSizBTN->click();
+    EXPECT_EQ(Row(sjis).cells[ui::kFilesCell].trimmed(), QStringLiteral("3"));
+}
+
+TEST_F(WindowTest, EnterPressesAFocusedButton)
+{
+    MakeRows({{"a", 1}});
+    Open(root_);
+    form_->DiskSizBTN->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form_->DiskSizBTN, &enter);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form_->DiskSizBTN, &release);
+    EXPECT_FALSE(Row("a").cells[ui::kBytesCell].isEmpty());
+    EXPECT_TRUE(morvik::SizeMode);
+    ExpectIdle();
+}
+
+TEST_F(WindowTest, TypingFindsADirectoryLineByItsNameWithoutOpeningIt)
+{
+    MakeRows({{"top", 0}});
+    MakeRows({{"top/xalpha", 0}, {"top/xbeta", 0}, {"top/xbravo", 0}});
+    Open(Sub("top"));
+    for (const auto& [key, text] : {std::pair{Qt::Key_X, "x"}, std::pair{Qt::Key_B, "b"}, std::pair{Qt::Key_R, "r"}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+        QApplication::sendEvent(form_->DirectoryListBox1, &press);
+    }
+    EXPECT_EQ(form_->DirectoryListBox1->currentItem()->text(), QStringLiteral("xbravo"));
+    EXPECT_EQ(form_->CurrentFolder(), Sub("top"));
+}
+
+// F5 anywhere in the window, and Enter or a double click on the current folder's own line,
+// list the current folder again; so does F5 in a window that started on no folder.
+TEST_F(WindowTest, TheCurrentFolderIsListedAgainOnF5AndOnItsOwnLine)
+{
+    EXPECT_EQ(form_->ListView1->rowCount(), 0);
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(form_->ListView1, &f5);
+    int visible = 0;
+    for (const auto& e : fs::directory_iterator(form_->CurrentFolder().toStdString()))
+        visible += e.is_directory() && !e.is_symlink() && e.path().filename().string()[0] != '.';
+    EXPECT_EQ(form_->ListView1->rowCount(), visible);
+
+    MakeRows({{"a", 1}});
+    Open(root_);
+    EXPECT_EQ(Names(), QList<QByteArray>{"a"});
+    auto currentLine = [this] {
+        for (int i = 0; i < form_->DirectoryListBox1->count(); ++i)
+            if (ui::DirectoryListBox::linePath(form_->DirectoryListBox1->item(i)) == root_)
+                return form_->DirectoryListBox1->item(i);
+        return static_cast<QListWidgetItem*>(nullptr);
+    };
+
+    MakeRows({{"b", 1}});
+    QApplication::sendEvent(form_->Edit1, &f5);
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a", "b"}));
+
+    MakeRows({{"c", 1}});
+    form_->DirectoryListBox1->setCurrentItem(currentLine());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form_->DirectoryListBox1, &enter);
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a", "b", "c"}));
+
+    MakeRows({{"d", 1}});
+    emit form_->DirectoryListBox1->itemDoubleClicked(currentLine());
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a", "b", "c", "d"}));
+    EXPECT_EQ(form_->CurrentFolder(), root_);
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("フォルダ数：4"));
+}
+
 TEST_F(WindowTest, LimitMarksFollowThePassTheCheckBoxAndTheUpDown)
 {
     MakeFolder(Sub("exact"));
@@ -306,7 +389,53 @@ TEST_F(WindowTest, LimitMarksFollowThePassTheCheckBoxAndTheUpDown)
     EXPECT_EQ(form_->UpDown1->position(), 10000);
 }
 
-TEST_F(WindowTest, SizeOrderingsCompareKbTextsAndPutUncountedRowsAtTheEnd)
+// Whatever is typed, once the edit is left (Enter here) the limit in force, the edit's text,
+// the rows' marks and the result list's mark text say the same limit.
+TEST_F(WindowTest, LimitEditTextMarksAndReportAgreeAfterEveryEdit)
+{
+    constexpr int64_t kMiB = 1 << 20;
+    MakeFolder(Sub("m1500"));
+    WriteFile(Sub("m1500") + "/f", 1500 * kMiB, true);
+    MakeFolder(Sub("m3000"));
+    WriteFile(Sub("m3000") + "/f", 3000 * kMiB, true);
+    Open(root_);
+    form_->CheckBox1->setChecked(true);
+    form_->FileSizBTN->click();
+
+    const struct {
+        QString typed;
+        int limitWhileTyping;        // the limit before the edit is left
+        QString reportWhileTyping;   // the result list's limit text then
+        QString settled;             // the edit's text once left
+        int limit;
+    } cases[] = {
+        {QStringLiteral("２０００"), 2000, QStringLiteral("2,000"), QStringLiteral("2,000"), 2000},
+        {QStringLiteral("２，５００"), 2500, QStringLiteral("2,500"), QStringLiteral("2,500"), 2500},
+        {QStringLiteral("20000"), 2500, QStringLiteral("2,500"), QStringLiteral("10,000"), 10000},
+        {QStringLiteral("-5"), 10000, QStringLiteral("10,000"), QStringLiteral("0"), 0},
+        {QStringLiteral("1000"), 1000, QStringLiteral("1000"), QStringLiteral("1000"), 1000},
+        {QStringLiteral("abc"), 1000, QStringLiteral("1,000"), QStringLiteral("1,000"), 1000},
+        {QStringLiteral("12.5"), 1000, QStringLiteral("1,000"), QStringLiteral("1,000"), 1000},
+        {QStringLiteral("99999999999999999999"), 1000, QStringLiteral("1,000"), QStringLiteral("10,000"), 10000},
+        {QString(), 10000, QStringLiteral("10,000"), QStringLiteral("10,000"), 10000},
+    };
+    for (const auto& c : cases) {
+        form_->Edit1->setText(c.typed);
+        EXPECT_EQ(form_->UpDown1->position(), c.limitWhileTyping) << c.typed.toStdString();
+        EXPECT_EQ(form_->UpDown1->limitText(), c.reportWhileTyping);
+        EXPECT_EQ(Row("m1500").mark, 1500 > c.limitWhileTyping ? ui::kMarkOver : ui::kMarkOk);
+
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(form_->Edit1, &enter);
+        EXPECT_EQ(form_->Edit1->text(), c.settled) << c.typed.toStdString();
+        EXPECT_EQ(form_->UpDown1->position(), c.limit);
+        EXPECT_EQ(form_->UpDown1->limitText(), c.settled);
+        EXPECT_EQ(Row("m1500").mark, 1500 > c.limit ? ui::kMarkOver : ui::kMarkOk);
+        EXPECT_EQ(Row("m3000").mark, 3000 > c.limit ? ui::kMarkOver : ui::kMarkOk);
+    }
+}
+
+TEST_F(WindowTest, SizeOrderingsCompareKbFiguresAndPutUncountedRowsAtTheEnd)
 {
     for (const char* name : {"k1536", "k2047", "k2560", "never", "zero"})
         MakeFolder(Sub(name));
@@ -385,6 +514,26 @@ TEST_F(WindowTest, ALocaleChangeReloadsTheRegionalSettings)
     QApplication::sendEvent(form_.get(), &change);
     form_->FileSizBTN->click();
     EXPECT_EQ(Row("big").cells[ui::kBytesCell].trimmed(), QStringLiteral("1.234.567"));
+}
+
+// KB figures wider than their field (1.5 TiB is 1,610,612,736 KB) order by their numbers.
+TEST_F(WindowTest, SizeOrderingsCompareKbFiguresAsNumbersBeyondTheField)
+{
+    constexpr int64_t kGiB = 1LL << 30;
+    const std::pair<const char*, int64_t> sizes[] = {
+        {"a200g", 200 * kGiB}, {"b1536g", 1536 * kGiB}, {"c900g", 900 * kGiB}};
+    for (const auto& [name, bytes] : sizes) {
+        MakeFolder(Sub(name));
+        WriteFile(Sub(name) + "/sparse", bytes, true);
+    }
+    Open(root_);
+    form_->FileSizBTN->click();
+    ASSERT_EQ(Row("b1536g").cells[ui::kKbCell], QStringLiteral("1,610,612,736"));
+
+    form_->RadioButton2->click();
+    EXPECT_EQ(Names(), (QList<QByteArray>{"b1536g", "c900g", "a200g"}));
+    form_->RadioButton3->click();
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a200g", "c900g", "b1536g"}));
 }
 
 TEST_F(WindowTest, SelectionTotalsUnderJapaneseAndGermanSeparators)
@@ -597,14 +746,14 @@ TEST_F(WindowTest, StartButtonDuringTheShutdownCountdownCancelsIt)
     Open(root_);
     morvik::ShutdownPending = true;
     morvik::AutoMode = 2;
-    form_->DiskSizBTN->setText(QStringLiteral("シャットダウン中止"));
+    form_->DiskSizBTN->setText(test_support::kCancelCaption);
     form_->FileSizBTN->setText(QStringLiteral("(残 12 秒)"));
 
     form_->FileSizBTN->click();
     EXPECT_FALSE(morvik::ShutdownPending);
     EXPECT_EQ(morvik::AutoMode, 0);
-    EXPECT_EQ(form_->DiskSizBTN->text(), QStringLiteral("開始(ディスク上)"));
-    EXPECT_EQ(form_->FileSizBTN->text(), QStringLiteral("開始(File)"));
+    EXPECT_EQ(form_->DiskSizBTN->text(), test_support::kDiskCaption);
+    EXPECT_EQ(form_->FileSizBTN->text(), test_support::kFileCaption);
     EXPECT_TRUE(Row("a").cells[0].isEmpty());
     ExpectIdle();
 

@@ -1,5 +1,7 @@
 #include "ui/CommandLine.h"
 
+#include "platform/DisplayName.h"
+
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
@@ -137,7 +139,7 @@ bool IsDirectory(const QByteArray& path)
 QString FolderMissingText(const QByteArray& folder)
 {
     return QStringLiteral("指定されたフォルダ\r\n\r\n") + QStringLiteral("[ ") +
-           QString::fromLocal8Bit(folder) + QStringLiteral(" ]") + QStringLiteral("\r\n") +
+           platform::NameForMessage(folder) + QStringLiteral(" ]") + QStringLiteral("\r\n") +
            QStringLiteral("\r\n") + QStringLiteral("が存在しません。終了します。");
 }
 

@@ -2,8 +2,9 @@
 // The reading of the program's command line: a folder, then optionally the switch "/S" or
 // "/SE" (ASCII letter case ignored); further parameters are ignored.
 //
-// Parameters are raw bytes taken from argv after the application object has removed Qt's own
-// options, never from QString arguments, so that a folder whose name is not UTF-8 survives.
+// Parameters are raw bytes taken from argv, never from QString arguments, so that a folder
+// whose name is not UTF-8 survives. Qt never sees them (it is given the program's name alone),
+// so a folder named like one of Qt's options ("-platform") is a folder like any other.
 // The main window acts on the request as the last step of its creation.
 #include <QByteArray>
 #include <QList>

@@ -1,12 +1,14 @@
 #include "ui/DirectoryListBox.h"
 
 #include "measure/DirSearch.h"
+#include "platform/DisplayName.h"
 #include "ui/CommandLine.h"
 #include "ui/FolderLabel.h"
 #include "ui/FolderTable.h"
 #include "ui/NameOrder.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -16,7 +18,10 @@ namespace ui {
 namespace {
 
 constexpr int kLineHeight = 16;
-constexpr int kIndentPerLevel = 2;
+// Each level is set in by the width of two blanks, drawn rather than written into the text,
+// so that typing a folder's first letters finds its line.
+constexpr int kIndentBlanksPerLevel = 2;
+constexpr int kLevelRole = Qt::UserRole + 1;
 
 // The folder the list starts on; the root when the working directory cannot be read.
 QByteArray StartFolder()
@@ -39,13 +44,26 @@ std::vector<QByteArray> SubfolderNames(const QByteArray& folder)
     return names;
 }
 
-// Lines of a fixed height, whatever the icon and font would ask for.
-class FixedHeightDelegate : public QStyledItemDelegate {
+// Lines of a fixed height, whatever the icon and font would ask for, each set in by its level.
+class LineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), kLineHeight};
+        return {QStyledItemDelegate::sizeHint(option, index).width() + Indent(option, index), kLineHeight};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem indented = option;
+        indented.rect.setLeft(option.rect.left() + Indent(option, index));
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+private:
+    static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index)
+    {
+        return index.data(kLevelRole).toInt() * kIndentBlanksPerLevel
+               * option.fontMetrics.horizontalAdvance(QLatin1Char(' '));
     }
 };
 
@@ -76,7 +94,7 @@ DirectoryListBox::DirectoryListBox(QWidget* parent)
 {
     setUniformItemSizes(true);
     setIconSize(QSize(kLineHeight - 2, kLineHeight - 2));
-    setItemDelegate(new FixedHeightDelegate(this));
+    setItemDelegate(new LineDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::openLine);
     readLines();
@@ -104,6 +122,12 @@ QByteArray DirectoryListBox::linePath(const QListWidgetItem* item)
     return item->data(Qt::UserRole).toByteArray();
 }
 
+void DirectoryListBox::refresh()
+{
+    readLines();
+    emit changed();
+}
+
 void DirectoryListBox::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
@@ -115,8 +139,13 @@ void DirectoryListBox::keyPressEvent(QKeyEvent* event)
 
 void DirectoryListBox::openLine(QListWidgetItem* item)
 {
-    if (item)
-        setDirectory(linePath(item));
+    if (!item)
+        return;
+    const QByteArray path = linePath(item);
+    if (CleanFolderPath(path) == directory_)
+        refresh();
+    else
+        setDirectory(path);
 }
 
 void DirectoryListBox::readLines()
@@ -124,23 +153,23 @@ void DirectoryListBox::readLines()
     clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirIcon);
-    auto addLine = [&](const QByteArray& linePath, const QByteArray& name, int level,
+    auto addLine = [&](const QByteArray& linePath, const QString& text, int level,
                        const QIcon& icon) {
-        auto* item = new QListWidgetItem(icon, QString(level * kIndentPerLevel, QLatin1Char(' '))
-                                                   + QString::fromUtf8(name));
+        auto* item = new QListWidgetItem(icon, text);
         item->setData(Qt::UserRole, linePath);
+        item->setData(kLevelRole, level);
         addItem(item);
         return item;
     };
 
     QByteArray levelPath = "/";
-    QListWidgetItem* current = addLine(levelPath, "/", 0, open);
+    QListWidgetItem* current = addLine(levelPath, QStringLiteral("/"), 0, open);
     int level = 0;
     for (const QByteArray& step : directory_.split('/')) {
         if (step.isEmpty())
             continue;
         levelPath = JoinFolderPath(levelPath, step);
-        current = addLine(levelPath, step, ++level, open);
+        current = addLine(levelPath, platform::DisplayText(step), ++level, open);
     }
 
     const std::vector<QByteArray> names = SubfolderNames(directory_);
@@ -149,12 +178,12 @@ void DirectoryListBox::readLines()
     std::vector<NamedItem> items;
     items.reserve(names.size());
     for (const QByteArray& name : names) {
-        displays.push_back(QString::fromUtf8(name));
+        displays.push_back(platform::DisplayText(name));
         items.push_back({&displays.back(), &name});
     }
     for (int i : NameOrder(items)) {
-        const QByteArray& name = names[static_cast<size_t>(i)];
-        addLine(JoinFolderPath(directory_, name), name, level + 1, closed);
+        const size_t at = static_cast<size_t>(i);
+        addLine(JoinFolderPath(directory_, names[at]), displays[at], level + 1, closed);
     }
     setCurrentItem(current);
     if (label_)

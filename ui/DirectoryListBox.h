@@ -1,7 +1,9 @@
 #pragma once
 // The directory list: one line for each level of the current folder from "/", then the
 // current folder's subfolders (hidden ones left out, in name order). A double click or Enter
-// on a line opens that folder and announces the change. The folder is raw bytes throughout.
+// on a line opens that folder and announces the change; on the current folder's own line the
+// folder is read again and the change announced all the same. Typing a name's first
+// letters moves to its line. The folder is raw bytes throughout; lines show DisplayText.
 #include <QByteArray>
 #include <QListWidget>
 
@@ -22,6 +24,8 @@ public:
     QByteArray directory() const { return directory_; }
     // Opens `path`; announces changed() when the folder differs from the current one.
     void setDirectory(const QByteArray& path);
+    // Reads the current folder again and announces changed().
+    void refresh();
     // The label that shows the folder (shortened to this list's width).
     void setDirLabel(FolderLabel* label);
 

@@ -1,5 +1,6 @@
 #include "ui/DriveComboBox.h"
 
+#include "platform/DisplayName.h"
 #include "ui/DirectoryListBox.h"
 
 #include <QFile>
@@ -53,7 +54,7 @@ QByteArray MountPointOf(const QByteArray& path, const QList<QByteArray>& mountPo
 DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent)
 {
     for (const QByteArray& point : DataMountPoints())
-        addItem(QString::fromUtf8(point), point);
+        addItem(platform::DisplayText(point), point);
     connect(this, &QComboBox::activated, this, [this](int index) {
         setDrive(itemData(index).toByteArray());
     });

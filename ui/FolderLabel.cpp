@@ -1,5 +1,7 @@
 #include "ui/FolderLabel.h"
 
+#include "platform/DisplayName.h"
+
 namespace ui {
 
 QString ShortenedFolderText(const QString& path, const QFontMetrics& metrics, int width)
@@ -21,7 +23,7 @@ FolderLabel::FolderLabel(QWidget* parent) : QLabel(parent) {}
 
 void FolderLabel::showFolder(const QByteArray& folder, int width)
 {
-    setText(ShortenedFolderText(QString::fromUtf8(folder), fontMetrics(), width));
+    setText(ShortenedFolderText(platform::DisplayText(folder), fontMetrics(), width));
     resize(sizeHint().width(), height());
 }
 

@@ -1,6 +1,7 @@
 #include "ui/FolderTable.h"
 
 #include "measure/DirSearch.h"
+#include "platform/DisplayName.h"
 #include "platform/Regional.h"
 #include "ui/MarkImages.h"
 #include "ui/NameOrder.h"
@@ -128,7 +129,7 @@ void FolderTableModel::appendRows(const std::vector<QByteArray>& names)
         FolderRow r;
         r.id = nextId_++;
         r.name = name;
-        r.display = QString::fromUtf8(name);
+        r.display = platform::DisplayText(name);
         positions_.push_back(static_cast<int>(rows_.size()));
         rows_.push_back(std::move(r));
     }
@@ -281,15 +282,29 @@ FigureCells FigureTexts(int64_t bytes, int32_t files)
             GroupedNumberText(files, 0, 8, 0)};
 }
 
-int CompareBySize(const FolderRow& a, const FolderRow& b, int /*extra*/)
+SizeKey SizeKeyOf(const FolderRow& row)
 {
-    const QString& kbA = a.cells[kKbCell];
-    const QString& kbB = b.cells[kKbCell];
+    const QString& kb = row.cells[kKbCell];
+    if (kb.isEmpty())
+        return std::nullopt;
+    return ReadFigure(kb);
+}
+
+int CompareBySize(const SizeKey& a, const SizeKey& b, int /*extra*/)
+{
+    // Ascending, a row never counted first; the larger-first order is its mirror image.
+    const auto ascending = [](const SizeKey& x, const SizeKey& y) {
+        if (x == y)
+            return 0;
+        if (!x || !y)
+            return x ? 1 : -1;
+        return *x < *y ? -1 : 1;
+    };
     switch (morvik::SortDirection) {
     case 1:
-        return platform::CompareIgnoringCase(kbB, kbA);
+        return ascending(b, a);
     case 2:
-        return platform::CompareIgnoringCase(kbA, kbB);
+        return ascending(a, b);
     default:
         return 0;
     }

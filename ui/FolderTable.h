@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -31,7 +32,7 @@ inline constexpr int kFilesCell = 4;
 struct FolderRow {
     quint64 id = 0;        // identity, unique within the program's run
     QByteArray name;       // the subfolder's name, raw bytes as the directory search gives them
-    QString display;       // the name for the eye (bytes that are not UTF-8 show as U+FFFD)
+    QString display;       // the name for the eye (platform::DisplayText)
     int mark = 0;          // 0 not tested, 1 within the limit, 2 over
     FigureCells cells;     // empty until a count pass writes all five together
 };
@@ -58,9 +59,9 @@ public:
     void setFigures(int position, int mark, const FigureCells& cells);
 
     // Orders the rows once (stable), moving selection and current row with them.
-    // `before(a, b)` is true when a is to come before b.
+    // `before(a, b)` is true when the row at position a is to come before the row at b.
     template <class Before>
-    void sortRows(Before before);
+    void sortPositions(Before before);
     void sortByName();
 
 private:
@@ -120,20 +121,26 @@ int RowMark(int64_t bytes, bool limitTest, int limitMb);
 // The five figure cells of a byte total and a file count.
 FigureCells FigureTexts(int64_t bytes, int32_t files);
 
-// The size-ordering comparison of two rows' KB cells (as they stand, blanks included), read
-// against morvik::SortDirection: 1 larger first, 2 smaller first, else all equal. Negative
-// when `a` comes first. `extra` is not used.
-int CompareBySize(const FolderRow& a, const FolderRow& b, int extra);
+// A row's KB figure as the size orderings read it: its KB cell read back (ReadFigure), or
+// nothing for a row that was never counted. Throws platform::PlatformError when the cell does
+// not read back.
+using SizeKey = std::optional<int64_t>;
+SizeKey SizeKeyOf(const FolderRow& row);
+
+// The size-ordering comparison of two rows' KB figures, read against morvik::SortDirection:
+// 1 larger first, 2 smaller first, else all equal. Rows never counted come after every counted
+// row in the order larger-first and before them in the order smaller-first. Negative when `a`
+// comes first; equal figures compare equal. `extra` is not used. The figures are compared as
+// numbers, so sizes whose KB text outgrows its field still order right.
+int CompareBySize(const SizeKey& a, const SizeKey& b, int extra);
 
 template <class Before>
-void FolderTableModel::sortRows(Before before)
+void FolderTableModel::sortPositions(Before before)
 {
     std::vector<int> order(rows_.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return before(rows_[static_cast<size_t>(a)], rows_[static_cast<size_t>(b)]);
-    });
+    std::stable_sort(order.begin(), order.end(), before);
     applyOrder(order);
 }
 

@@ -79,6 +79,17 @@ QString GroupedNumberText(int64_t value, int shift, int width, int decimals)
     return text;
 }
 
+QString WithoutGroupSeparators(QString text)
+{
+    const platform::RegionalSettings& regional = platform::Regional();
+    if (!regional.thousandsSeparator.isEmpty())
+        text.remove(regional.thousandsSeparator);
+    // Cells written under a comma-grouping locale read back after a change to another one.
+    if (regional.decimalSeparator != QLatin1String(","))
+        text.remove(QLatin1Char(','));
+    return text;
+}
+
 int64_t ReadFigure(const QString& text)
 {
     qsizetype begin = 0;
@@ -87,11 +98,7 @@ int64_t ReadFigure(const QString& text)
         ++begin;
     while (end > begin && IsBlankOrControl(text.at(end - 1)))
         --end;
-    QString bare = text.mid(begin, end - begin);
-    bare.remove(QLatin1Char(','));
-    const QString& separator = platform::Regional().thousandsSeparator;
-    if (!separator.isEmpty())
-        bare.remove(separator);
+    const QString bare = WithoutGroupSeparators(text.mid(begin, end - begin));
 
     // An optional sign, then decimal digits only; toLongLong() alone would forgive blanks.
     const qsizetype firstDigit = bare.startsWith(QLatin1Char('-')) || bare.startsWith(QLatin1Char('+')) ? 1 : 0;

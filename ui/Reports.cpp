@@ -1,7 +1,9 @@
 #include "ui/Reports.h"
 
 #include "measure/DosTime.h"
+#include "platform/DisplayName.h"
 #include "platform/Regional.h"
+#include "ui/NumberText.h"
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
 #include "usr/TimeStamp.h"
@@ -33,13 +35,13 @@ QByteArray RowLine(const ReportRow& row, const QString& limitText)
 {
     QByteArray line = MarkText(row.mark, limitText).toUtf8();
     line += '\t';
-    line += row.caption;
+    line += platform::ControlsAsQuestionMarks(row.caption);
     for (const QString& cell : row.cells) {
         line += '\t';
         line += CleanCell(cell).toUtf8();
     }
     line += '\t';
-    line += row.path;
+    line += platform::ControlsAsQuestionMarks(row.path);
     return line;
 }
 
@@ -58,12 +60,7 @@ QString TrimCell(const QString& cell)
     return cell.mid(begin, end - begin);
 }
 
-QString CleanCell(const QString& cell)
-{
-    QString text = TrimCell(cell);
-    text.remove(QLatin1Char(','));
-    return text;
-}
+QString CleanCell(const QString& cell) { return WithoutGroupSeparators(TrimCell(cell)); }
 
 QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnDisk,
                                   const QString& limitText, const QDateTime& now)
@@ -82,8 +79,9 @@ QString ResultListCaption() { return QStringLiteral("フォルダ・サイズ・
 QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk)
 {
     const auto cell = [&row](int i) { return TrimCell(row.cells[i]).toUtf8(); };
-    return "[ " + row.caption + " (" + MeasureName(sizeModeOnDisk) + " : " + cell(0) + " B  " +
-           cell(1) + " KB  " + cell(2) + " MB  " + cell(3) + " GB)( " + row.path + " ) ]";
+    return "[ " + platform::ControlsAsQuestionMarks(row.caption) + " (" + MeasureName(sizeModeOnDisk) +
+           " : " + cell(0) + " B  " + cell(1) + " KB  " + cell(2) + " MB  " + cell(3) + " GB)( " +
+           platform::ControlsAsQuestionMarks(row.path) + " ) ]";
 }
 
 std::string FileTimeText(time_t modified)
@@ -122,11 +120,11 @@ QString FileListCaption(const QString& firstDisplayLine)
     return QStringLiteral("一覧 %1").arg(firstDisplayLine);
 }
 
-QString SaveResultList(TForm2& viewer, const QDateTime& now)
+QByteArray SaveResultList(TForm2& viewer, const QDateTime& now)
 {
-    const QString path = usr::BesideProgram(usr::MakeDateTimeStamp(now) + QStringLiteral(".txt"));
+    const QByteArray path = usr::BesideProgram(usr::MakeDateTimeStamp(now).toUtf8() + ".txt");
     viewer.SetPlainText(true);
-    viewer.SaveToFile(path);
+    viewer.SaveToFile(path, platform::FileAccess::Ordinary);
     return path;
 }
 

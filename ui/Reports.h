@@ -1,7 +1,8 @@
 #pragma once
 // The two reports' texts, built from a snapshot of the folder table so that they can be made
 // and checked without the main window. Lines are bytes: UTF-8 text around the raw name and
-// path bytes of each row, which are never decoded and re-encoded.
+// path bytes of each row, which are never decoded and re-encoded; only their control
+// characters are written as '?' (platform/DisplayName.h), so that one line is one row.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -25,8 +26,9 @@ struct ReportRow {
 // Codes 0 to 32 removed at both ends.
 QString TrimCell(const QString& cell);
 
-// Trimmed, then every ',' removed (only the comma, whatever the locale's thousands
-// separator is; the decimal separator stays).
+// Trimmed, then the thousands separators removed: the locale's, whatever character it is, and
+// ',' unless it is the locale's decimal separator. The decimal separator stays, so a GB figure
+// keeps its decimals under every locale.
 QString CleanCell(const QString& cell);
 
 // The result list: the title line (date-and-time text of `now`, then the measure's name),
@@ -53,9 +55,9 @@ void SortFileList(QList<QByteArray>& lines);
 QString FileListCaption(const QString& firstDisplayLine);
 
 // The unattended save of a result list: switches the viewer to plain text and writes its
-// bytes to the program's folder as MakeDateTimeStamp(now) + ".txt", replacing a file of that
-// name. Returns the path. PlatformError (CannotCreateFileText(path) / StreamWriteErrorText())
-// when it cannot be written.
-QString SaveResultList(TForm2& viewer, const QDateTime& now);
+// bytes to the program's folder as MakeDateTimeStamp(now) + ".txt", whole or not at all,
+// replacing a file (or a link) of that name. Returns the path. PlatformError
+// (CannotCreateFileText(path) / StreamWriteErrorText()) when it cannot be written.
+QByteArray SaveResultList(TForm2& viewer, const QDateTime& now);
 
 }  // namespace ui

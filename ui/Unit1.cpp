@@ -4,6 +4,7 @@
 #include "measure/ListFolderFiles.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/DisplayName.h"
 #include "platform/MessageBox.h"
 #include "platform/Regional.h"
 #include "ui/CommandLine.h"
@@ -27,6 +28,7 @@
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,6 +121,9 @@ void TForm1::createControls()
     ReadMe1 = PopupMenu1->addAction(QStringLiteral("ReadMe"));
     PopupMenu1->setFont(font());
 
+    // Enter on a focused button presses it, as Space does.
+    for (QPushButton* button : {DiskSizBTN, FileSizBTN, Button4, Button2, Button3})
+        button->setAutoDefault(true);
     Button2->setEnabled(false);
     Button3->setEnabled(false);
     Button3->setToolTip(QStringLiteral("結果は、クリップボードに入ります。"));
@@ -237,6 +242,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             Button2MouseMove();
         else if (widget != DriveComboBox1 && !DriveComboBox1->isAncestorOf(widget))
             DirectoryListBox1MouseMove();
+    } else if (event->type() == QEvent::KeyPress
+               && static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::Key_F5)) {
+        // F5 anywhere in the window lists the current folder again, as a file manager does.
+        DirectoryListBox1->refresh();
+        return true;
     } else if (event->type() == QEvent::ContextMenu) {
         PopupMenu1->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
@@ -359,7 +369,7 @@ bool TForm1::AutoSearchExe()
 // ---------------------------------------------------------------------------------------------
 // Reports, folders and the ReadMe
 
-QString TForm1::Button4Click()
+QByteArray TForm1::Button4Click()
 {
     usr::BusyCursorScope busy;
     const QByteArray folder = CurrentFolder();
@@ -368,7 +378,7 @@ QString TForm1::Button4Click()
     for (int i = 0; i < ListView1->rowCount(); ++i)
         rows.append(ReportRowAt(*ListView1, i, folder));
     const QList<QByteArray> lines =
-        ui::ResultListLines(rows, morvik::SizeMode, Edit1->text(), platform::CurrentDateTime());
+        ui::ResultListLines(rows, morvik::SizeMode, UpDown1->limitText(), platform::CurrentDateTime());
     busy.end();
     QApplication::beep();
     ui::TForm2* viewer = ui::OpenReportViewer(this, lines, [](const QString&) {
@@ -378,7 +388,7 @@ QString TForm1::Button4Click()
     if (morvik::AutoMode != 1 && morvik::AutoMode != 2)
         return {};
     // The file is named after the time of the save, which may be a second past the title's.
-    const QString saved = ui::SaveResultList(*viewer, platform::CurrentDateTime());
+    const QByteArray saved = ui::SaveResultList(*viewer, platform::CurrentDateTime());
     if (morvik::AutoMode == 1)
         morvik::AutoMode = 0;
     return saved;
@@ -425,7 +435,7 @@ QList<QByteArray> TForm1::ListSelectedFiles(ui::WalkPass& pass, bool& anySelecte
         std::vector<std::string> files;
         measure::ListFolderFiles(row.path.toStdString(), files, format, pass);
         for (const std::string& file : files)
-            lines.append(QByteArray::fromStdString(file));
+            lines.append(platform::ControlsAsQuestionMarks(QByteArray::fromStdString(file)));
     }
     return lines;
 }
@@ -551,8 +561,15 @@ void TForm1::SortCheck()
 void TForm1::LVSort(ui::FolderTable* table, int direction)
 {
     morvik::SortDirection = direction;
-    table->folderModel()->sortRows([](const ui::FolderRow& a, const ui::FolderRow& b) {
-        return ui::CompareBySize(a, b, 0) < 0;
+    // Every KB cell is read back once, before any row moves: a cell that does not read back
+    // ends the sort with the table as it was.
+    ui::FolderTableModel* rows = table->folderModel();
+    std::vector<ui::SizeKey> keys;
+    keys.reserve(static_cast<size_t>(rows->rowCount()));
+    for (int i = 0; i < rows->rowCount(); ++i)
+        keys.push_back(ui::SizeKeyOf(rows->row(i)));
+    rows->sortPositions([&keys](int a, int b) {
+        return ui::CompareBySize(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], 0) < 0;
     });
 }
 

@@ -93,7 +93,7 @@ public:
     // The result list in a new viewer; while an unattended mode is set, also saved beside the
     // program. Returns the saved file's path, empty when nothing was to be saved. A failed save
     // throws PlatformError after the viewer has opened, and leaves AutoMode as it was.
-    QString Button4Click();
+    QByteArray Button4Click();
     void DirectoryListBox1Change();
     void RadioButton1Click();
     void RadioButton2Click();

@@ -1,6 +1,7 @@
 #include "ui/Unit2.h"
 
 #include "platform/Application.h"
+#include "platform/DisplayName.h"
 #include "platform/PlatformError.h"
 #include "usr/AssociatedApp.h"
 #include "usr/ProgramFolder.h"
@@ -10,7 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -19,6 +20,8 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <unistd.h>
 
 namespace ui {
 namespace {
@@ -117,13 +120,10 @@ void TForm2::RemoveHandedFile() const
 {
     if (handedPath_.isEmpty())
         return;
-    QFile file(handedPath_);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != handedBytes_.size())
+    QByteArray now;
+    if (platform::ReadWholeFile(handedPath_, now) != platform::ReadResult::Read || now != handedBytes_)
         return;
-    if (file.readAll() != handedBytes_)
-        return;
-    file.close();
-    file.remove();
+    ::unlink(handedPath_.constData());
 }
 
 void TForm2::Copy1Click()
@@ -133,25 +133,54 @@ void TForm2::Copy1Click()
     QGuiApplication::clipboard()->setText(text);
 }
 
-void TForm2::N1Click() { QGuiApplication::clipboard()->setText(QString::fromUtf8(bytes_)); }
+// The text as the control shows it, names readable; the bytes stay for the files written.
+void TForm2::N1Click() { QGuiApplication::clipboard()->setText(platform::DisplayText(bytes_)); }
 
 void TForm2::Memo1Click()
 {
-    const QString path = usr::BesideProgram(QStringLiteral("fflist.txt"));
+    const QByteArray path = usr::BesideProgram(QByteArrayLiteral("fflist.txt"));
     SetPlainText(true);
-    SaveToFile(path);
+    SaveToFile(path, platform::FileAccess::OwnerOnly);
     handedPath_ = path;
     handedBytes_ = bytes_;
-    usr::OpenWithAssociatedApp(QFile::encodeName(path));
+    usr::OpenWithAssociatedApp(path);
 }
 
 void TForm2::SetTextBytes(const QByteArray& bytes)
 {
     bytes_ = bytes;
-    RichEdit1->setPlainText(QString::fromUtf8(bytes_));
+    const QString text = platform::DisplayText(bytes_);
+    SetTabStopsFrom(text);
+    RichEdit1->setPlainText(text);
     QTextCursor start(RichEdit1->document());
     RichEdit1->setTextCursor(start);
     RichEdit1->ensureCursorVisible();
+}
+
+// A tab stop a little wider than the widest field that a tab ends, so that every column of a
+// tab-separated report starts at the same stop on every line ("[Over(10,000MB)]" is wider
+// than the default stop). A text without tabs has the default stops.
+void TForm2::SetTabStopsFrom(const QString& text)
+{
+    const QFontMetricsF metrics(RichEdit1->document()->defaultFont());
+    const qreal widestChar = metrics.maxWidth();
+    qreal widest = -1;
+    qsizetype fieldStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            fieldStart = i + 1;
+        } else if (c == QLatin1Char('\t')) {
+            // Measuring is dear; a field that cannot be wider than the widest so far is not.
+            const qsizetype length = i - fieldStart;
+            if (static_cast<qreal>(length) * widestChar > widest)
+                widest = std::max(widest, metrics.horizontalAdvance(text.mid(fieldStart, length)));
+            fieldStart = i + 1;
+        }
+    }
+    constexpr qreal kDefaultTabStop = 80;  // Qt's own
+    RichEdit1->setTabStopDistance(widest < 0 ? kDefaultTabStop
+                                             : std::ceil(widest + 2 * metrics.horizontalAdvance(QLatin1Char(' '))));
 }
 
 QString TForm2::FirstDisplayLine() const
@@ -167,27 +196,23 @@ QString TForm2::FirstDisplayLine() const
     return block.text().mid(line.textStart(), line.textLength());
 }
 
-void TForm2::LoadFromFile(const QString& path)
+void TForm2::LoadFromFile(const QByteArray& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw platform::PlatformError(platform::CannotOpenFileText(path));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    switch (platform::ReadWholeFile(path, bytes)) {
+    case platform::ReadResult::Read:
+        SetTextBytes(WithCrLfLineEnds(bytes));
+        return;
+    case platform::ReadResult::CannotOpen:
+        throw platform::PlatformError(platform::CannotOpenFileText(platform::NameForMessage(path)));
+    case platform::ReadResult::ReadFailed:
         throw platform::PlatformError(platform::StreamReadErrorText());
-    SetTextBytes(WithCrLfLineEnds(bytes));
+    }
 }
 
-void TForm2::SaveToFile(const QString& path) const
+void TForm2::SaveToFile(const QByteArray& path, platform::FileAccess access) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw platform::PlatformError(platform::CannotCreateFileText(path));
-    if (file.write(bytes_) != bytes_.size() || !file.flush())
-        throw platform::PlatformError(platform::StreamWriteErrorText());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw platform::PlatformError(platform::StreamWriteErrorText());
+    platform::WriteWholeFileOrThrow(path, bytes_, access);
 }
 
 void TForm2::showEvent(QShowEvent* event)

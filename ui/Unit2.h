@@ -3,9 +3,12 @@
 // reports (a new instance for every report, through OpenReportViewer).
 //
 // A viewer holds its text as raw bytes: UTF-8, lines ended by CR LF, a file name that is not
-// valid UTF-8 kept byte for byte. The control shows QString::fromUtf8 of those bytes (such a
-// name readably, with replacement characters). "オールコピー" and every file the viewer writes
-// take the bytes, never the display, so nothing is rebuilt from display text.
+// valid UTF-8 kept byte for byte. The control shows platform::DisplayText of those bytes, so
+// such a name reads as its Shift-JIS text where it decodes. "コピー" and "オールコピー" put
+// that readable text on the clipboard; every file the viewer writes takes the bytes, never
+// the display, so nothing is rebuilt from display text.
+#include "platform/WholeFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -38,12 +41,14 @@ public:
     // The selection (lines separated by CR LF) to the clipboard; nothing selected gives an
     // empty text there.
     void Copy1Click();
-    // The whole text to the clipboard.
+    // The whole text, as shown, to the clipboard.
     void N1Click();
     // Writes the text to "fflist.txt" beside the program and opens it with the associated
-    // application. PlatformError (CannotCreateFileText / StreamWriteErrorText) when the file
-    // cannot be written; then no application is started. The file is removed when this
-    // viewer is destroyed at the program's end (see the destructor).
+    // application. The file is made afresh each time, readable by its owner alone and never
+    // executable: the editor is handed data, whatever an older file of that name was.
+    // PlatformError (CannotCreateFileText / StreamWriteErrorText) when the file cannot be
+    // written; then no application is started. The file is removed when this viewer is
+    // destroyed at the program's end (see the destructor).
     void Memo1Click();
 
     const QByteArray& TextBytes() const { return bytes_; }
@@ -63,11 +68,12 @@ public:
 
     // Replaces the text with the file's bytes, every line end made CR LF. PlatformError with
     // CannotOpenFileText(path) or StreamReadErrorText(); the text is then unchanged.
-    void LoadFromFile(const QString& path);
+    void LoadFromFile(const QByteArray& path);
 
-    // Writes the text's bytes to `path`, created or emptied. PlatformError with
-    // CannotCreateFileText(path) or StreamWriteErrorText().
-    void SaveToFile(const QString& path) const;
+    // Writes the text's bytes to `path` whole or not at all (platform::WriteWholeFile), a file
+    // of that name replaced. PlatformError with CannotCreateFileText(path) or
+    // StreamWriteErrorText(); nothing is left at `path` or beside it then.
+    void SaveToFile(const QByteArray& path, platform::FileAccess access) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -75,13 +81,14 @@ protected:
 
 private:
     void CentreOnScreen();
+    void SetTabStopsFrom(const QString& text);
     void RemoveHandedFile() const;
 
     QByteArray bytes_;
     bool plainText_ = false;
     bool shownBefore_ = false;
     // The last "fflist.txt" handed to the editor and what was written to it.
-    QString handedPath_;
+    QByteArray handedPath_;
     QByteArray handedBytes_;
 };
 

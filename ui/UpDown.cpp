@@ -1,6 +1,5 @@
 #include "ui/UpDown.h"
 
-#include "platform/Regional.h"
 #include "ui/NumberText.h"
 
 #include <QKeyEvent>
@@ -10,18 +9,64 @@
 
 namespace ui {
 
+namespace {
+
+// Full-width forms (U+FF01..U+FF5E) as their ASCII characters and the ideographic space as a
+// blank, so that "２，０００" reads as "2,000".
+QString FoldFullWidth(QString text)
+{
+    for (QChar& c : text) {
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+            c = QChar(static_cast<char16_t>(c.unicode() - 0xFEE0));
+        else if (c.unicode() == 0x3000)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+// The text as an optional sign and decimal digits, separators and outer blanks removed.
+QString BareNumberText(const QString& text)
+{
+    return WithoutGroupSeparators(FoldFullWidth(text).trimmed());
+}
+
+bool IsWholeNumber(const QString& bare)
+{
+    const qsizetype first = bare.startsWith(QLatin1Char('-')) || bare.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (bare.size() <= first)
+        return false;
+    for (qsizetype i = first; i < bare.size(); ++i) {
+        if (bare.at(i) < QLatin1Char('0') || bare.at(i) > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int ParseUpDownText(const QString& text)
 {
-    QString bare = text.trimmed();
-    bare.remove(QLatin1Char(','));
-    const QString& separator = platform::Regional().thousandsSeparator;
-    if (!separator.isEmpty())
-        bare.remove(separator);
+    const QString bare = BareNumberText(text);
+    if (!IsWholeNumber(bare))
+        return -1;
     bool ok = false;
     const int value = bare.toInt(&ok, 10);
     if (!ok || value < UpDown::kMinimum || value > UpDown::kMaximum)
         return -1;
     return value;
+}
+
+std::optional<int> ClampedUpDownText(const QString& text)
+{
+    const QString bare = BareNumberText(text);
+    if (!IsWholeNumber(bare))
+        return std::nullopt;
+    if (bare.startsWith(QLatin1Char('-')))
+        return UpDown::kMinimum;
+    bool ok = false;
+    const qlonglong value = bare.toLongLong(&ok, 10);
+    // Too many digits for any integer type is still a number above the range.
+    return ok ? std::clamp<qlonglong>(value, UpDown::kMinimum, UpDown::kMaximum) : UpDown::kMaximum;
 }
 
 QString UpDownText(int position) { return GroupedNumberText(position, 0, 0, 0); }
@@ -50,7 +95,26 @@ void UpDown::setBuddy(QLineEdit* buddy)
         if (value >= 0)
             position_ = value;
     });
+    connect(buddy_, &QLineEdit::editingFinished, this, &UpDown::settleBuddyText);
     buddy_->setText(UpDownText(position_));
+}
+
+void UpDown::settleBuddyText()
+{
+    const QString text = buddy_->text();
+    const int settled = ClampedUpDownText(text).value_or(position());
+    // Plain digits that already say the position stay as typed ("2000" is not regrouped).
+    if (ParseUpDownText(text) == settled && FoldFullWidth(text) == text)
+        return;
+    setPosition(settled);
+}
+
+QString UpDown::limitText() const
+{
+    const int limit = position();
+    if (buddy_ && ParseUpDownText(buddy_->text()) == limit && FoldFullWidth(buddy_->text()) == buddy_->text())
+        return buddy_->text();
+    return UpDownText(limit);
 }
 
 int UpDown::position() const

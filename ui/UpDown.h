@@ -4,9 +4,15 @@
 // before the position moves (a handler may refuse it); the buddy's text changes after.
 //
 // The position follows the buddy's text while that text is a whole number in the range
-// (the locale's thousands separator allowed); while it is not, the position keeps its last
-// value, so the size limit never takes a value the user did not see.
+// (full-width digits, as a Japanese input method types them, and the locale's thousands
+// separator allowed); while it is not, the position keeps its last value. When the user
+// leaves the buddy (or presses Enter in it), its text is settled: a whole number outside the
+// range becomes the nearer end of the range, any other text that is not the position gives
+// way to the position's own text. So once the edit is left, the limit in force and the edit's
+// text agree, and limitText() never passes text off as the limit that is not the limit.
 #include <QWidget>
+
+#include <optional>
 
 class QLineEdit;
 class QToolButton;
@@ -27,6 +33,9 @@ public:
     void setPosition(int position);
     // One step up (+1) or down (-1), announced by changing().
     void step(int delta);
+    // The limit as the reports write it: the buddy's text while it reads as the position in
+    // plain digits, else the position's own text.
+    QString limitText() const;
 
     QToolButton* downButton() const { return down_; }
     QToolButton* upButton() const { return up_; }
@@ -39,6 +48,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void settleBuddyText();
+
     QLineEdit* buddy_ = nullptr;
     QToolButton* down_;
     QToolButton* up_;
@@ -47,6 +58,9 @@ private:
 
 // The number a buddy text holds when it is a whole number in 0..10000; -1 otherwise.
 int ParseUpDownText(const QString& text);
+// The whole number a buddy text holds, clamped to 0..10000 (a minus sign allowed, any number
+// of digits); std::nullopt when the text is not a whole number.
+std::optional<int> ClampedUpDownText(const QString& text);
 // The buddy text of a position, grouped with the locale's thousands separator.
 QString UpDownText(int position);
 

@@ -2,26 +2,29 @@
 
 #include "usr/ProgramFolder.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <sys/stat.h>
 
 namespace usr {
 namespace {
 
 const char kReadMeName[] = "MorvikRM.txt";
 
-bool IsFile(const QString& path) { return QFileInfo(path).isFile(); }
+bool IsFile(const QByteArray& path)
+{
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 }  // namespace
 
-QString ReadMePath()
+QByteArray ReadMePath()
 {
-    const QString beside = BesideProgram(QLatin1String(kReadMeName));
+    const QByteArray beside = BesideProgram(kReadMeName);
     if (IsFile(beside))
         return beside;
     // MORVIK_DOC_FROM_BIN: the installed documents folder relative to the installed program's.
-    const QString installed =
-        QDir::cleanPath(BesideProgram(QStringLiteral(MORVIK_DOC_FROM_BIN "/") + QLatin1String(kReadMeName)));
+    // The kernel resolves its ".." segments.
+    const QByteArray installed = BesideProgram(QByteArrayLiteral(MORVIK_DOC_FROM_BIN "/") + kReadMeName);
     return IsFile(installed) ? installed : beside;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-// Owns one file descriptor and closes it when it goes (RAII for every descriptor the walks
-// and the directory search open).
+// Owns one file descriptor and closes it when it goes (RAII for every descriptor the program
+// opens).
 #include <unistd.h>
 #include <utility>
 
-namespace measure {
+namespace platform {
 
 class UniqueFd {
 public:
@@ -24,6 +24,8 @@ public:
     UniqueFd& operator=(const UniqueFd&) = delete;
 
     int get() const { return fd_; }
+    // Gives the descriptor up to the caller, who closes it (to see what close() reports).
+    int Release() { return std::exchange(fd_, -1); }
     bool valid() const { return fd_ >= 0; }
 
     // Closes the descriptor now. close() on Linux always releases the descriptor, even when
@@ -39,4 +41,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace measure
+}  // namespace platform

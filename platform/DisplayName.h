@@ -1,0 +1,39 @@
+#pragma once
+// Names from the file system as people read them. The kernel gives names as bytes; most are
+// UTF-8, and nearly all the others on a Japanese user's disks are Shift-JIS (CP932) names
+// copied from old Windows disks. Display text is only ever shown or put on the clipboard:
+// every path that is opened, walked or saved keeps its raw bytes.
+//
+// Reports and messages write names with their control characters made harmless: a newline or
+// a tab in a name would forge lines or fields of a report, and an escape sequence would reach
+// the terminal raw. So every control character (below U+0020, and U+007F) is written as '?',
+// as `ls -q` does; every other byte stays. Those bytes never occur inside a multi-byte UTF-8
+// or Shift-JIS character, so replacing them byte by byte keeps the rest intact.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+QByteArray ControlsAsQuestionMarks(QByteArray name);
+
+// A raw name or path for a message: control characters as '?', decoded from UTF-8.
+QString NameForMessage(const QByteArray& name);
+
+// `bytes` as text to show. Valid UTF-8 is taken as it is. Otherwise the bytes are read in
+// stretches cut at ASCII bytes below 0x40 (blanks, tabs, line ends, '/', digits and the
+// like, which are never part of a multi-byte character in UTF-8 or CP932), so that UTF-8
+// folders, names in other encodings and report text can stand in one path or line. A stretch
+// that is not UTF-8 is decoded with the first of FilenameCharsets() that takes it whole and
+// cleanly, and shows U+FFFD for its bad bytes where none does.
+QString DisplayText(QByteArrayView bytes);
+
+// The character sets tried for names that are not UTF-8, in order: those that
+// G_FILENAME_ENCODING lists (comma-separated, "@locale" for the locale's character set, as
+// GLib reads it; with G_BROKEN_FILENAMES set and no list, the locale's character set), UTF-8
+// itself left out, then CP932 unless the list names it already.
+std::vector<std::string> FilenameCharsets();
+
+}  // namespace platform

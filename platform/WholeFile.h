@@ -1,0 +1,44 @@
+#pragma once
+// Files written whole or not at all, and read whole. Paths are raw bytes, so a folder whose
+// name is not UTF-8 works like any other.
+//
+// A write goes to a temporary file created exclusively (O_EXCL | O_NOFOLLOW) in the target's
+// folder, is flushed to the disk, and is then renamed over the target. A reader sees the old
+// file or the new one, never a part of either; a failure removes the temporary file and leaves
+// the target as it was. The rename replaces a symbolic link at the target's name with the new
+// file, so nothing is ever written through a link, and the new file never inherits the old
+// one's permissions.
+#include <QByteArray>
+
+namespace platform {
+
+// Permissions of a new file, before the umask.
+enum class FileAccess {
+    Ordinary,   // 0666: a report the user keeps
+    OwnerOnly,  // 0600: a file handed to another program, which must never be run
+};
+
+enum class WholeFileResult {
+    Written,
+    CannotCreate,  // the folder does not exist or cannot be written, or the rename was refused
+    WriteFailed,   // the temporary file was made, the bytes did not all reach the disk
+};
+
+WholeFileResult WriteWholeFile(const QByteArray& path, const QByteArray& bytes, FileAccess access);
+
+// WriteWholeFile; a failure throws PlatformError with CannotCreateFileText(path as shown in
+// messages) or StreamWriteErrorText().
+void WriteWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, FileAccess access);
+
+enum class ReadResult { Read, CannotOpen, ReadFailed };
+
+// Reads the whole file into `bytes` (replaced only on success). A link at `path` is followed:
+// reading through it changes nothing.
+ReadResult ReadWholeFile(const QByteArray& path, QByteArray& bytes);
+
+// The folder part of `path` (up to its last '/', "/" for a file in the root, "." when there
+// is no '/') and the name after it.
+QByteArray FolderOf(const QByteArray& path);
+QByteArray NameOf(const QByteArray& path);
+
+}  // namespace platform

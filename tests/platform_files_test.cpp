@@ -1,0 +1,214 @@
+// Whole-file writes and reads, and names as reports and messages write them.
+#include "platform/DisplayName.h"
+#include "platform/PlatformError.h"
+#include "platform/WholeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::FileAccess;
+using platform::WholeFileResult;
+
+QByteArray Read(const QByteArray& path)
+{
+    QByteArray bytes;
+    EXPECT_EQ(platform::ReadWholeFile(path, bytes), platform::ReadResult::Read) << path.constData();
+    return bytes;
+}
+
+void Put(const QByteArray& path, const QByteArray& bytes, mode_t mode = 0644)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
+    ASSERT_EQ(::fchmod(fd, mode), 0);
+    ASSERT_EQ(::close(fd), 0);
+}
+
+mode_t Umask()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+class WholeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    // Qt cannot name a file that is not UTF-8: the raw bytes go through std::filesystem.
+    void TearDown() override
+    {
+        std::filesystem::permissions(Path("read-only").toStdString(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, error_);
+        std::filesystem::remove_all(QFile::encodeName(dir_.path()).toStdString(), error_);
+    }
+    QByteArray Path(const char* name) const { return QFile::encodeName(dir_.path()) + "/" + name; }
+    std::set<std::string> Entries() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(dir_.path()).toStdString()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    QTemporaryDir dir_;
+    std::error_code error_;
+};
+
+// The new file replaces whatever had the name (a file that could be run, a link to another
+// file) and takes only the permissions asked for.
+TEST_F(WholeFileTest, ReplacesAFileOrALinkWithANewFileOfItsOwn)
+{
+    const QByteArray target = Path("fflist \x93\xfa.txt");
+    const QByteArray victim = Path("victim");
+    const struct {
+        const char* before;  // "absent", "executable" or "link"
+        FileAccess access;
+        mode_t mode;
+    } cases[] = {
+        {"absent", FileAccess::Ordinary, static_cast<mode_t>(0666 & ~Umask())},
+        {"executable", FileAccess::OwnerOnly, static_cast<mode_t>(0600 & ~Umask())},
+        {"link", FileAccess::OwnerOnly, static_cast<mode_t>(0600 & ~Umask())},
+        {"link", FileAccess::Ordinary, static_cast<mode_t>(0666 & ~Umask())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        ::unlink(target.constData());
+        Put(victim, "#!/bin/sh\necho victim\n", 0755);
+        if (QByteArray(c.before) == "executable") {
+            Put(target, "#!/bin/sh\necho old\n", 0755);
+        } else if (QByteArray(c.before) == "link") {
+            ASSERT_EQ(::symlink(victim.constData(), target.constData()), 0);
+        }
+
+        ASSERT_EQ(platform::WriteWholeFile(target, "new\r\n", c.access), WholeFileResult::Written);
+
+        struct stat st {};
+        ASSERT_EQ(::lstat(target.constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(Read(target), "new\r\n");
+        EXPECT_EQ(Read(victim), "#!/bin/sh\necho victim\n");
+        EXPECT_EQ(Entries(), (std::set<std::string>{"fflist \x93\xfa.txt", "victim"}));
+    }
+}
+
+// A save that cannot be made leaves the old file as it was and no temporary file behind.
+TEST_F(WholeFileTest, AFailedSaveLeavesTheOldFileAndNothingElse)
+{
+    Put(Path("a file"), "a file\n");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("a folder")));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("read-only")));
+    Put(Path("read-only/list.txt"), "old list\n");
+    ASSERT_EQ(::chmod(Path("read-only").constData(), 0555), 0);
+    Put(Path("list.txt"), "old list\n");
+    const bool root = ::geteuid() == 0;
+
+    // Past this size a write fails as on a full disk (EFBIG; the signal is ignored meanwhile).
+    struct FileSizeLimit {
+        explicit FileSizeLimit(rlim_t bytes)
+        {
+            ::getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit limit = saved;
+            limit.rlim_cur = bytes;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            previous = std::signal(SIGXFSZ, SIG_IGN);
+        }
+        ~FileSizeLimit()
+        {
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+        }
+        rlimit saved {};
+        void (*previous)(int) = nullptr;
+    };
+
+    const struct {
+        const char* what;
+        QByteArray path;
+        WholeFileResult result;
+        bool skip;
+    } cases[] = {
+        {"missing folder", Path("missing/list.txt"), WholeFileResult::CannotCreate, false},
+        {"a file as the folder", Path("a file/list.txt"), WholeFileResult::CannotCreate, false},
+        {"a folder at the name", Path("a folder"), WholeFileResult::CannotCreate, false},
+        // chmod does not keep root out; the program tests cover that case as another user.
+        {"read-only folder", Path("read-only/list.txt"), WholeFileResult::CannotCreate, root},
+        {"full disk", Path("list.txt"), WholeFileResult::WriteFailed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.skip)
+            continue;
+        const std::set<std::string> before = Entries();
+        const QByteArray bytes(64 * 1024, 'x');
+        std::optional<FileSizeLimit> limit;
+        if (c.result == WholeFileResult::WriteFailed)
+            limit.emplace(4096);
+        EXPECT_EQ(platform::WriteWholeFile(c.path, bytes, FileAccess::Ordinary), c.result);
+        limit.reset();
+        EXPECT_EQ(Entries(), before);
+        EXPECT_EQ(QDir(dir_.filePath(QStringLiteral("read-only"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("list.txt")});
+    }
+    EXPECT_EQ(Read(Path("list.txt")), "old list\n");
+    EXPECT_EQ(Read(Path("a file")), "a file\n");
+}
+
+TEST_F(WholeFileTest, FailuresThrowTheTextsTheUserSees)
+{
+    const QByteArray path = Path("missing/\x1b[31mred\n.txt");
+    try {
+        platform::WriteWholeFileOrThrow(path, "x", FileAccess::Ordinary);
+        ADD_FAILURE() << "no failure";
+    } catch (const platform::PlatformError& e) {
+        EXPECT_EQ(e.text(), platform::CannotCreateFileText(dir_.path() + QStringLiteral("/missing/?[31mred?.txt")));
+    }
+}
+
+TEST_F(WholeFileTest, ReadingAFifoDoesNotWaitAndAMissingFileIsReported)
+{
+    const QByteArray fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    QByteArray bytes = "kept";
+    EXPECT_EQ(platform::ReadWholeFile(fifo, bytes), platform::ReadResult::Read);
+    EXPECT_EQ(bytes, QByteArray());
+    bytes = "kept";
+    EXPECT_EQ(platform::ReadWholeFile(Path("missing"), bytes), platform::ReadResult::CannotOpen);
+    EXPECT_EQ(bytes, "kept");
+}
+
+TEST(DisplayNameTest, ControlCharactersBecomeQuestionMarksAndNothingElseChanges)
+{
+    const struct {
+        QByteArray in;
+        QByteArray out;
+    } cases[] = {
+        {"zz\n*\thuge\t4096", "zz?*?huge?4096"},
+        {"\x1b[2J\r\x7f", "?[2J??"},
+        {"\x83\x65\x83\x58\x83\x67 \xe6\x97\xa5 ~", "\x83\x65\x83\x58\x83\x67 \xe6\x97\xa5 ~"},
+        {QByteArray("a\0b", 3), "a?b"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::ControlsAsQuestionMarks(c.in), c.out) << c.in.toHex().constData();
+        EXPECT_EQ(platform::NameForMessage(c.in), QString::fromUtf8(c.out));
+    }
+}
+
+}  // namespace
