@@ -256,17 +256,17 @@ std::vector<std::string> ListingOrder(const std::string& folder)
 TEST(CountFolderTest, AFolderMovedDuringADeepWalkIsNotReenteredThroughItsNewParent)
 {
     TempTree temp;
-    MakeDir(temp / "top");
+    MakeFolder(temp / "top");
     MakeChain(temp / "top", 70, "d", 0);
     std::string deep = temp / "top";
     for (int i = 0; i < 70; ++i)
         deep += "/d";
-    MakeDir(temp / "stranger");
+    MakeFolder(temp / "stranger");
     for (const char* name : {"m0", "m1", "m2"}) {
-        MakeDir(deep + "/" + name);
+        MakeFolder(deep + "/" + name);
         for (const char* file : {"x0", "x1", "x2"})
             WriteFile(deep + "/" + name + "/" + file, 1);
-        MakeDir(temp / "stranger/" + name);
+        MakeFolder(temp / "stranger/" + name);
         WriteFile(temp / "stranger/" + name + "/x0", 1000);
     }
     for (const char* name : {"f0", "f1", "f2", "f3", "f4"}) {
