@@ -2,37 +2,37 @@
 
 #include "measure/Walk.h"
 
+#include <charconv>
+
 namespace measure {
 namespace {
 
 class Lines : public FileSink {
 public:
-    Lines(std::vector<std::string>& lines, const FileLineFormat& format)
-        : lines_(lines), format_(format) {}
+    Lines(LineBuffer& lines, const FileLineFormat& format) : lines_(lines), format_(format) {}
 
-    // The option is asked anew for every file, so a change while the walk runs holds from
-    // the next file on.
     void FileFound(const WalkedFile& file) override
     {
-        std::string line(file.path);
-        if (format_.detailsChosen && format_.detailsChosen()) {
-            line += ", ";
-            line += std::to_string(file.length);
-            line += ", ";
-            line += format_.timeText(file.modified);
-        }
-        lines_.push_back(std::move(line));
+        lines_.Add(file.path);
+        if (!format_.detailsChosen || !format_.detailsChosen())
+            return;
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, file.length).ptr;
+        lines_.Extend(", ");
+        lines_.Extend(std::string_view(digits, static_cast<size_t>(end - digits)));
+        lines_.Extend(", ");
+        format_.appendTimeText(lines_, file.modified);
     }
 
 private:
-    std::vector<std::string>& lines_;
+    LineBuffer& lines_;
     const FileLineFormat& format_;
 };
 
 }  // namespace
 
-void ListFolderFiles(const std::string& folderPath, std::vector<std::string>& lines,
-                     const FileLineFormat& format, WalkControl& control)
+void ListFolderFiles(const std::string& folderPath, LineBuffer& lines, const FileLineFormat& format,
+                     WalkControl& control)
 {
     Lines sink(lines, format);
     Walk(folderPath, sink, control);

@@ -1,6 +1,7 @@
 #include "measure/CountFolder.h"
 #include "measure/FileSizOnDisk.h"
 #include "measure/ListFolderFiles.h"
+#include "ui/Reports.h"
 #include "measure_fixture.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,7 @@ TEST(CountFolderTest, ATopFolderThatIsALinkCountsNothing)
     WriteFile(temp / "big/file", 5000);
     ASSERT_EQ(::symlink((temp / "big").c_str(), (temp / "b").c_str()), 0);
     EXPECT_EQ(Count(temp / "b"), measure_test::Totals{});
-    std::vector<std::string> lines;
+    measure::LineBuffer lines;
     EntryControl goOn;
     measure::ListFolderFiles(temp / "b", lines, {}, goOn);
     EXPECT_TRUE(lines.empty());
@@ -145,7 +146,7 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMore)
     const bool counting = std::string(c.walk) == "count";
     int64_t bytes = 0;
     int32_t files = 0;
-    std::vector<std::string> lines;
+    measure::LineBuffer lines;
     int pumps = 0;
     size_t seenAtStop = 0;
     const int descriptorsBefore = OpenDescriptorCount();
@@ -159,8 +160,7 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMore)
     if (counting)
         measure::CountFolder(temp.root(), bytes, files, false, control);
     else
-        measure::ListFolderFiles(temp.root(), lines, {[] { return true; }, [](time_t) { return "t"; }},
-                                 control);
+        measure::ListFolderFiles(temp.root(), lines, ui::FileListLineFormat([] { return true; }), control);
     const bool stillSet = control.stop;
 
     EXPECT_TRUE(stillSet);
@@ -187,9 +187,10 @@ TEST(CountFolderTest, FileThatVanishesIsPassedOver)
     for (const char* name : {"a", "b", "c", "d", "e"})
         WriteFile(temp / name, 10);
     // The walk lists in the file system's order; learn it the same way.
-    std::vector<std::string> order;
+    measure::LineBuffer listed;
     EntryControl goOn;
-    measure::ListFolderFiles(temp.root(), order, {}, goOn);
+    measure::ListFolderFiles(temp.root(), listed, {}, goOn);
+    const std::vector<std::string> order = LinesOf(listed);
     ASSERT_EQ(order.size(), 5u);
 
     int pumps = 0;

@@ -3,13 +3,19 @@
 // and checked without the main window. Lines are bytes: UTF-8 text around the raw name and
 // path bytes of each row, which are never decoded and re-encoded; only their control
 // characters are written as '?' (platform/DisplayName.h), so that one line is one row.
+#include "measure/LineBuffer.h"
+#include "measure/ListFolderFiles.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <unordered_map>
 
 namespace ui {
 
@@ -43,21 +49,42 @@ QString ResultListCaption();
 // "[ caption (measure : B  KB  MB  GB)( path ) ]" for one selected row of the file list.
 QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk);
 
-// The time text of a file line: the file's last-write time as the local DOS stamp (even
-// seconds, 1980 to 2107) in the user's short date and long time; the date alone at midnight.
-std::string FileTimeText(time_t modified);
+// The time texts of file lines: a last-write time as the local DOS stamp (even seconds, 1980
+// to 2107) in the user's short date and long time; the date alone at midnight. Each distinct
+// date and time is formatted once: the fields come from the stamp (localtime_r), so no local
+// QDateTime is made, which would look the time zone up again for every file.
+class FileTimeTexts;
 
-// Sorts a file list: every header line (beginning with '[') before every file line, each
-// group ascending by the locale's case-insensitive collation of its UTF-8 text.
-void SortFileList(QList<QByteArray>& lines);
+// The file list's line format: the details as `detailsChosen` answers for each file, the time
+// texts as FileTimeTexts writes them.
+measure::FileLineFormat FileListLineFormat(std::function<bool()> detailsChosen);
+
+class FileTimeTexts {
+public:
+    void AppendTo(measure::LineBuffer& lines, time_t modified);
+
+private:
+    std::unordered_map<uint16_t, std::string> dates_;
+    std::unordered_map<uint16_t, std::string> times_;
+};
+
+// The text of a file list: its lines sorted, every header line (beginning with '[') before
+// every file line, each group ascending by the locale's case-insensitive collation of its
+// UTF-8 text (lines the collation holds equal by their bytes), each line ended by CR LF.
+QByteArray SortedFileListText(const measure::LineBuffer& lines);
 
 // The caption of a file list viewer: "一覧 " and its first display line.
 QString FileListCaption(const QString& firstDisplayLine);
 
 // The unattended save of a result list: switches the viewer to plain text and writes its
-// bytes to the program's folder as MakeDateTimeStamp(now) + ".txt", whole or not at all,
-// replacing a file (or a link) of that name. Returns the path. PlatformError
-// (CannotCreateFileText(path) / StreamWriteErrorText()) when it cannot be written.
+// bytes as MakeDateTimeStamp(now) + ".txt" to usr::SaveFolder(ResultList) (the program's folder,
+// or the user's documents folder), whole or not at all, replacing a file (or a link) of that
+// name. Returns the path. PlatformError (CannotCreateFileText(path) / StreamWriteErrorText())
+// when it cannot be written.
 QByteArray SaveResultList(TForm2& viewer, const QDateTime& now);
+
+// Prints a saved file's path and a line end on standard output, so that whoever started an
+// unattended run learns where its list went.
+void PrintSavedPath(const QByteArray& path);
 
 }  // namespace ui

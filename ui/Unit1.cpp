@@ -389,6 +389,7 @@ QByteArray TForm1::Button4Click()
         return {};
     // The file is named after the time of the save, which may be a second past the title's.
     const QByteArray saved = ui::SaveResultList(*viewer, platform::CurrentDateTime());
+    ui::PrintSavedPath(saved);
     if (morvik::AutoMode == 1)
         morvik::AutoMode = 0;
     return saved;
@@ -396,11 +397,11 @@ QByteArray TForm1::Button4Click()
 
 void TForm1::Button3Click()
 {
-    QList<QByteArray> lines;
+    measure::LineBuffer lines;
     bool anySelected = false;
     {
         ui::WalkPass pass(passes_, ui::PassKind::FileList, *ListView1->folderModel());
-        lines = ListSelectedFiles(pass, anySelected);
+        anySelected = ListSelectedFiles(pass, lines);
         if (pass.closing())
             return;  // the window is going: nothing more to show
     }
@@ -409,35 +410,35 @@ void TForm1::Button3Click()
                                  QStringLiteral("ファイル一覧を作成するフォルダを選んでネ！"));
         return;
     }
-    {
-        usr::BusyCursorScope busy;
-        ui::SortFileList(lines);
-    }
+    usr::BusyCursorScope busy;
+    // The header lines have theirs already; the time texts hold none.
+    platform::ControlsAsQuestionMarksInPlace(lines.bytes());
+    QByteArray text = ui::SortedFileListText(lines);
+    lines = {};  // the sorted text is all the viewer needs
+    busy.end();
     QApplication::beep();
-    ui::OpenReportViewer(this, lines, ui::FileListCaption);
+    ui::OpenReportViewerWithText(this, std::move(text), ui::FileListCaption);
 }
 
 // The header line and file lines of every selected row, by position up to the row count at
-// the start, until the pass ends.
-QList<QByteArray> TForm1::ListSelectedFiles(ui::WalkPass& pass, bool& anySelected)
+// the start, until the pass ends. False when no row was selected.
+bool TForm1::ListSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines)
 {
     const int rowCount = ListView1->rowCount();
     // Asked for every file, so a change of the option during the walk holds from the next file.
-    const measure::FileLineFormat format{[this] { return RadioButton5->isChecked(); },
-                                         ui::FileTimeText};
-    QList<QByteArray> lines;
+    const measure::FileLineFormat format =
+        ui::FileListLineFormat([this] { return RadioButton5->isChecked(); });
+    bool anySelected = false;
     for (int i = 0; i < rowCount && !pass.ended(); ++i) {
         if (!ListView1->isRowSelected(i))
             continue;
         anySelected = true;
         const ui::ReportRow row = ReportRowAt(*ListView1, i, CurrentFolder());
-        lines.append(ui::FileListHeaderLine(row, morvik::SizeMode));
-        std::vector<std::string> files;
-        measure::ListFolderFiles(row.path.toStdString(), files, format, pass);
-        for (const std::string& file : files)
-            lines.append(platform::ControlsAsQuestionMarks(QByteArray::fromStdString(file)));
+        const QByteArray header = ui::FileListHeaderLine(row, morvik::SizeMode);
+        lines.Add(std::string_view(header.constData(), static_cast<size_t>(header.size())));
+        measure::ListFolderFiles(row.path.toStdString(), lines, format, pass);
     }
-    return lines;
+    return anySelected;
 }
 
 void TForm1::FolderOpen1Click()

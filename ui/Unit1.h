@@ -21,6 +21,10 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 
+namespace measure {
+class LineBuffer;
+}  // namespace measure
+
 namespace ui {
 class DirectoryListBox;
 class DriveComboBox;
@@ -132,7 +136,7 @@ private:
     void RequestEnd();
     bool AutoSearchExe();
     void CountRows(ui::WalkPass& pass);
-    QList<QByteArray> ListSelectedFiles(ui::WalkPass& pass, bool& anySelected);
+    bool ListSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines);
 
     QList<QByteArray> parameters_;
     ui::TForm2* form2_ = nullptr;

@@ -6,6 +6,7 @@
 #include "usr/AssociatedApp.h"
 #include "usr/ProgramFolder.h"
 #include "usr/ReadMeFile.h"
+#include "usr/SaveFolder.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -138,7 +139,7 @@ void TForm2::N1Click() { QGuiApplication::clipboard()->setText(platform::Display
 
 void TForm2::Memo1Click()
 {
-    const QByteArray path = usr::BesideProgram(QByteArrayLiteral("fflist.txt"));
+    const QByteArray path = usr::SavePath(usr::SavedFile::HandedFile, QByteArrayLiteral("fflist.txt"));
     SetPlainText(true);
     SaveToFile(path, platform::FileAccess::OwnerOnly);
     handedPath_ = path;
@@ -146,9 +147,9 @@ void TForm2::Memo1Click()
     usr::OpenWithAssociatedApp(path);
 }
 
-void TForm2::SetTextBytes(const QByteArray& bytes)
+void TForm2::SetTextBytes(QByteArray bytes)
 {
-    bytes_ = bytes;
+    bytes_ = std::move(bytes);
     const QString text = platform::DisplayText(bytes_);
     SetTabStopsFrom(text);
     RichEdit1->setPlainText(text);
@@ -282,9 +283,14 @@ QByteArray JoinLinesCrLf(const QList<QByteArray>& lines)
 TForm2* OpenReportViewer(QWidget* mainWindow, const QList<QByteArray>& lines,
                          const CaptionMaker& captionMaker)
 {
+    return OpenReportViewerWithText(mainWindow, JoinLinesCrLf(lines), captionMaker);
+}
+
+TForm2* OpenReportViewerWithText(QWidget* mainWindow, QByteArray text, const CaptionMaker& captionMaker)
+{
     auto* viewer = new TForm2(mainWindow);
     PlaceBesideMainWindow(*viewer, *mainWindow);
-    viewer->SetTextBytes(JoinLinesCrLf(lines));
+    viewer->SetTextBytes(std::move(text));
     BringToFront(*viewer);
     // The first display line exists only once the control has its width, that is once shown;
     // the caption follows before anything is painted.
