@@ -9,10 +9,9 @@
 // --events runs inside an offscreen QApplication with the message processing the window
 // uses, and reports the longest gap between two dispatches seen during the counts.
 // --peak-memory reports the process's peak resident size (VmHWM) at the end.
+#include "bench/pumping_control.h"
 #include "measure/CountFolder.h"
 #include "measure/DirSearch.h"
-#include "measure/Walk.h"
-#include "platform/MessagePump.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,17 +78,6 @@ std::vector<std::string> ListSubfolders(const std::string& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// The message processing the window's control does once per entry (a clock read between
-// dispatches; without --events there is no application to dispatch to). Nothing stops it.
-class PumpingControl : public measure::WalkControl {
-public:
-    bool GoOn() override
-    {
-        platform::ProcessPendingMessages();
-        return true;
-    }
-};
 
 void CountAll(const std::string& folder, bool onDisk)
 {

@@ -17,13 +17,12 @@
 //
 // Then the memory of one detailed list: the resident size before the list, with its viewer
 // open, and after the viewer has been closed.
+#include "bench/pumping_control.h"
 #include "measure/ListFolderFiles.h"
-#include "measure/Walk.h"
-#include "platform/MessagePump.h"
 #include "platform/Regional.h"
-#include "ui/Reports.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
+#include "ui/Reports.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -164,16 +163,6 @@ double FileList(TForm1& form, QByteArray* text)
     delete viewer;
     return seconds;
 }
-
-// The message processing the window's pass does once per entry; nothing stops it.
-class PumpingControl : public measure::WalkControl {
-public:
-    bool GoOn() override
-    {
-        platform::ProcessPendingMessages();
-        return true;
-    }
-};
 
 // One list made step by step, as Button3Click makes it.
 void Steps(TForm1& form, bool details)
