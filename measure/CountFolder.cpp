@@ -8,7 +8,10 @@ namespace {
 
 class Totals : public FileSink {
 public:
-    Totals(int64_t& bytes, int32_t& files) : bytes_(bytes), files_(files) {}
+    Totals(int64_t& bytes, int32_t& files, int32_t& unreadable)
+        : bytes_(bytes), files_(files), unreadable_(unreadable)
+    {
+    }
 
     bool FolderStarted() override { return morvik::SizeMode; }
 
@@ -20,16 +23,25 @@ public:
         bytes_ += onDisk ? file.diskBytes : file.length;
     }
 
+    void FolderNotRead() override { ++unreadable_; }
+
 private:
     int64_t& bytes_;
     int32_t& files_;
+    int32_t& unreadable_;
 };
 
 }  // namespace
 
 void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files)
 {
-    Totals totals(bytes, files);
+    int32_t unreadable = 0;
+    CountFolder(folderPath, bytes, files, unreadable);
+}
+
+void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files, int32_t& unreadableFolders)
+{
+    Totals totals(bytes, files, unreadableFolders);
     Walk(folderPath, totals);
 }
 

@@ -11,5 +11,7 @@ namespace measure {
 // every level as soon as StopRequested is seen set, leaving it set. A folder that cannot be
 // read adds nothing. `folderPath` never ends in '/' (except the root itself).
 void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files);
+// The same, adding to `unreadableFolders` each folder of the tree that could not be read.
+void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files, int32_t& unreadableFolders);
 
 }  // namespace measure

@@ -6,8 +6,10 @@
 // enclosing folder then fetches its next entry and, if there is one, does the same); skip
 // "." and ".."; walk a directory to its end; hand anything else to the sink as a file.
 // Symbolic links are files (never followed), FIFOs and devices are files (never opened). A
-// folder that cannot be opened adds nothing, and a top folder that is a link is one of them; a failed read ends that folder's listing; an
-// entry that vanished before it was examined is passed over.
+// folder that cannot be opened adds nothing (the sink hears of it unless it vanished), and a
+// top folder that is a link is one of them; a failed read ends that folder's listing; an
+// entry that vanished before it was examined is passed over. No walk enters a mount of a
+// kernel pseudo file system (platform::ExamineFolder), the top folder included.
 //
 // Paths longer than PATH_MAX and trees thousands of levels deep are walked fully: every
 // folder is opened relative to its parent's descriptor, and below the first levels a
@@ -35,6 +37,8 @@ public:
     // file of that folder (the count reads SizeMode here, once per folder level).
     virtual bool FolderStarted() = 0;
     virtual void FileFound(const WalkedFile& file, bool folderSetting) = 0;
+    // A folder of the tree that could not be opened (no right to it, say); it adds nothing.
+    virtual void FolderNotRead() {}
 };
 
 // Walks `folderPath` (which may end in '/' only when it is the root) and hands every file of

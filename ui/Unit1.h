@@ -134,6 +134,7 @@ private:
     void ReadCommandLine();
     void RequestEnd();
     bool AutoSearchExe();
+    void ReportUnreadableFolders() const;
 
     QList<QByteArray> parameters_;
     ui::TForm2* form2_ = nullptr;
