@@ -1,5 +1,8 @@
 #include "app/InfoOptions.h"
 
+#include "usr/ReadMeFile.h"
+
+#include <QByteArray>
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +17,7 @@ const char kUsageText[] =
     "\n"
     "  フォルダ    そのフォルダを開いて起動します。\n"
     "  /S          起動後すぐにディスク上のサイズを集計し、結果一覧を\n"
-    "              YYYY-MMDD_hhmmss.txt として保存します。\n"
+    "              YYYY-MMDD_hhmmss.txt として保存して、そのパスを表示します。\n"
     "  /SE         /S と同じ処理のあと、20 秒のカウントダウンを経てシステムの電源を切ります。\n"
     "              カウントダウン中にどちらかの開始ボタンを押すと中止します。\n"
     "  --help      この説明を表示して終了します。\n"
@@ -23,16 +26,32 @@ const char kUsageText[] =
     "/S と /SE の大文字・小文字は区別しません。ディスプレイがないとき (cron など) は\n"
     "ウィンドウを出さずに集計し、保存が済むと終了します。\n"
     "\n"
+    "結果一覧はプログラムと同じフォルダに保存します。インストールしたプログラムや、\n"
+    "そのフォルダに書き込めないときは、ドキュメントフォルダの Morvik/ に保存します。\n"
+    "\n"
     "終了ステータス: 0 正常終了。1 フォルダが存在しない、スイッチが違う、\n"
     "結果一覧を保存できなかった、電源を切る要求が拒否された、など。\n"
     "\n"
     "詳しくは man Morvik をご覧ください。\n";
 
+const char kReadMeLabel[] = "説明書: ";
+
 const char kVersionText[] = "Morvik " MORVIK_VERSION "\n";
 
-int Print(const char* text)
+// The usage, then where the ReadMe is, when there is one.
+QByteArray UsageText()
 {
-    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0)
+    QByteArray text(kUsageText);
+    const QByteArray readMe = usr::FoundReadMePath();
+    if (!readMe.isEmpty())
+        text += kReadMeLabel + readMe + '\n';
+    return text;
+}
+
+int Print(const QByteArray& text)
+{
+    const auto size = static_cast<size_t>(text.size());
+    if (std::fwrite(text.constData(), 1, size, stdout) != size || std::fflush(stdout) != 0)
         return 1;
     return 0;
 }
@@ -44,7 +63,7 @@ bool AnswerInfoOption(int argc, char** argv, int& status)
     if (argc < 2)
         return false;
     if (std::strcmp(argv[1], "--help") == 0) {
-        status = Print(kUsageText);
+        status = Print(UsageText());
         return true;
     }
     if (std::strcmp(argv[1], "--version") == 0) {

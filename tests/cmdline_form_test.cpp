@@ -17,6 +17,7 @@
 #include "usr/ProgramFolder.h"
 
 #include "tests/test_support.h"
+#include "tests/user_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -431,6 +432,8 @@ TEST_F(FormTest, AFailedSaveEndsTheRunBeforeTheCountdown)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     usr::ScopedProgramFolderOverride unwritable(notAFolder);
+    // Nor can the documents folder be made, under a home that is a file.
+    test_support::ScopedUserFolders homeIsAFile(notAFolder);
     auto form = Start({"<root>", "/SE"});
 
     Activate(*form);

@@ -67,6 +67,7 @@ struct Outcome {
     int exitCode = -1;
     bool crashed = false;
     QString standardError;
+    QByteArray standardOutput;
 };
 
 class ProgramTest : public ::testing::Test {
@@ -91,11 +92,16 @@ protected:
         return program;
     }
 
-    // `inChild` runs in the started process before the program (limits, another user).
+    // `inChild` runs in the started process before the program (limits, another user); `home`,
+    // when given, is the user's home folder there.
     Outcome Run(const QString& program, const QStringList& arguments, Screen screen,
-                const std::function<void()>& inChild = {})
+                const std::function<void()>& inChild = {}, const QString& home = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!home.isEmpty()) {
+            env.insert(QStringLiteral("HOME"), home);
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        }
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -124,6 +130,7 @@ protected:
         outcome.crashed = process.exitStatus() != QProcess::NormalExit;
         outcome.exitCode = process.exitCode();
         outcome.standardError = QString::fromUtf8(process.readAllStandardError());
+        outcome.standardOutput = process.readAllStandardOutput();
         return outcome;
     }
 
@@ -180,6 +187,7 @@ TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
                         .match(saved[0]).hasMatch())
             << saved[0].toStdString();
         QFile file(QFileInfo(program).dir().filePath(saved[0]));
+        EXPECT_EQ(outcome.standardOutput, QFile::encodeName(file.fileName()) + '\n');
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QList<QByteArray> lines = file.readAll().split('\n');
         ASSERT_EQ(lines.size(), 5);  // title, columns, two rows, nothing after the last line end
@@ -203,8 +211,9 @@ TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
 }
 
 // The saved list is written whole or not at all: into a folder the program may not write in
-// and onto a disk that fills up half way, the error is shown, and neither a file of the list's
-// name nor a temporary one is left.
+// (nor in the documents folder under it that it falls back to) and onto a disk that fills up
+// half way, the error is shown, and neither a file of the list's name nor a temporary one is
+// left.
 TEST_F(ProgramTest, SlashSThatCannotSaveSaysWhyAndLeavesNoFile)
 {
     // Another user than root, for whom a folder without write permission is read-only.
@@ -232,12 +241,17 @@ TEST_F(ProgramTest, SlashSThatCannotSaveSaysWhyAndLeavesNoFile)
             if (c.folderMode == 0555 && ::geteuid() == 0 &&
                 (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
                 ::_exit(125);
-        });
+        }, folder);
 
         EXPECT_FALSE(outcome.crashed);
         EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.standardOutput.isEmpty());
         EXPECT_TRUE(outcome.standardError.contains(QString::fromUtf8(c.says)))
             << outcome.standardError.toStdString();
+        if (c.folderMode == 0555) {
+            EXPECT_TRUE(outcome.standardError.contains(folder + QStringLiteral("/Documents/Morvik/")))
+                << "names the place tried: " << outcome.standardError.toStdString();
+        }
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
         ::chmod(QFile::encodeName(folder).constData(), 0755);
     }

@@ -77,12 +77,55 @@ case_program() {
   run_bare "$stage/bin/Morvik" --help >"$scratch/out"
   grep -q -- "--version" "$scratch/out" || fail "--help does not name --version"
   grep -q "/SE" "$scratch/out" || fail "--help does not name /SE"
+  # The installed program finds its ReadMe in the installed documents folder.
+  grep -qx "説明書: $stage/bin/../share/doc/morvik/MorvikRM.txt" "$scratch/out" ||
+    fail "--help names no installed ReadMe: $(tail -n 1 "$scratch/out")"
 
   status=0
   (cd "$scratch" && run_bare "$stage/bin/Morvik" --helpful) >"$scratch/out" 2>"$scratch/err" || status=$?
   err="$(cat "$scratch/err")"
   [ "$status" -eq 1 ] || fail "--helpful ended with status $status"
   [[ "$err" == *"[ --helpful ]"*"が存在しません。終了します。"* ]] || fail "--helpful got '$err'"
+}
+
+# FOLDER /S without a display, run by `user` (empty: the one running the test) with the home
+# `home`: the list is saved under that home's documents folder, whose path alone is printed.
+check_unattended_run() {
+  local user="$1" home="$2" tree="$scratch/tree" status=0 saved
+  local as=()
+  [ -z "$user" ] || as=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
+  (cd "$scratch" && "${as[@]}" env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 HOME="$home" \
+    "$stage/bin/Morvik" "$tree" /S) >"$scratch/out" 2>"$scratch/err" || status=$?
+  [ "$status" -eq 0 ] || fail "${user:-$(id -un)}: /S ended with status $status: $(cat "$scratch/err")"
+  saved="$(cat "$scratch/out")"
+  [[ "$saved" =~ ^"$home"/Documents/Morvik/[0-9]{4}-[0-9]{4}_[0-9]{6}\.txt$ ]] ||
+    fail "${user:-$(id -un)}: printed '$saved'"
+  [ -f "$saved" ] || fail "$saved was not saved"
+  [ "$(stat -c %U "$saved")" = "$(id -un ${user:+"$user"})" ] || fail "$saved belongs to another user"
+  grep -q "	alpha	" "$saved" && grep -q "	beta	" "$saved" || fail "$saved lacks the rows: $(cat "$saved")"
+  diff <(expected_files) <(installed_files "$stage") || fail "the run wrote into the installed tree"
+}
+
+# The installed program saves its list under the user's documents folder, also for root, who
+# could write beside it but must not litter the program's folder; an unprivileged user is tried
+# only when the test runs as root.
+case_unattended() {
+  install_staged
+  chmod 755 "$scratch"
+  mkdir -p "$scratch/tree/alpha/deep" "$scratch/tree/beta"
+  head -c 5000 /dev/zero >"$scratch/tree/alpha/deep/two.bin"
+  echo x >"$scratch/tree/beta/one.txt"
+  mkdir "$scratch/own-home"
+  check_unattended_run "" "$scratch/own-home"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "not root: the run as another user is left out"
+    return
+  fi
+  need setpriv
+  id nobody >/dev/null 2>&1 || skip "there is no user nobody"
+  mkdir "$scratch/nobody-home"
+  chown nobody "$scratch/nobody-home"
+  check_unattended_run nobody "$scratch/nobody-home"
 }
 
 # cpack makes a package that names its libraries and the font, and that dpkg installs into

@@ -3,6 +3,7 @@
 #include "platform/Regional.h"
 #include "tests/reports_env.h"
 #include "tests/test_support.h"
+#include "tests/user_folders.h"
 #include "ui/FolderTable.h"
 #include "ui/Reports.h"
 #include "ui/Unit2.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -303,15 +305,30 @@ TEST_F(Viewer, ToTheEditorReplacesAnExecutableFileOrALinkWithAPrivateFile)
     }
 }
 
-TEST_F(Viewer, ToTheEditorInAFolderThatCannotHoldFilesFailsBeforeStartingAnything)
+// A program folder that cannot be written hands the file from the cache folder; when that
+// cannot be made either, the failure names it and nothing is started.
+TEST_F(Viewer, ToTheEditorFromTheCacheFolderWhenTheProgramFolderCannotHoldFiles)
 {
     const QString notAFolder = Beside("program");
     WriteFile(notAFolder, "a regular file\n");
     usr::ScopedProgramFolderOverride unwritable(notAFolder);
+    const QString home = Beside("home");
     TForm2 viewer;
     viewer.SetTextBytes("text\r\n");
+    {
+        test_support::ScopedUserFolders userFolders(home);
+        viewer.Memo1Click();
+        const QString handed = home + QStringLiteral("/.cache/") + QCoreApplication::applicationName() +
+                               QStringLiteral("/fflist.txt");
+        ASSERT_EQ(recorder.starts.size(), 1u);
+        EXPECT_EQ(recorder.starts[0].args, QList<QByteArray>{QFile::encodeName(handed)});
+        EXPECT_EQ(ReadFile(handed), "text\r\n");
+    }
+    recorder.starts.clear();
 
-    const QString expected = platform::CannotCreateFileText(notAFolder + QStringLiteral("/fflist.txt"));
+    test_support::ScopedUserFolders homeIsAFile(notAFolder);
+    const QString expected = platform::CannotCreateFileText(
+        notAFolder + QStringLiteral("/.cache/") + QCoreApplication::applicationName() + QStringLiteral("/fflist.txt"));
     EXPECT_EQ(ThrownText([&viewer] { viewer.Memo1Click(); }), expected);
     viewer.Memo1->trigger();  // through the menu: the default error handling shows it
     EXPECT_EQ(recorder.boxes, (std::vector<Box>{{BoxKind::Failure, expected + QLatin1Char('.')}}));
@@ -507,7 +524,9 @@ TEST_F(Reports, SavedResultListHoldsTheViewersBytesUnderItsTimeStamp)
     }
 }
 
-TEST_F(Reports, ResultListSaveIntoAnUnusableFolderFailsAndLosesNothing)
+// A program folder that cannot be written: the list goes to the documents folder; when that
+// cannot be made either, the failure names the path tried and nothing is lost.
+TEST_F(Reports, ResultListSaveFromAnUnusableFolderGoesToTheDocumentsFolder)
 {
     QTemporaryDir folder;
     const QString notAFolder = folder.path() + QStringLiteral("/Morvik");
@@ -515,9 +534,17 @@ TEST_F(Reports, ResultListSaveIntoAnUnusableFolderFailsAndLosesNothing)
     usr::ScopedProgramFolderOverride programFolder(notAFolder);
     TForm2 viewer;
     viewer.SetTextBytes("title\r\n");
+    {
+        const QString home = folder.path() + QStringLiteral("/home");
+        test_support::ScopedUserFolders userFolders(home);
+        const QString saved = home + QStringLiteral("/Documents/Morvik/2008-1130_090507.txt");
+        EXPECT_EQ(ui::SaveResultList(viewer, at), QFile::encodeName(saved));
+        EXPECT_EQ(ReadFile(saved), "title\r\n");
+    }
 
+    test_support::ScopedUserFolders homeIsAFile(notAFolder);
     EXPECT_EQ(ThrownText([&] { ui::SaveResultList(viewer, at); }),
-              QStringLiteral("ファイル %1/2008-1130_090507.txt を作成できません").arg(notAFolder));
+              QStringLiteral("ファイル %1/Documents/Morvik/2008-1130_090507.txt を作成できません").arg(notAFolder));
     EXPECT_EQ(ReadFile(notAFolder), "the program");
     EXPECT_EQ(viewer.TextBytes(), "title\r\n");
 }

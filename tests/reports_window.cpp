@@ -7,6 +7,7 @@
 #include "platform/Regional.h"
 #include "tests/reports_env.h"
 #include "tests/test_support.h"
+#include "tests/user_folders.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
 #include "ui/Unit1.h"
@@ -389,7 +390,7 @@ TEST_F(ResultListWindow, AShiftJisNameReadsAsJapaneseButIsSavedAsItsBytes)
     EXPECT_EQ(ReadFile(saved), viewer->TextBytes());
 }
 
-TEST_F(ResultListWindow, AProgramFolderThatCannotBeWrittenGivesThePlatformErrorAndLosesNothingElse)
+TEST_F(ResultListWindow, NoFolderThatCanBeWrittenGivesThePlatformErrorAndLosesNothingElse)
 {
     MakeTwoFolders();
     const QString notAFolder = Program(QStringLiteral("Morvik"));
@@ -399,12 +400,15 @@ TEST_F(ResultListWindow, AProgramFolderThatCannotBeWrittenGivesThePlatformErrorA
         file.write("the program");
     }
     usr::ScopedProgramFolderOverride unwritable(notAFolder);
+    // Nor can the documents folder be made, under a home that is a file.
+    test_support::ScopedUserFolders homeIsAFile(notAFolder);
     morvik::AutoMode = 1;
 
     form_->Button4->click();
     EXPECT_EQ(recorder_.boxes,
               (std::vector<Box>{{BoxKind::Failure,
-                                 QStringLiteral("ファイル %1/2008-1130_090508.txt を作成できません.").arg(notAFolder)}}));
+                                 QStringLiteral("ファイル %1/Documents/Morvik/2008-1130_090508.txt を作成できません.")
+                                     .arg(notAFolder)}}));
     ASSERT_EQ(Viewers().size(), 1);
     ui::TForm2* viewer = Viewers().last();
     EXPECT_TRUE(viewer->isVisible());

@@ -10,6 +10,9 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+#include "tests/user_folders.h"
+
+#include <QTemporaryDir>
 #include <cstdlib>
 
 int main(int argc, char** argv)
@@ -18,5 +21,10 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
+    // A home of the run's own: what a test saves in the user's folders is removed with it.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    test_support::ScopedUserFolders userFolders(home.path());
     return RUN_ALL_TESTS();
 }

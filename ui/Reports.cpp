@@ -5,10 +5,11 @@
 #include "ui/FolderTable.h"
 #include "ui/NumberText.h"
 #include "ui/Unit2.h"
-#include "usr/ProgramFolder.h"
+#include "usr/SaveFolder.h"
 #include "usr/TimeStamp.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace ui {
@@ -122,10 +123,21 @@ QString FileListCaption(const QString& firstDisplayLine)
 
 QByteArray SaveResultList(TForm2& viewer, const QDateTime& now)
 {
-    const QByteArray path = usr::BesideProgram(usr::MakeDateTimeStamp(now).toUtf8() + ".txt");
+    const QByteArray path =
+        usr::SavePath(usr::SavedFile::ResultList, usr::MakeDateTimeStamp(now).toUtf8() + ".txt");
     viewer.SetPlainText(true);
     viewer.SaveToFile(path, platform::FileAccess::Ordinary);
     return path;
+}
+
+void PrintSavedPath(const QByteArray& path)
+{
+    const QByteArray line = path + '\n';
+    // Nobody may be reading (cron without mail, a closed output): the list is saved all the
+    // same, so a failed print changes nothing.
+    if (std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout) != static_cast<size_t>(line.size()) ||
+        std::fflush(stdout) != 0)
+        std::clearerr(stdout);
 }
 
 }  // namespace ui

@@ -54,9 +54,14 @@ void SortFileList(QList<QByteArray>& lines);
 QString FileListCaption(const QString& firstDisplayLine);
 
 // The unattended save of a result list: switches the viewer to plain text and writes its
-// bytes to the program's folder as MakeDateTimeStamp(now) + ".txt", whole or not at all,
-// replacing a file (or a link) of that name. Returns the path. PlatformError
-// (CannotCreateFileText(path) / StreamWriteErrorText()) when it cannot be written.
+// bytes as MakeDateTimeStamp(now) + ".txt" to usr::SaveFolder(ResultList) (the program's folder,
+// or the user's documents folder), whole or not at all, replacing a file (or a link) of that
+// name. Returns the path. PlatformError (CannotCreateFileText(path) / StreamWriteErrorText())
+// when it cannot be written.
 QByteArray SaveResultList(TForm2& viewer, const QDateTime& now);
+
+// Prints a saved file's path and a line end on standard output, so that whoever started an
+// unattended run learns where its list went.
+void PrintSavedPath(const QByteArray& path);
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include "usr/AssociatedApp.h"
 #include "usr/ProgramFolder.h"
 #include "usr/ReadMeFile.h"
+#include "usr/SaveFolder.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -138,7 +139,7 @@ void TForm2::N1Click() { QGuiApplication::clipboard()->setText(platform::Display
 
 void TForm2::Memo1Click()
 {
-    const QByteArray path = usr::BesideProgram(QByteArrayLiteral("fflist.txt"));
+    const QByteArray path = usr::SavePath(usr::SavedFile::HandedFile, QByteArrayLiteral("fflist.txt"));
     SetPlainText(true);
     SaveToFile(path, platform::FileAccess::OwnerOnly);
     handedPath_ = path;

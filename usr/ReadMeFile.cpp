@@ -17,7 +17,7 @@ bool IsFile(const QByteArray& path)
 
 }  // namespace
 
-QByteArray ReadMePath()
+QByteArray FoundReadMePath()
 {
     const QByteArray beside = BesideProgram(kReadMeName);
     if (IsFile(beside))
@@ -25,7 +25,13 @@ QByteArray ReadMePath()
     // MORVIK_DOC_FROM_BIN: the installed documents folder relative to the installed program's.
     // The kernel resolves its ".." segments.
     const QByteArray installed = BesideProgram(QByteArrayLiteral(MORVIK_DOC_FROM_BIN "/") + kReadMeName);
-    return IsFile(installed) ? installed : beside;
+    return IsFile(installed) ? installed : QByteArray();
+}
+
+QByteArray ReadMePath()
+{
+    const QByteArray found = FoundReadMePath();
+    return found.isEmpty() ? BesideProgram(kReadMeName) : found;
 }
 
 }  // namespace usr

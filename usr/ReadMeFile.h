@@ -11,4 +11,7 @@ namespace usr {
 // program's folder.
 QByteArray ReadMePath();
 
+// The same place when a file lies there; empty when neither place holds one.
+QByteArray FoundReadMePath();
+
 }  // namespace usr
