@@ -38,9 +38,11 @@ DosStamp DosStampFromUnix(time_t seconds)
 
 QDateTime LocalDateTimeFromDos(DosStamp stamp)
 {
-    const QDate date(kFirstYear + (stamp.date >> 9), (stamp.date >> 5) & 0x0F, stamp.date & 0x1F);
-    const QTime time(stamp.time >> 11, (stamp.time >> 5) & 0x3F, (stamp.time & 0x1F) * 2);
-    return QDateTime(date, time);
+    return QDateTime(DateOfDos(stamp.date), TimeOfDos(stamp.time));
 }
+
+QDate DateOfDos(uint16_t date) { return QDate(kFirstYear + (date >> 9), (date >> 5) & 0x0F, date & 0x1F); }
+
+QTime TimeOfDos(uint16_t time) { return QTime(time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2); }
 
 }  // namespace measure

@@ -20,5 +20,8 @@ DosStamp DosStampFromUnix(time_t seconds);
 
 // The stamp as a local date and time (no time zone conversion).
 QDateTime LocalDateTimeFromDos(DosStamp stamp);
+// Its date word and its time word alone.
+QDate DateOfDos(uint16_t date);
+QTime TimeOfDos(uint16_t time);
 
 }  // namespace measure

@@ -1,7 +1,8 @@
 #pragma once
+#include "measure/LineBuffer.h"
+
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace measure {
 
@@ -12,7 +13,6 @@ using DetailsChosen = std::function<bool()>;
 // file's full path (raw bytes), or, when `detailsChosen()` is true for that file,
 // "PATH, LENGTH, TIME" (plain decimal length, time text in the user's short date and long
 // time; the date alone at exactly midnight). Lines are raw bytes; the time text is UTF-8.
-void ListFolderFiles(const std::string& folderPath, std::vector<std::string>& lines,
-                     const DetailsChosen& detailsChosen);
+void ListFolderFiles(const std::string& folderPath, LineBuffer& lines, const DetailsChosen& detailsChosen);
 
 }  // namespace measure

@@ -107,12 +107,17 @@ QString DecodeMixedLine(QByteArrayView line, const std::vector<std::string>& cha
 
 QByteArray ControlsAsQuestionMarks(QByteArray name)
 {
-    for (char& c : name) {
+    ControlsAsQuestionMarksInPlace(std::span<char>(name.data(), static_cast<size_t>(name.size())));
+    return name;
+}
+
+void ControlsAsQuestionMarksInPlace(std::span<char> bytes)
+{
+    for (char& c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7f)
             c = '?';
     }
-    return name;
 }
 
 QString NameForMessage(const QByteArray& name) { return QString::fromUtf8(ControlsAsQuestionMarks(name)); }

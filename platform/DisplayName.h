@@ -12,12 +12,14 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace platform {
 
 QByteArray ControlsAsQuestionMarks(QByteArray name);
+void ControlsAsQuestionMarksInPlace(std::span<char> bytes);
 
 // A raw name or path for a message: control characters as '?', decoded from UTF-8.
 QString NameForMessage(const QByteArray& name);

@@ -87,12 +87,23 @@ QString LongTimeFormatFrom(const QString& shortTimeFormat)
 
 QString DateTimeText(const QDateTime& local)
 {
-    const RegionalSettings& r = Regional();
     const QTime t = local.time();
-    QString text = r.locale.toString(local.date(), r.shortDateFormat);
+    QString text = ShortDateText(local.date());
     if (t.hour() != 0 || t.minute() != 0 || t.second() != 0)
-        text += QLatin1Char(' ') + r.locale.toString(t, r.longTimeFormat);
+        text += QLatin1Char(' ') + LongTimeText(t);
     return text;
+}
+
+QString ShortDateText(QDate date)
+{
+    const RegionalSettings& r = Regional();
+    return r.locale.toString(date, r.shortDateFormat);
+}
+
+QString LongTimeText(QTime time)
+{
+    const RegionalSettings& r = Regional();
+    return r.locale.toString(time, r.longTimeFormat);
 }
 
 int CompareNames(const QString& a, const QString& b)
@@ -106,5 +117,10 @@ int CompareIgnoringCase(const QString& a, const QString& b)
 }
 
 QCollatorSortKey NameSortKey(const QString& text) { return Loaded().caseSensitive.sortKey(text); }
+
+QCollatorSortKey IgnoringCaseSortKey(const QString& text) { return Loaded().caseInsensitive.sortKey(text); }
+
+// Qt collates the C locale without ICU: its comparison folds case, its sort key is the text.
+bool IgnoringCaseSortKeysAgree() { return Loaded().settings.locale.language() != QLocale::C; }
 
 }  // namespace platform

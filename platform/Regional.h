@@ -33,6 +33,9 @@ QString LongTimeFormatFrom(const QString& shortTimeFormat);
 // Date-and-time text: the short date; then, unless hours, minutes and seconds are all 0,
 // one blank and the long time. Milliseconds are not looked at.
 QString DateTimeText(const QDateTime& local);
+// Its two halves: the date in the short date format, the time in the long time format.
+QString ShortDateText(QDate date);
+QString LongTimeText(QTime time);
 
 // Locale comparisons. Both return <0, 0, >0.
 int CompareNames(const QString& a, const QString& b);          // case-sensitive collation
@@ -41,5 +44,9 @@ int CompareIgnoringCase(const QString& a, const QString& b);   // case-insensiti
 // The sort key of the name comparison, for sorting many names: each is collated once, and
 // comparing two keys is a byte comparison.
 QCollatorSortKey NameSortKey(const QString& text);
+// The same for the case-insensitive comparison; usable only where
+// IgnoringCaseSortKeysAgree(): in the C locale the keys do not ignore case.
+QCollatorSortKey IgnoringCaseSortKey(const QString& text);
+bool IgnoringCaseSortKeysAgree();
 
 }  // namespace platform

@@ -20,6 +20,8 @@ for arg in "$@"; do
 done
 if [ "$testing" -eq 1 ]; then
   packages+=(libgtest-dev libgmock-dev clang-tidy)
+  # The file-list tests read times in the Europe/Berlin zone.
+  packages+=(tzdata)
   # The checks of the installed files and of the Debian package.
   packages+=(desktop-file-utils appstream groff-base file dpkg-dev)
   # The regional settings the tests run under.

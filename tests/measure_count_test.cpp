@@ -184,7 +184,7 @@ TEST(CountFolderTest, ATopFolderThatIsALinkCountsNothing)
     WriteFile(temp / "big/file", 5000);
     ASSERT_EQ(::symlink((temp / "big").c_str(), (temp / "b").c_str()), 0);
     EXPECT_EQ(Count(temp / "b"), measure_test::Totals{});
-    std::vector<std::string> lines;
+    measure::LineBuffer lines;
     measure::ListFolderFiles(temp / "b", lines, {});
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(Count(temp / "big").files, 1) << "the tree itself is counted";
@@ -207,7 +207,7 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMore)
     const bool counting = std::string(c.walk) == "count";
     int64_t bytes = 0;
     int32_t files = 0;
-    std::vector<std::string> lines;
+    measure::LineBuffer lines;
     int pumps = 0;
     size_t seenAtStop = 0;
     const int descriptorsBefore = OpenDescriptorCount();
@@ -252,8 +252,9 @@ TEST(CountFolderTest, FileThatVanishesIsPassedOver)
     for (const char* name : {"a", "b", "c", "d", "e"})
         WriteFile(temp / name, 10);
     // The walk lists in the file system's order; learn it the same way.
-    std::vector<std::string> order;
-    measure::ListFolderFiles(temp.root(), order, nullptr);
+    measure::LineBuffer listed;
+    measure::ListFolderFiles(temp.root(), listed, nullptr);
+    const std::vector<std::string> order = LinesOf(listed);
     ASSERT_EQ(order.size(), 5u);
 
     int pumps = 0;

@@ -1,5 +1,7 @@
 #include "measure_fixture.h"
 
+#include "measure/LineBuffer.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -60,9 +62,34 @@ time_t LocalTime(int year, int month, int day, int hour, int minute, int second)
     return ::mktime(&t);
 }
 
+std::vector<std::string> LinesOf(const measure::LineBuffer& buffer)
+{
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < buffer.size(); ++i)
+        lines.emplace_back(buffer[i]);
+    return lines;
+}
+
 void PinTimeZone()
 {
     ::setenv("TZ", "JST-9", 1);
+    ::tzset();
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* zone)
+{
+    if (const char* tz = ::getenv("TZ"))
+        before_ = tz;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    if (before_)
+        ::setenv("TZ", before_->c_str(), 1);
+    else
+        ::unsetenv("TZ");
     ::tzset();
 }
 

@@ -10,7 +10,14 @@
 #include <string>
 #include <vector>
 
+namespace measure {
+class LineBuffer;
+}
+
 namespace measure_test {
+
+// The lines of a buffer, each as a string of its own.
+std::vector<std::string> LinesOf(const measure::LineBuffer& buffer);
 
 // A fresh folder under the temporary directory, removed with everything in it at the end.
 class TempTree {
@@ -35,6 +42,18 @@ void SetModified(const std::string& path, time_t when);
 time_t LocalTime(int year, int month, int day, int hour, int minute, int second);
 // Pins the local time zone to Japan (no daylight saving) for stamps made and read.
 void PinTimeZone();
+
+// Sets TZ to `zone` (a tz database name) for its lifetime; the zone before comes back after.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> before_;
+};
 
 // Makes `levels` nested folders named `name` inside `top`, each holding a file "f" of
 // `fileLength` bytes (none when 0), without ever using a path longer than one name.

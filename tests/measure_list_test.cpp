@@ -55,8 +55,9 @@ TEST_F(FileListTest, LinesInBothForms)
     }
 
     for (const bool details : {false, true}) {
-        std::vector<std::string> lines;
-        measure::ListFolderFiles(temp.root(), lines, [&] { return details; });
+        measure::LineBuffer listed;
+        measure::ListFolderFiles(temp.root(), listed, [&] { return details; });
+        std::vector<std::string> lines = LinesOf(listed);
         std::sort(lines.begin(), lines.end());
         std::vector<std::string> expected = details ? detailed : plain;
         std::sort(expected.begin(), expected.end());
@@ -64,12 +65,57 @@ TEST_F(FileListTest, LinesInBothForms)
     }
 }
 
+// Instants around Berlin's daylight-saving changes of 2024, midnight and the clamps, in
+// three locales: the time text comes from the local fields alone.
+TEST(FileListTimeTest, TextsInThreeLocalesAcrossDaylightSaving)
+{
+    ScopedTimeZone berlin("Europe/Berlin");
+    TempTree temp;
+    const struct {
+        const char* name;
+        time_t modified;
+        const char* ja;
+        const char* en;
+        const char* de;
+    } files[] = {
+        {"a-midnight", 1227999600, "2008/11/30", "11/30/08", "30.11.08"},
+        {"b-morning", 1228032307, "2008/11/30 9:05:06", "11/30/08 9:05:06 AM", "30.11.08 09:05:06"},
+        {"c-afternoon", 1709210710, "2024/02/29 13:45:10", "2/29/24 1:45:10 PM", "29.02.24 13:45:10"},
+        // 01:59:59 CET, then 03:00:00 CEST: the hour between does not exist.
+        {"d-before-gap", 1711846799, "2024/03/31 1:59:58", "3/31/24 1:59:58 AM", "31.03.24 01:59:58"},
+        {"e-after-gap", 1711846800, "2024/03/31 3:00:00", "3/31/24 3:00:00 AM", "31.03.24 03:00:00"},
+        // 02:30:00 twice: CEST, then CET an hour later.
+        {"f-overlap-summer", 1729989000, "2024/10/27 2:30:00", "10/27/24 2:30:00 AM", "27.10.24 02:30:00"},
+        {"g-overlap-winter", 1729992600, "2024/10/27 2:30:00", "10/27/24 2:30:00 AM", "27.10.24 02:30:00"},
+        {"h-before-1980", 86400 * 365, "1980/01/01", "1/1/80", "01.01.80"},
+        {"i-after-2107", 7258118400, "2107/12/31 23:59:58", "12/31/07 11:59:58 PM", "31.12.07 23:59:58"},
+    };
+    for (const auto& f : files) {
+        WriteFile(temp / f.name, 1);
+        SetModified(temp / f.name, f.modified);
+    }
+    for (const char* locale : {"ja_JP", "en_US", "de_DE"}) {
+        platform::SetRegionalLocale(QLocale(QString::fromLatin1(locale)));
+        measure::LineBuffer listed;
+        measure::ListFolderFiles(temp.root(), listed, [] { return true; });
+        std::vector<std::string> lines = LinesOf(listed);
+        std::sort(lines.begin(), lines.end());
+        std::vector<std::string> expected;
+        for (const auto& f : files) {
+            const std::string_view text = locale[0] == 'j' ? f.ja : locale[0] == 'e' ? f.en : f.de;
+            expected.push_back(temp / f.name + ", 1, " + std::string(text));
+        }
+        EXPECT_EQ(lines, expected) << locale;
+    }
+    platform::ClearRegionalLocale();
+}
+
 TEST_F(FileListTest, OptionChangedDuringTheWalkHoldsFromTheNextFile)
 {
     TempTree temp;
     for (const char* name : {"p", "q", "r", "s"})
         WriteFile(temp / name, 1);
-    std::vector<std::string> lines;
+    measure::LineBuffer lines;
     bool details = false;
     platform::ScopedPumpOverride pump([&] {
         if (lines.size() == 2)

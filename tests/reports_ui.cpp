@@ -586,11 +586,41 @@ TEST(FileList, SortPutsHeadersFirstAndIgnoresCase)
     };
     for (const QLocale& locale : {QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
         platform::SetRegionalLocale(locale);
-        QList<QByteArray> lines = shuffled;
-        ui::SortFileList(lines);
-        EXPECT_EQ(lines, sorted) << locale.name().toStdString();
+        measure::LineBuffer lines;
+        for (const QByteArray& line : shuffled)
+            lines.Add(line.toStdString());
+        EXPECT_EQ(ui::SortedFileListText(lines), ui::JoinLinesCrLf(sorted)) << locale.name().toStdString();
     }
     platform::ClearRegionalLocale();
 }
 
 }  // namespace
+
+// The sort collates each line once into a key: the order it gives must be the comparison's,
+// line after line, for names that differ in case, accents, punctuation and script.
+TEST(FileList, SortFollowsTheComparisonLineByLine)
+{
+    const char* parts[] = {"a", "A", "b", "B", "ä", "Ä", "é", "ß", "-", "_", ".", " ", "1", "日", "ア", "あ", "\xff"};
+    measure::LineBuffer lines;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 400; ++i) {
+        std::string line = "/d/";
+        for (int k = 0; k < 4; ++k) {
+            seed = seed * 1103515245 + 12345;
+            line += parts[(seed >> 16) % std::size(parts)];
+        }
+        lines.Add(line);
+    }
+    for (const QLocale& locale : {QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
+        platform::SetRegionalLocale(locale);
+        const QList<QByteArray> sorted = ui::SortedFileListText(lines).split('\n');
+        for (qsizetype i = 1; i + 1 < sorted.size(); ++i) {
+            const QByteArray& a = sorted[i - 1];
+            const QByteArray& b = sorted[i];
+            const int order = platform::CompareIgnoringCase(QString::fromUtf8(a), QString::fromUtf8(b));
+            EXPECT_TRUE(order < 0 || (order == 0 && a <= b)) << locale.name().toStdString() << ": " << a.toStdString()
+                                                             << " before " << b.toStdString();
+        }
+    }
+    platform::ClearRegionalLocale();
+}

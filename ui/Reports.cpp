@@ -91,29 +91,55 @@ QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk)
            platform::ControlsAsQuestionMarks(row.path) + " ) ]";
 }
 
-void SortFileList(QList<QByteArray>& lines)
+namespace {
+
+// The order of a file list's lines. Where the collation has sort keys that agree with its
+// comparison, each line is collated once into a key and the sort compares keys; the C
+// locale has none (its keys keep case) but compares cheaply without ICU.
+std::vector<uint32_t> FileListOrder(const measure::LineBuffer& lines)
 {
-    // Each line is decoded once, not at every comparison.
-    struct Keyed {
-        bool header;
-        QString text;
-        QByteArray bytes;
+    const bool byKeys = platform::IgnoringCaseSortKeysAgree();
+    std::vector<QCollatorSortKey> keys;
+    std::vector<QString> texts;
+    std::vector<uint32_t> order(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        order[i] = static_cast<uint32_t>(i);
+        const std::string_view line = lines[i];
+        QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+        if (byKeys)
+            keys.push_back(platform::IgnoringCaseSortKey(text));
+        else
+            texts.push_back(std::move(text));
+    }
+    const auto collate = [&](uint32_t a, uint32_t b) {
+        return byKeys ? keys[a].compare(keys[b]) : platform::CompareIgnoringCase(texts[a], texts[b]);
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(lines.size());
-    for (QByteArray& line : lines)
-        keyed.push_back({line.startsWith('['), QString::fromUtf8(line), std::move(line)});
-    // The header group comes first by rule rather than by trust in the collation: a locale
-    // without one (C, POSIX) compares code points, and '/' comes before '['.
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.header != b.header)
-            return a.header;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        // The header group comes first by rule rather than by trust in the collation: a locale
+        // without one (C, POSIX) compares code points, and '/' comes before '['.
+        const bool headerA = lines[a].starts_with('[');
+        if (headerA != lines[b].starts_with('['))
+            return headerA;
         // Lines the collation holds equal (case variants, undecodable bytes) keep one order.
-        const int order = platform::CompareIgnoringCase(a.text, b.text);
-        return order != 0 ? order < 0 : a.bytes < b.bytes;
+        const int c = collate(a, b);
+        return c != 0 ? c < 0 : lines[a] < lines[b];
     });
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        lines[i] = std::move(keyed[static_cast<size_t>(i)].bytes);
+    return order;
+}
+
+}  // namespace
+
+QByteArray SortedFileListText(const measure::LineBuffer& lines)
+{
+    const std::vector<uint32_t> order = FileListOrder(lines);
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(lines.byteCount() + 2 * lines.size()));
+    for (const uint32_t i : order) {
+        const std::string_view line = lines[i];
+        text.append(line.data(), static_cast<qsizetype>(line.size()));
+        text.append("\r\n", 2);
+    }
+    return text;
 }
 
 QString FileListCaption(const QString& firstDisplayLine)

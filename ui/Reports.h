@@ -3,6 +3,8 @@
 // and checked without the main window. Lines are bytes: UTF-8 text around the raw name and
 // path bytes of each row, which are never decoded and re-encoded; only their control
 // characters are written as '?' (platform/DisplayName.h), so that one line is one row.
+#include "measure/LineBuffer.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -46,9 +48,10 @@ QString ResultListCaption();
 // "[ caption (measure : B  KB  MB  GB)( path ) ]" for one selected row of the file list.
 QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk);
 
-// Sorts a file list: every header line (beginning with '[') before every file line, each
-// group ascending by the locale's case-insensitive collation of its UTF-8 text.
-void SortFileList(QList<QByteArray>& lines);
+// The text of a file list: its lines sorted, every header line (beginning with '[') before
+// every file line, each group ascending by the locale's case-insensitive collation of its
+// UTF-8 text (lines the collation holds equal by their bytes), each line ended by CR LF.
+QByteArray SortedFileListText(const measure::LineBuffer& lines);
 
 // The caption of a file list viewer: "一覧 " and its first display line.
 QString FileListCaption(const QString& firstDisplayLine);

@@ -457,7 +457,7 @@ void TForm1::Button3Click()
     // Asked for every file, so a change of the option during the walk holds from the next file.
     const measure::DetailsChosen detailsChosen = [this] { return RadioButton5->isChecked(); };
 
-    QList<QByteArray> lines;
+    measure::LineBuffer lines;
     bool anySelected = false;
     for (int i = 0; i < rowCount; ++i) {
         // A change of folder during a walk has replaced the rows the user chose from (and
@@ -469,11 +469,9 @@ void TForm1::Button3Click()
             continue;
         anySelected = true;
         const ui::ReportRow row = ReportRowAt(*ListView1, i, CurrentFolder());
-        lines.append(ui::FileListHeaderLine(row, morvik::SizeMode));
-        std::vector<std::string> files;
-        measure::ListFolderFiles(row.path.toStdString(), files, detailsChosen);
-        for (const std::string& file : files)
-            lines.append(platform::ControlsAsQuestionMarks(QByteArray::fromStdString(file)));
+        const QByteArray header = ui::FileListHeaderLine(row, morvik::SizeMode);
+        lines.Add(std::string_view(header.constData(), static_cast<size_t>(header.size())));
+        measure::ListFolderFiles(row.path.toStdString(), lines, detailsChosen);
     }
 
     if (!anySelected) {
@@ -482,10 +480,13 @@ void TForm1::Button3Click()
                                  QStringLiteral("ファイル一覧を作成するフォルダを選んでネ！"));
         return;
     }
-    ui::SortFileList(lines);
+    // The header lines have theirs already; the time texts hold none.
+    platform::ControlsAsQuestionMarksInPlace(lines.bytes());
+    QByteArray text = ui::SortedFileListText(lines);
+    lines = {};  // the sorted text is all the viewer needs
     busy.end();
     QApplication::beep();
-    ui::OpenReportViewer(this, lines, ui::FileListCaption);
+    ui::OpenReportViewerWithText(this, std::move(text), ui::FileListCaption);
 }
 
 void TForm1::FolderOpen1Click()

@@ -147,9 +147,9 @@ void TForm2::Memo1Click()
     usr::OpenWithAssociatedApp(path);
 }
 
-void TForm2::SetTextBytes(const QByteArray& bytes)
+void TForm2::SetTextBytes(QByteArray bytes)
 {
-    bytes_ = bytes;
+    bytes_ = std::move(bytes);
     const QString text = platform::DisplayText(bytes_);
     SetTabStopsFrom(text);
     RichEdit1->setPlainText(text);
@@ -283,9 +283,14 @@ QByteArray JoinLinesCrLf(const QList<QByteArray>& lines)
 TForm2* OpenReportViewer(QWidget* mainWindow, const QList<QByteArray>& lines,
                          const CaptionMaker& captionMaker)
 {
+    return OpenReportViewerWithText(mainWindow, JoinLinesCrLf(lines), captionMaker);
+}
+
+TForm2* OpenReportViewerWithText(QWidget* mainWindow, QByteArray text, const CaptionMaker& captionMaker)
+{
     auto* viewer = new TForm2(mainWindow);
     PlaceBesideMainWindow(*viewer, *mainWindow);
-    viewer->SetTextBytes(JoinLinesCrLf(lines));
+    viewer->SetTextBytes(std::move(text));
     BringToFront(*viewer);
     // The first display line exists only once the control has its width, that is once shown;
     // the caption follows before anything is painted.

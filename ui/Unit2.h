@@ -53,7 +53,7 @@ public:
 
     const QByteArray& TextBytes() const { return bytes_; }
     // Replaces the text; the caret goes to the start, the view to the top.
-    void SetTextBytes(const QByteArray& bytes);
+    void SetTextBytes(QByteArray bytes);
 
     // The text of the first display line, up to the first wrap (the whole first line while the
     // control has no width yet). No line end.
@@ -107,6 +107,8 @@ using CaptionMaker = std::function<QString(const QString& firstDisplayLine)>;
 // by `captionMaker`, caret at the start, shown (centred at this first showing) and in front.
 TForm2* OpenReportViewer(QWidget* mainWindow, const QList<QByteArray>& lines,
                          const CaptionMaker& captionMaker);
+// The same with the text already joined (every line ended by CR LF), taken over as it is.
+TForm2* OpenReportViewerWithText(QWidget* mainWindow, QByteArray text, const CaptionMaker& captionMaker);
 
 // The ReadMe command: captions Form2, puts it at the main window's place + 20 with its size,
 // loads "MorvikRM.txt" from usr::ReadMePath() (beside the program, else where it is installed)
