@@ -138,14 +138,15 @@ TEST(CountFolderTest, PseudoFileSystemMountsAddNothing)
 {
     for (const char* top : {"/proc", "/sys"}) {
         struct stat st {};
-        if (::stat(top, &st) == 0 && S_ISDIR(st.st_mode))
+        if (::stat(top, &st) == 0 && S_ISDIR(st.st_mode)) {
             EXPECT_EQ(Count(top), measure_test::Totals{}) << top;
+        }
     }
     // /dev/pts (devpts) lies on its own device below /dev, whatever /dev is.
-    std::vector<std::string> lines;
-    measure::ListFolderFiles("/dev", lines, {});
-    for (const std::string& line : lines)
-        EXPECT_NE(line.rfind("/dev/pts/", 0), 0U) << line;
+    measure::LineBuffer devLines;
+    measure::ListFolderFiles("/dev", devLines, {});
+    for (size_t i = 0; i < devLines.size(); ++i)
+        EXPECT_NE(devLines[i].rfind("/dev/pts/", 0), 0U) << devLines[i];
 
     // A mount this test cannot make, stood in for by the seam: "mnt" is a proc mount.
     TempTree temp;
@@ -170,9 +171,10 @@ TEST(CountFolderTest, PseudoFileSystemMountsAddNothing)
     EXPECT_EQ(Count(temp / "data").files, 1);
     EXPECT_EQ(Count(temp / "data").bytes, 100);
     EXPECT_GT(asked, 0);
-    lines.clear();
+    measure::LineBuffer lines;
     measure::ListFolderFiles(temp / "data", lines, {});
-    EXPECT_EQ(lines, std::vector<std::string>{temp / "data/f"});
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0], temp / "data/f");
 }
 
 // A row's folder swapped for a link (to a big tree, say) after the listing is not walked: the
