@@ -1,9 +1,7 @@
 #include "measure/Walk.h"
 
 #include "measure/DirReader.h"
-#include "measure/SharedFlags.h"
 #include "platform/FileSystems.h"
-#include "platform/MessagePump.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -26,7 +24,6 @@ constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 struct Level {
     DirReader reader;
     size_t pathLength = 0;   // this folder's path is path_[0, pathLength)
-    bool setting = false;    // what the sink read as this folder started
     bool detached = false;   // its descriptor was let go while a subfolder runs
     bool identityKnown = false;
     dev_t device = 0;        // who it is, to check the descriptor got back through ".."
@@ -43,7 +40,10 @@ bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; 
 
 class Walker {
 public:
-    explicit Walker(FileSink& sink) : sink_(sink) { levels_.reserve(kLevelsHeldOpen + 1); }
+    Walker(FileSink& sink, WalkControl& control) : sink_(sink), control_(control)
+    {
+        levels_.reserve(kLevelsHeldOpen + 1);
+    }
 
     void Run(const std::string& folderPath)
     {
@@ -78,9 +78,8 @@ private:
             Leave();
             return;
         }
-        platform::ProcessPendingMessages();
-        if (morvik::StopRequested) {
-            Leave();
+        if (!control_.GoOn()) {
+            levels_.clear();  // every level ends; their descriptors close with them
             return;
         }
         if (IsDotOrDotDot(entry.raw.name))
@@ -115,7 +114,6 @@ private:
         level.identityKnown = mount.known;
         level.device = mount.device;
         level.inode = mount.inode;
-        level.setting = sink_.FolderStarted();
     }
 
     // A folder that vanished or was replaced since its listing was never there to be read;
@@ -202,20 +200,21 @@ private:
         file.length = entry.st.st_size;
         file.diskBytes = static_cast<int64_t>(entry.st.st_blocks) * 512;
         file.modified = entry.st.st_mtime;
-        sink_.FileFound(file, levels_.back().setting);
+        sink_.FileFound(file);
         path_.resize(folderLength);
     }
 
     FileSink& sink_;
+    WalkControl& control_;
     std::string path_;  // the innermost folder's path; a file's name is appended while it is handed over
     std::vector<Level> levels_;
 };
 
 }  // namespace
 
-void Walk(const std::string& folderPath, FileSink& sink)
+void Walk(const std::string& folderPath, FileSink& sink, WalkControl& control)
 {
-    Walker(sink).Run(folderPath);
+    Walker(sink, control).Run(folderPath);
 }
 
 }  // namespace measure
