@@ -2,6 +2,7 @@
 #include "platform/DisplayName.h"
 #include "platform/PlatformError.h"
 #include "platform/WholeFile.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +24,15 @@ namespace {
 
 using platform::FileAccess;
 using platform::WholeFileResult;
+using test_support::WriteFile;
+
+constexpr bool kExecutable = true;
 
 QByteArray Read(const QByteArray& path)
 {
     QByteArray bytes;
     EXPECT_EQ(platform::ReadWholeFile(path, bytes), platform::ReadResult::Read) << path.constData();
     return bytes;
-}
-
-void Put(const QByteArray& path, const QByteArray& bytes, mode_t mode = 0644)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    ASSERT_GE(fd, 0) << path.constData();
-    ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
-    ASSERT_EQ(::fchmod(fd, mode), 0);
-    ASSERT_EQ(::close(fd), 0);
 }
 
 mode_t Umask()
@@ -89,9 +84,9 @@ TEST_F(WholeFileTest, ReplacesAFileOrALinkWithANewFileOfItsOwn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
         ::unlink(target.constData());
-        Put(victim, "#!/bin/sh\necho victim\n", 0755);
+        WriteFile(victim, "#!/bin/sh\necho victim\n", kExecutable);
         if (QByteArray(c.before) == "executable") {
-            Put(target, "#!/bin/sh\necho old\n", 0755);
+            WriteFile(target, "#!/bin/sh\necho old\n", kExecutable);
         } else if (QByteArray(c.before) == "link") {
             ASSERT_EQ(::symlink(victim.constData(), target.constData()), 0);
         }
@@ -111,12 +106,12 @@ TEST_F(WholeFileTest, ReplacesAFileOrALinkWithANewFileOfItsOwn)
 // A save that cannot be made leaves the old file as it was and no temporary file behind.
 TEST_F(WholeFileTest, AFailedSaveLeavesTheOldFileAndNothingElse)
 {
-    Put(Path("a file"), "a file\n");
+    WriteFile(Path("a file"), "a file\n");
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("a folder")));
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("read-only")));
-    Put(Path("read-only/list.txt"), "old list\n");
+    WriteFile(Path("read-only/list.txt"), "old list\n");
     ASSERT_EQ(::chmod(Path("read-only").constData(), 0555), 0);
-    Put(Path("list.txt"), "old list\n");
+    WriteFile(Path("list.txt"), "old list\n");
     const bool root = ::geteuid() == 0;
 
     // Past this size a write fails as on a full disk (EFBIG; the signal is ignored meanwhile).

@@ -2,6 +2,7 @@
 
 #include "platform/ProcessStart.h"
 #include "tests/test_support.h"
+#include "usr/EntryLaunch.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,8 @@ void MakeDesktop(const QString& root)
     qputenv("PATH", QFile::encodeName(apps) + ":" + g_originalPath);
     g_desktop.editor = QFile::encodeName(apps + QStringLiteral("/morvik-test-editor"));
     g_desktop.fileManager = QFile::encodeName(apps + QStringLiteral("/morvik-test-files"));
+    g_desktop.editorEntry = "morvik-test-editor.desktop";
+    g_desktop.fileManagerEntry = "morvik-test-files.desktop";
 }
 
 }  // namespace
@@ -66,6 +69,7 @@ ScopedNoApps::~ScopedNoApps() { qputenv("PATH", saved_); }
 
 struct Recorder::Seams {
     platform::ScopedProgramStartOverride start;
+    usr::ScopedEntryLaunchOverride launch;
     platform::ScopedMessageBoxOverride box;
 };
 
@@ -74,6 +78,11 @@ Recorder::Recorder(bool startResult)
           platform::ScopedProgramStartOverride(
               [this, startResult](const QByteArray& program, const QList<QByteArray>& args) {
                   starts.push_back({program, args});
+                  return startResult;
+              }),
+          usr::ScopedEntryLaunchOverride(
+              [this, startResult](const QByteArray& entry, const QList<QByteArray>& files) {
+                  starts.push_back({entry, files});
                   return startResult;
               }),
           platform::ScopedMessageBoxOverride(
@@ -100,6 +109,10 @@ public:
             ADD_FAILURE() << "a real program start was reached: " << program.constData();
             return false;
         });
+        noRealLaunch_.emplace([](const QByteArray& entry, const QList<QByteArray>&) {
+            ADD_FAILURE() << "a real desktop entry launch was reached: " << entry.constData();
+            return false;
+        });
         noRealBox_.emplace([](platform::BoxKind, const QString&, const QString& text) {
             ADD_FAILURE() << "an unexpected message box: " << text.toStdString();
         });
@@ -108,6 +121,7 @@ public:
     void TearDown() override
     {
         noRealBox_.reset();
+        noRealLaunch_.reset();
         noRealStart_.reset();
         root_.reset();
     }
@@ -115,6 +129,7 @@ public:
 private:
     std::optional<QTemporaryDir> root_;
     std::optional<platform::ScopedProgramStartOverride> noRealStart_;
+    std::optional<usr::ScopedEntryLaunchOverride> noRealLaunch_;
     std::optional<platform::ScopedMessageBoxOverride> noRealBox_;
 };
 

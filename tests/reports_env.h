@@ -16,6 +16,8 @@ namespace reports_test {
 struct Desktop {
     QByteArray editor;       // full path of the text/plain application's program
     QByteArray fileManager;  // full path of the inode/directory application's program
+    QByteArray editorEntry;       // their desktop entries' ids, which are what is launched
+    QByteArray fileManagerEntry;
 };
 const Desktop& TheDesktop();
 
@@ -31,6 +33,8 @@ private:
     QByteArray saved_;
 };
 
+// A program started (`program` and its arguments) or a desktop entry launched (`program` is
+// the entry's id, `args` the files handed to it).
 struct Start {
     QByteArray program;
     QList<QByteArray> args;
@@ -43,7 +47,8 @@ struct Box {
     bool operator==(const Box&) const = default;
 };
 
-// Records every program start (answering `result`) and every message box while alive.
+// Records every program start and entry launch (answering `result`) and every message box
+// while alive.
 class Recorder {
 public:
     explicit Recorder(bool startResult = true);

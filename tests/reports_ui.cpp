@@ -269,7 +269,7 @@ TEST_F(Viewer, ToTheEditorWritesTheRawBytesAndRemovesTheFileOnlyAtTheEnd)
         EXPECT_TRUE(viewer->PlainText());
         EXPECT_EQ(ReadFile(path), text);
         if (c.apps) {
-            EXPECT_EQ(seen.starts, (std::vector<Start>{{TheDesktop().editor, {QFile::encodeName(path)}}}));
+            EXPECT_EQ(seen.starts, (std::vector<Start>{{TheDesktop().editorEntry, {QFile::encodeName(path)}}}));
             EXPECT_TRUE(seen.boxes.empty());
         } else {
             EXPECT_TRUE(seen.starts.empty());

@@ -91,7 +91,7 @@ TEST(AssociatedApp, StartsTheApplicationWithTheDocumentAsOneArgument)
     const QByteArray document = MakeFile(dir, "my \"docs\"/list \xff.txt", "a\r\n");
     Recorder recorder;
     EXPECT_TRUE(usr::OpenWithAssociatedApp(document));
-    EXPECT_EQ(recorder.starts, (std::vector<Start>{{TheDesktop().editor, {document}}}));
+    EXPECT_EQ(recorder.starts, (std::vector<Start>{{TheDesktop().editorEntry, {document}}}));
     EXPECT_TRUE(recorder.boxes.empty());
 }
 
@@ -126,7 +126,7 @@ TEST(FolderOpener, StartsTheFileManagerOrXdgOpenWithThePathIntact)
         QByteArray program;
         std::vector<Box> boxes;
     } cases[] = {
-        {true, true, TheDesktop().fileManager, {}},
+        {true, true, TheDesktop().fileManagerEntry, {}},
         {false, true, "xdg-open", {}},
         {false, false, "xdg-open",
          {{BoxKind::Error, QStringLiteral("[ %1 ]がオープンできませんでした").arg(shown)}}},

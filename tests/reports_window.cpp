@@ -556,7 +556,7 @@ TEST_F(ReportWindow, FolderOpenStartsTheFileManagerOncePerSelectedRowInTableOrde
         for (const QByteArray& name : TableNames()) {
             if (!c.selected.contains(name))
                 continue;
-            starts.push_back({TheDesktop().fileManager, {Sub(name)}});
+            starts.push_back({TheDesktop().fileManagerEntry, {Sub(name)}});
             if (!c.startWorks)
                 boxes.push_back({BoxKind::Error, QStringLiteral("[ %1 ]がオープンできませんでした")
                                                      .arg(QString::fromUtf8(Sub(name)))});
@@ -571,7 +571,7 @@ TEST_F(ReportWindow, FolderOpenStartsTheFileManagerOncePerSelectedRowInTableOrde
     const QByteArray first = form_->ListView1->rowAt(0).name;
     Select({first});
     form_->FolderOpen1->trigger();
-    EXPECT_EQ(seen.starts, (std::vector<Start>{{TheDesktop().fileManager, {"/" + first}}}));
+    EXPECT_EQ(seen.starts, (std::vector<Start>{{TheDesktop().fileManagerEntry, {"/" + first}}}));
 }
 
 TEST_F(ReportWindow, ReadMeIsShownInForm2OrTheMissingFileNamed)

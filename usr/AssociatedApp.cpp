@@ -3,27 +3,17 @@
 
 #include "usr/AssociatedApp.h"
 
+#include "platform/DisplayName.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessStart.h"
+#include "platform/WholeFile.h"
+#include "usr/EntryLaunch.h"
+#include "usr/GioHandles.h"
 
 #include <QString>
-#include <memory>
 
 namespace usr {
 namespace {
-
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct GFreeChars {
-    void operator()(gchar* text) const { g_free(text); }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-using GCharsPtr = std::unique_ptr<gchar, GFreeChars>;
-
-// The part after the last '/', or the whole path.
-QByteArray FileNameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
 // The content type GIO gives the file, by its name and, where the name does not settle it,
 // by its first bytes. Empty when the file cannot be examined (it does not exist).
@@ -38,18 +28,30 @@ QByteArray ContentTypeOf(const QByteArray& path)
     return type != nullptr ? QByteArray(type) : QByteArray();
 }
 
-// The executable of the default application for a content type, as found in PATH.
-QByteArray DefaultExecutableFor(const QByteArray& contentType)
+// The default application for a content type, and the executable its entry names, as found
+// in PATH. The entry is what is started; the executable is what messages name. An entry
+// whose executable is not there counts as no application.
+struct DefaultApp {
+    QByteArray entryId;
+    QByteArray executable;
+};
+
+DefaultApp DefaultAppFor(const QByteArray& contentType)
 {
     GObjectPtr<GAppInfo> app(g_app_info_get_default_for_type(contentType.constData(), FALSE));
     if (!app)
         return {};
+    const char* id = g_app_info_get_id(app.get());
     const char* executable = g_app_info_get_executable(app.get());
-    if (executable == nullptr || *executable == '\0')
+    if (id == nullptr || executable == nullptr || *executable == '\0')
         return {};
     GCharsPtr found(g_find_program_in_path(executable));
-    return found ? QByteArray(found.get()) : QByteArray();
+    if (!found)
+        return {};
+    return {QByteArray(id), QByteArray(found.get())};
 }
+
+QString FileNameForMessage(const QByteArray& path) { return platform::NameForMessage(platform::NameOf(path)); }
 
 }  // namespace
 
@@ -58,22 +60,23 @@ QByteArray FindAssociatedExe(const QByteArray& documentPath)
     const QByteArray type = ContentTypeOf(documentPath);
     if (type.isEmpty())
         return {};
-    return DefaultExecutableFor(type);
+    return DefaultAppFor(type).executable;
 }
 
 bool OpenWithAssociatedApp(const QByteArray& documentPath)
 {
-    const QByteArray executable = FindAssociatedExe(documentPath);
-    if (executable.isEmpty()) {
+    const QByteArray type = ContentTypeOf(documentPath);
+    const DefaultApp app = type.isEmpty() ? DefaultApp{} : DefaultAppFor(type);
+    if (app.executable.isEmpty()) {
         platform::ShowMessageBox(platform::BoxKind::Warning,
                                  QStringLiteral("このデータ[ %1 ]のさいせいアプリがありません")
-                                     .arg(QString::fromUtf8(FileNameOf(documentPath))));
+                                     .arg(FileNameForMessage(documentPath)));
         return false;
     }
-    if (!platform::StartProgram(executable, {documentPath})) {
+    if (!LaunchDesktopEntry(app.entryId, {documentPath})) {
         platform::ShowMessageBox(platform::BoxKind::Error,
                                  QStringLiteral("再生アプリ[ %1 ]が実行できなかった")
-                                     .arg(QString::fromUtf8(FileNameOf(executable))));
+                                     .arg(FileNameForMessage(app.executable)));
         return false;
     }
     return true;
@@ -81,14 +84,15 @@ bool OpenWithAssociatedApp(const QByteArray& documentPath)
 
 bool OpenFolderInFileManager(const QByteArray& folderPath)
 {
-    QByteArray program = DefaultExecutableFor(QByteArrayLiteral("inode/directory"));
-    if (program.isEmpty())
-        program = QByteArrayLiteral("xdg-open");
-    if (platform::StartProgram(program, {folderPath}))
+    const DefaultApp app = DefaultAppFor(QByteArrayLiteral("inode/directory"));
+    const bool started = app.entryId.isEmpty()
+                             ? platform::StartProgram(QByteArrayLiteral("xdg-open"), {folderPath})
+                             : LaunchDesktopEntry(app.entryId, {folderPath});
+    if (started)
         return true;
     platform::ShowMessageBox(platform::BoxKind::Error,
                              QStringLiteral("[ %1 ]がオープンできませんでした")
-                                 .arg(QString::fromUtf8(folderPath)));
+                                 .arg(platform::NameForMessage(folderPath)));
     return false;
 }
 
