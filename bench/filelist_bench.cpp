@@ -22,6 +22,7 @@
 #include "ui/Reports.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
+#include "bench/timing.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -39,6 +40,9 @@
 #include <vector>
 
 namespace {
+
+using bench::Median;
+using bench::Seconds;
 
 struct Options {
     int runs = 5;
@@ -73,21 +77,6 @@ bool ParseArguments(int argc, char** argv, Options& options)
     if (options.tree.endsWith('/') && options.tree.size() > 1)
         options.tree.chop(1);
     return !options.tree.isEmpty();
-}
-
-double Seconds(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Resident size of this process in MiB (VmRSS), -1 when it cannot be read.
