@@ -135,6 +135,7 @@ private:
     void ReadCommandLine();
     void RequestEnd();
     bool AutoSearchExe();
+    void ReportUnreadableFolders() const;
     void CountRows(ui::WalkPass& pass);
     bool ListSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines);
 
