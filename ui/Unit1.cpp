@@ -8,6 +8,7 @@
 #include "platform/DisplayName.h"
 #include "platform/MessageBox.h"
 #include "platform/Regional.h"
+#include "platform/ScopedOverride.h"
 #include "ui/CommandLine.h"
 #include "ui/Countdown.h"
 #include "ui/DirectoryListBox.h"
@@ -91,10 +92,8 @@ public:
         form_.DiskSizBTN->setEnabled(true);
         form_.FileSizBTN->setEnabled(true);
         usr::SetBusyCursor(false);
-        if (--form_.passDepth_ == 0 && form_.closeDeferred_) {
-            form_.closeDeferred_ = false;
-            QMetaObject::invokeMethod(&form_, &QWidget::close, Qt::QueuedConnection);
-        }
+        if (--form_.passDepth_ == 0)
+            form_.CloseIfDeferred();
     }
     CountPassScope(const CountPassScope&) = delete;
     CountPassScope& operator=(const CountPassScope&) = delete;
@@ -312,7 +311,23 @@ void TForm1::closeEvent(QCloseEvent* event)
         morvik::StopRequested = true;
         return;
     }
+    if (countdownRunning_) {
+        // A close ends no countdown: the window stays shown, so that the shutdown can still be
+        // cancelled, and closes once the countdown has ended.
+        event->ignore();
+        closeDeferred_ = true;
+        return;
+    }
     QWidget::closeEvent(event);
+}
+
+// Back in the main loop, the close asked for while a pass or the countdown ran takes effect.
+void TForm1::CloseIfDeferred()
+{
+    if (!closeDeferred_)
+        return;
+    closeDeferred_ = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 QByteArray TForm1::CurrentFolder() const { return DirectoryListBox1->directory(); }
@@ -398,8 +413,13 @@ bool TForm1::AutoSearchExe()
     Button4Click();
     if (morvik::AutoMode != 2)
         return true;
-    return ui::RunShutdownCountdown(this, DiskSizBTN, FileSizBTN)
-           != ui::CountdownEnd::ShutdownFailed;
+    ui::CountdownEnd end;
+    {
+        const platform::ScopedOverride<bool> running(countdownRunning_, true);
+        end = ui::RunShutdownCountdown(this, DiskSizBTN, FileSizBTN);
+    }
+    CloseIfDeferred();
+    return end != ui::CountdownEnd::ShutdownFailed;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,7 +9,8 @@
 // finds each row again by its identity when it writes it, and ends, as a stop does, as soon
 // as the table is refilled (a change of folder or drive). An ordering may run in between and
 // only moves rows. A close request during a pass ends the pass as a stop does; the window
-// closes once the outermost pass has returned.
+// closes once the outermost pass has returned. A close request during the shutdown countdown
+// ends nothing: the window stays shown and closes once the countdown has ended.
 #include <QByteArray>
 #include <QList>
 #include <QWidget>
@@ -134,10 +135,12 @@ private:
     void ReadCommandLine();
     void RequestEnd();
     bool AutoSearchExe();
+    void CloseIfDeferred();
 
     QList<QByteArray> parameters_;
     ui::TForm2* form2_ = nullptr;
     int passDepth_ = 0;
+    bool countdownRunning_ = false;
     bool closeDeferred_ = false;
     bool endRequested_ = false;
 };
