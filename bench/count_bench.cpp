@@ -9,9 +9,9 @@
 // --events runs inside an offscreen QApplication with the message processing the window
 // uses, and reports the longest gap between two dispatches seen during the counts.
 // --peak-memory reports the process's peak resident size (VmHWM) at the end.
+#include "bench/pumping_control.h"
 #include "measure/CountFolder.h"
 #include "measure/DirSearch.h"
-#include "measure/SharedFlags.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,12 +79,13 @@ std::vector<std::string> ListSubfolders(const std::string& folder)
     return names;
 }
 
-void CountAll(const std::string& folder)
+void CountAll(const std::string& folder, bool onDisk)
 {
+    PumpingControl control;
     for (const std::string& name : ListSubfolders(folder)) {
         int64_t bytes = 0;
         int32_t files = 0;
-        measure::CountFolder(Join(folder, name), bytes, files);
+        measure::CountFolder(Join(folder, name), bytes, files, onDisk, control);
         std::fwrite(name.data(), 1, name.size(), stdout);
         std::printf("\t%lld\t%d\n", static_cast<long long>(bytes), files);
     }
@@ -149,10 +150,8 @@ int main(int argc, char** argv)
         app = std::make_unique<QApplication>(argc, argv);
         gaps = std::make_unique<DispatchGaps>();
     }
-    morvik::SizeMode = options->onDisk;
-
     const auto start = std::chrono::steady_clock::now();
-    CountAll(options->folder);
+    CountAll(options->folder, options->onDisk);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     std::fflush(stdout);

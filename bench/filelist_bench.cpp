@@ -17,11 +17,12 @@
 //
 // Then the memory of one detailed list: the resident size before the list, with its viewer
 // open, and after the viewer has been closed.
+#include "bench/pumping_control.h"
 #include "measure/ListFolderFiles.h"
 #include "platform/Regional.h"
-#include "ui/Reports.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
+#include "ui/Reports.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -166,13 +167,15 @@ double FileList(TForm1& form, QByteArray* text)
 // One list made step by step, as Button3Click makes it.
 void Steps(TForm1& form, bool details)
 {
+    PumpingControl control;
+    const measure::FileLineFormat format = ui::FileListLineFormat([details] { return details; });
     measure::LineBuffer lines;
     QByteArray text;
     const QByteArray folder = form.CurrentFolder();
     const double walk = Seconds([&] {
         for (int i = 0; i < form.ListView1->rowCount(); ++i) {
             const QByteArray path = ui::JoinFolderPath(folder, form.ListView1->rowAt(i).name);
-            measure::ListFolderFiles(path.toStdString(), lines, [details] { return details; });
+            measure::ListFolderFiles(path.toStdString(), lines, format, control);
         }
     });
     const double sort = Seconds([&] { text = ui::SortedFileListText(lines); });

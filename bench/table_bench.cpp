@@ -11,7 +11,6 @@
 //   - the count pass in the on-disk measure (DiskSizBTNClick) against
 //     du -l -s -B1 over the subfolders, in runs that alternate which goes first;
 //   - the size ordering and the name ordering of the full table.
-#include "measure/SharedFlags.h"
 #include "platform/Regional.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"

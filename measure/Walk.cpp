@@ -1,8 +1,6 @@
 #include "measure/Walk.h"
 
 #include "measure/DirReader.h"
-#include "measure/SharedFlags.h"
-#include "platform/MessagePump.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -25,7 +23,6 @@ constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 struct Level {
     DirReader reader;
     size_t pathLength = 0;   // this folder's path is path_[0, pathLength)
-    bool setting = false;    // what the sink read as this folder started
     bool detached = false;   // its descriptor was let go while a subfolder runs
     bool identityKnown = false;
     dev_t device = 0;        // who it is, to check the descriptor got back through ".."
@@ -42,7 +39,10 @@ bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; 
 
 class Walker {
 public:
-    explicit Walker(FileSink& sink) : sink_(sink) { levels_.reserve(kLevelsHeldOpen + 1); }
+    Walker(FileSink& sink, WalkControl& control) : sink_(sink), control_(control)
+    {
+        levels_.reserve(kLevelsHeldOpen + 1);
+    }
 
     void Run(const std::string& folderPath)
     {
@@ -68,9 +68,8 @@ private:
             Leave();
             return;
         }
-        platform::ProcessPendingMessages();
-        if (morvik::StopRequested) {
-            Leave();
+        if (!control_.GoOn()) {
+            levels_.clear();  // every level ends; their descriptors close with them
             return;
         }
         if (IsDotOrDotDot(entry.raw.name))
@@ -101,7 +100,6 @@ private:
     void Enter(UniqueFd fd)
     {
         levels_.push_back(Level{DirReader(std::move(fd)), path_.size()});
-        levels_.back().setting = sink_.FolderStarted();
     }
 
     void Descend(std::string_view name)
@@ -174,20 +172,21 @@ private:
         file.length = entry.st.st_size;
         file.diskBytes = static_cast<int64_t>(entry.st.st_blocks) * 512;
         file.modified = entry.st.st_mtime;
-        sink_.FileFound(file, levels_.back().setting);
+        sink_.FileFound(file);
         path_.resize(folderLength);
     }
 
     FileSink& sink_;
+    WalkControl& control_;
     std::string path_;  // the innermost folder's path; a file's name is appended while it is handed over
     std::vector<Level> levels_;
 };
 
 }  // namespace
 
-void Walk(const std::string& folderPath, FileSink& sink)
+void Walk(const std::string& folderPath, FileSink& sink, WalkControl& control)
 {
-    Walker(sink).Run(folderPath);
+    Walker(sink, control).Run(folderPath);
 }
 
 }  // namespace measure

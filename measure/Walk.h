@@ -2,9 +2,9 @@
 // The one traversal behind both folder walks (CountFolder, ListFolderFiles): depth first,
 // every entry in the order the directory search gives it, "." and ".." included.
 //
-// For every entry: process pending messages; if StopRequested is set, end this folder (each
-// enclosing folder then fetches its next entry and, if there is one, does the same); skip
-// "." and ".."; walk a directory to its end; hand anything else to the sink as a file.
+// For every entry: ask the control whether to go on, and end the whole walk (every level,
+// closing what it opened) when it says no; skip "." and ".."; walk a directory to its end;
+// hand anything else to the sink as a file.
 // Symbolic links are files (never followed), FIFOs and devices are files (never opened). A
 // folder that cannot be opened adds nothing, and a top folder that is a link is one of them; a failed read ends that folder's listing; an
 // entry that vanished before it was examined is passed over.
@@ -31,14 +31,23 @@ struct WalkedFile {
 class FileSink {
 public:
     virtual ~FileSink() = default;
-    // Called once as each folder's listing has started; the answer is handed back with every
-    // file of that folder (the count reads SizeMode here, once per folder level).
-    virtual bool FolderStarted() = 0;
-    virtual void FileFound(const WalkedFile& file, bool folderSetting) = 0;
+    virtual void FileFound(const WalkedFile& file) = 0;
+};
+
+// Who decides how long a walk runs. The walks know nothing of windows: the caller's control
+// is where the window gets its turn (the main window processes its pending messages there)
+// and where a stop is answered.
+class WalkControl {
+public:
+    virtual ~WalkControl() = default;
+    // Asked once per directory entry, "." and ".." included, before the entry is looked at.
+    // False ends the walk: that entry and everything after it is left alone.
+    virtual bool GoOn() = 0;
 };
 
 // Walks `folderPath` (which may end in '/' only when it is the root) and hands every file of
-// the tree to `sink`. An exception from the sink ends every level, closing what it opened.
-void Walk(const std::string& folderPath, FileSink& sink);
+// the tree to `sink`. An exception from the sink or the control ends every level, closing
+// what it opened.
+void Walk(const std::string& folderPath, FileSink& sink, WalkControl& control);
 
 }  // namespace measure

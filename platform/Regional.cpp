@@ -58,9 +58,11 @@ void ReloadRegional() { Load(TheState()); }
 
 void SetRegionalLocale(const QLocale& locale)
 {
-    PinnedLocale() = locale;
+    PinSystemLocale(locale);
     Load(TheState());
 }
+
+void PinSystemLocale(const QLocale& locale) { PinnedLocale() = locale; }
 
 void ClearRegionalLocale()
 {

@@ -26,6 +26,9 @@ void ReloadRegional();
 // Pins the settings to `locale` (tests); ClearRegionalLocale() goes back to the system's.
 void SetRegionalLocale(const QLocale& locale);
 void ClearRegionalLocale();
+// Test seam: stands `locale` in for the system's settings from the next ReloadRegional() on,
+// as a change of the system's settings does; the settings in use stay until then.
+void PinSystemLocale(const QLocale& locale);
 
 // Builds the long time format from a short one: "H:mm" -> "H:mm:ss", "h:mm AP" -> "h:mm:ss AP".
 QString LongTimeFormatFrom(const QString& shortTimeFormat);

@@ -1,9 +1,9 @@
-#include "measure/SharedFlags.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/SystemShutdown.h"
 #include "tests/test_support.h"
 #include "ui/Countdown.h"
+#include "ui/SharedFlags.h"
 
 #include <QPushButton>
 #include <QStringList>

@@ -2,7 +2,6 @@
 // first activation, and the shutdown countdown with its cancel. Every test has a recorder in
 // place of the shutdown and of message boxes, a clock that only the message processing moves
 // on (500 ms a time), and a program folder of its own.
-#include "measure/SharedFlags.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
@@ -12,6 +11,7 @@
 #include "ui/DriveComboBox.h"
 #include "ui/FolderTable.h"
 #include "ui/Reports.h"
+#include "ui/SharedFlags.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"

@@ -1,12 +1,13 @@
 #include "measure/CountFolder.h"
 #include "measure/FileSizOnDisk.h"
 #include "measure/ListFolderFiles.h"
-#include "measure/SharedFlags.h"
+#include "ui/Reports.h"
 #include "measure_fixture.h"
-#include "platform/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <dirent.h>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -19,11 +20,10 @@ constexpr int64_t kGiB = int64_t(1) << 30;
 measure_test::Totals Count(const std::string& folder)
 {
     measure_test::Totals t;
-    morvik::SizeMode = false;
-    measure::CountFolder(folder, t.bytes, t.files);
-    morvik::SizeMode = true;
+    EntryControl goOn;
+    measure::CountFolder(folder, t.bytes, t.files, false, goOn);
     int32_t diskFiles = 0;
-    measure::CountFolder(folder, t.disk, diskFiles);
+    measure::CountFolder(folder, t.disk, diskFiles, true, goOn);
     if (diskFiles != t.files)
         t.files = -1;  // the two measures must meet the same files
     return t;
@@ -123,7 +123,8 @@ TEST(CountFolderTest, ATopFolderThatIsALinkCountsNothing)
     ASSERT_EQ(::symlink((temp / "big").c_str(), (temp / "b").c_str()), 0);
     EXPECT_EQ(Count(temp / "b"), measure_test::Totals{});
     measure::LineBuffer lines;
-    measure::ListFolderFiles(temp / "b", lines, {});
+    EntryControl goOn;
+    measure::ListFolderFiles(temp / "b", lines, {}, goOn);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(Count(temp / "big").files, 1) << "the tree itself is counted";
 }
@@ -149,22 +150,18 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMore)
     int pumps = 0;
     size_t seenAtStop = 0;
     const int descriptorsBefore = OpenDescriptorCount();
-    morvik::SizeMode = false;
-    morvik::StopRequested = false;
-    {
-        platform::ScopedPumpOverride pump([&] {
-            if (++pumps == c.stopAtPump) {
-                morvik::StopRequested = true;
-                seenAtStop = counting ? size_t(files) : lines.size();
-            }
-        });
-        if (counting)
-            measure::CountFolder(temp.root(), bytes, files);
-        else
-            measure::ListFolderFiles(temp.root(), lines, [] { return true; });
-    }
-    const bool stillSet = morvik::StopRequested;
-    morvik::StopRequested = false;
+    EntryControl control;
+    control.onEntry = [&] {
+        if (++pumps == c.stopAtPump) {
+            control.stop = true;
+            seenAtStop = counting ? size_t(files) : lines.size();
+        }
+    };
+    if (counting)
+        measure::CountFolder(temp.root(), bytes, files, false, control);
+    else
+        measure::ListFolderFiles(temp.root(), lines, ui::FileListLineFormat([] { return true; }), control);
+    const bool stillSet = control.stop;
 
     EXPECT_TRUE(stillSet);
     EXPECT_GE(pumps, c.stopAtPump);
@@ -191,12 +188,13 @@ TEST(CountFolderTest, FileThatVanishesIsPassedOver)
         WriteFile(temp / name, 10);
     // The walk lists in the file system's order; learn it the same way.
     measure::LineBuffer listed;
-    measure::ListFolderFiles(temp.root(), listed, nullptr);
+    EntryControl goOn;
+    measure::ListFolderFiles(temp.root(), listed, {}, goOn);
     const std::vector<std::string> order = LinesOf(listed);
     ASSERT_EQ(order.size(), 5u);
 
     int pumps = 0;
-    platform::ScopedPumpOverride pump([&] {
+    EntryControl pump([&] {
         if (++pumps == 3) {  // ".", "..", then the first file: take away the second and fourth
             ::unlink(order[1].c_str());
             ::unlink(order[3].c_str());
@@ -204,8 +202,7 @@ TEST(CountFolderTest, FileThatVanishesIsPassedOver)
     });
     int64_t bytes = 0;
     int32_t files = 0;
-    morvik::SizeMode = false;
-    measure::CountFolder(temp.root(), bytes, files);
+    measure::CountFolder(temp.root(), bytes, files, false, pump);
     EXPECT_EQ(files, 3);
     EXPECT_EQ(bytes, 30);
 }
@@ -222,14 +219,13 @@ TEST_P(RemovedFolderTest, AddsWhatWasCountedBefore)
     int64_t bytes = 0;
     int32_t files = 0;
     measure_test::Totals atRemoval;
-    platform::ScopedPumpOverride pump([&] {
+    EntryControl pump([&] {
         if (files == removeAfterFiles && atRemoval.files == 0) {
             atRemoval = {bytes, 0, files};
             RemoveTree(temp / "top");
         }
     });
-    morvik::SizeMode = false;
-    measure::CountFolder(temp / "top", bytes, files);
+    measure::CountFolder(temp / "top", bytes, files, false, pump);
     EXPECT_EQ(files, removeAfterFiles);
     EXPECT_EQ(bytes, atRemoval.bytes);
 }
@@ -237,6 +233,68 @@ TEST_P(RemovedFolderTest, AddsWhatWasCountedBefore)
 // 5 levels down, and 80 levels down where the folders above got their descriptor back
 // through "..".
 INSTANTIATE_TEST_SUITE_P(Depths, RemovedFolderTest, ::testing::Values(5, 80));
+
+// The names of a folder's entries in the order the walk meets them, "." and ".." left out.
+std::vector<std::string> ListingOrder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        throw std::runtime_error("opendir " + folder);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// 70 levels down, a folder has let its descriptor go while its subfolder runs. The subfolder
+// is moved meanwhile into a stranger folder that holds the same names with larger files. Back
+// from the subfolder, the walk must not take the stranger for the folder it left: that
+// folder's listing ends there, and nothing of the stranger is counted.
+TEST(CountFolderTest, AFolderMovedDuringADeepWalkIsNotReenteredThroughItsNewParent)
+{
+    TempTree temp;
+    MakeFolder(temp / "top");
+    MakeChain(temp / "top", 70, "d", 0);
+    std::string deep = temp / "top";
+    for (int i = 0; i < 70; ++i)
+        deep += "/d";
+    MakeFolder(temp / "stranger");
+    for (const char* name : {"m0", "m1", "m2"}) {
+        MakeFolder(deep + "/" + name);
+        for (const char* file : {"x0", "x1", "x2"})
+            WriteFile(deep + "/" + name + "/" + file, 1);
+        MakeFolder(temp / "stranger/" + name);
+        WriteFile(temp / "stranger/" + name + "/x0", 1000);
+    }
+    for (const char* name : {"f0", "f1", "f2", "f3", "f4"}) {
+        WriteFile(deep + "/" + name, 10);
+        WriteFile(temp / "stranger/" + name, 1000);
+    }
+    // The first subfolder the walk meets is the one moved; the files before it are counted.
+    const std::vector<std::string> order = ListingOrder(deep);
+    const auto moved = std::find_if(order.begin(), order.end(), [](const std::string& n) { return n[0] == 'm'; });
+    const int32_t filesBefore = static_cast<int32_t>(moved - order.begin());
+    ASSERT_LT(moved + 1, order.end()) << "the test needs names after the moved folder";
+
+    int64_t bytes = 0;
+    int32_t files = 0;
+    bool done = false;
+    EntryControl control([&] {
+        // One of its 1-byte files is counted: the walk is inside it.
+        if (!done && bytes % 10 != 0) {
+            done = true;
+            ASSERT_EQ(::rename((deep + "/" + *moved).c_str(), (temp / "stranger/moved").c_str()), 0);
+        }
+    });
+    measure::CountFolder(temp / "top", bytes, files, false, control);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(files, filesBefore + 3);
+    EXPECT_EQ(bytes, 10 * filesBefore + 3);
+}
 
 TEST(GetSizeOnDiskTest, AnswersTheBlocksTheFileOccupies)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the measurement tests: a temporary folder, files made to order, a folder
 // chain deeper than PATH_MAX, find's own totals, and a child process with fewer rights.
+#include "measure/Walk.h"
 #include "tests/test_support.h"
 
 #include <cstdint>
@@ -58,6 +59,20 @@ private:
 // Makes `levels` nested folders named `name` inside `top`, each holding a file "f" of
 // `fileLength` bytes (none when 0), without ever using a path longer than one name.
 void MakeChain(const std::string& top, int levels, const std::string& name, int64_t fileLength);
+
+// A walk control that runs `onEntry` at every entry (where the window would process its
+// messages) and then goes on unless `stop` is set.
+struct EntryControl : measure::WalkControl {
+    explicit EntryControl(std::function<void()> entry = {}) : onEntry(std::move(entry)) {}
+    bool GoOn() override
+    {
+        if (onEntry)
+            onEntry();
+        return !stop;
+    }
+    std::function<void()> onEntry;
+    bool stop = false;
+};
 
 struct Totals {
     int64_t bytes = 0;  // sum of lengths

@@ -1,8 +1,8 @@
 #include "measure/DosTime.h"
 #include "measure/ListFolderFiles.h"
 #include "measure_fixture.h"
-#include "platform/MessagePump.h"
 #include "platform/Regional.h"
+#include "ui/Reports.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,8 @@ TEST_F(FileListTest, LinesInBothForms)
 
     for (const bool details : {false, true}) {
         measure::LineBuffer listed;
-        measure::ListFolderFiles(temp.root(), listed, [&] { return details; });
+        EntryControl goOn;
+        measure::ListFolderFiles(temp.root(), listed, ui::FileListLineFormat([&] { return details; }), goOn);
         std::vector<std::string> lines = LinesOf(listed);
         std::sort(lines.begin(), lines.end());
         std::vector<std::string> expected = details ? detailed : plain;
@@ -97,7 +98,8 @@ TEST(FileListTimeTest, TextsInThreeLocalesAcrossDaylightSaving)
     for (const char* locale : {"ja_JP", "en_US", "de_DE"}) {
         platform::SetRegionalLocale(QLocale(QString::fromLatin1(locale)));
         measure::LineBuffer listed;
-        measure::ListFolderFiles(temp.root(), listed, [] { return true; });
+        EntryControl goOn;
+        measure::ListFolderFiles(temp.root(), listed, ui::FileListLineFormat([] { return true; }), goOn);
         std::vector<std::string> lines = LinesOf(listed);
         std::sort(lines.begin(), lines.end());
         std::vector<std::string> expected;
@@ -117,11 +119,11 @@ TEST_F(FileListTest, OptionChangedDuringTheWalkHoldsFromTheNextFile)
         WriteFile(temp / name, 1);
     measure::LineBuffer lines;
     bool details = false;
-    platform::ScopedPumpOverride pump([&] {
+    EntryControl pump([&] {
         if (lines.size() == 2)
             details = true;  // as if the user chose "詳細あり" while the walk ran
     });
-    measure::ListFolderFiles(temp.root(), lines, [&] { return details; });
+    measure::ListFolderFiles(temp.root(), lines, ui::FileListLineFormat([&] { return details; }), pump);
     ASSERT_EQ(lines.size(), 4u);
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].find(", 1, ") != std::string::npos, i >= 2) << lines[i];

@@ -1,6 +1,5 @@
 // The reports, "Folder Open" and the ReadMe driven from the main window as a user drives them,
 // with the clock, the program folder, program starts and message boxes behind their seams.
-#include "measure/SharedFlags.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/PlatformError.h"
@@ -10,6 +9,7 @@
 #include "tests/user_folders.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
+#include "ui/SharedFlags.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/UpDown.h"
@@ -531,6 +531,34 @@ TEST_F(FileListWindow, AChangeOfFolderDuringTheWalkEndsTheListWithWhatWasListed)
               (QList<QByteArray>{"[ a (ディスク上のサイズ :  B   KB   MB   GB)( " + a + " ) ]", a + "/apple.txt",
                                  a + "/Banana.txt", a + "/cherry.txt", a + "/sub/\x83\x65.txt"}));
     EXPECT_TRUE(changed);
+}
+
+// A close request during the walk: the list ends at once, without a viewer or a message, and
+// the window closes back in the main loop.
+TEST_F(FileListWindow, ACloseDuringTheWalkEndsItAndClosesBackInTheMainLoop)
+{
+    MakeFolders();
+    Select({"a", "B", "c"});
+    bool closedInside = true;
+    int pumpsAfter = 0;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            if (!closedInside) {
+                ++pumpsAfter;
+                return;
+            }
+            closedInside = form_->close();
+        });
+        form_->Button3->click();
+    }
+    EXPECT_FALSE(closedInside);
+    EXPECT_EQ(pumpsAfter, 0);
+    EXPECT_TRUE(Viewers().isEmpty());
+    EXPECT_TRUE(recorder_.boxes.empty());
+    EXPECT_FALSE(usr::BusyCursorShown());
+    EXPECT_TRUE(form_->isVisible());
+    QApplication::processEvents();
+    EXPECT_FALSE(form_->isVisible());
 }
 
 // ---------------------------------------------------------------------------------------------

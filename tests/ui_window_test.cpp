@@ -1,6 +1,5 @@
 // The main window driven as a user drives it: listing, count passes, orderings, totals, the
 // size limit, the stop, and the handlers that run nested inside a pass's walks.
-#include "measure/SharedFlags.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/Regional.h"
@@ -10,6 +9,7 @@
 #include "ui/FolderTable.h"
 #include "ui/MarkImages.h"
 #include "ui/NumberText.h"
+#include "ui/SharedFlags.h"
 #include "ui/Unit1.h"
 #include "ui/UpDown.h"
 #include "usr/BusyCursor.h"
@@ -474,6 +474,48 @@ TEST_F(WindowTest, SizeOrderingsCompareKbFiguresAndPutUncountedRowsAtTheEnd)
     EXPECT_EQ(Names().first(), "k2560");
 }
 
+// The arrow keys on the up-down step the limit as its buttons do: up and right raise it.
+TEST_F(WindowTest, ArrowKeysOnTheUpDownStepTheLimit)
+{
+    const std::pair<Qt::Key, int> steps[] = {
+        {Qt::Key_Up, 101}, {Qt::Key_Right, 102}, {Qt::Key_Down, 101}, {Qt::Key_Left, 100}};
+    for (const auto& [key, position] : steps) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(form_->UpDown1, &press);
+        EXPECT_EQ(form_->UpDown1->position(), position) << key;
+        EXPECT_EQ(form_->Edit1->text(), QString::number(position));
+    }
+}
+
+// A choice in the drive box opens that drive's mount point, and the table lists its folders.
+TEST_F(WindowTest, ChoosingADriveOpensItsMountPoint)
+{
+    MakeRows({{"inner", 0}});
+    Open(Sub("inner"));
+    const int root = form_->DriveComboBox1->findData(QByteArray("/"));
+    ASSERT_GE(root, 0);
+    emit form_->DriveComboBox1->activated(root);
+    EXPECT_EQ(form_->CurrentFolder(), "/");
+    EXPECT_TRUE(Names().contains("tmp"));
+}
+
+// A change of the system's regional settings, announced to the window, holds for the figures
+// written from then on.
+TEST_F(WindowTest, ALocaleChangeReloadsTheRegionalSettings)
+{
+    MakeFolder(Sub("big"));
+    WriteFile(Sub("big") + "/f", 1234567, true);
+    Open(root_);
+    platform::PinSystemLocale(QLocale(QLocale::German, QLocale::Germany));
+    form_->FileSizBTN->click();
+    EXPECT_EQ(Row("big").cells[ui::kBytesCell].trimmed(), QStringLiteral("1,234,567"));
+
+    QEvent change(QEvent::LocaleChange);
+    QApplication::sendEvent(form_.get(), &change);
+    form_->FileSizBTN->click();
+    EXPECT_EQ(Row("big").cells[ui::kBytesCell].trimmed(), QStringLiteral("1.234.567"));
+}
+
 // KB figures wider than their field (1.5 TiB is 1,610,612,736 KB) order by their numbers.
 TEST_F(WindowTest, SizeOrderingsCompareKbFiguresAsNumbersBeyondTheField)
 {
@@ -620,6 +662,37 @@ TEST_F(WindowTest, AChangeOfFolderInsideAPassEndsItWithTheNewRowsUncounted)
     form_->FileSizBTN->click();
     ExpectFigures(Row("p"), 4024, 5);
     ExpectFigures(Row("q"), 5024, 6);
+}
+
+// The refill comes in the message processing of the second row's first entry: that walk ends
+// there, no later row is walked, and nothing is written to the new rows.
+TEST_F(WindowTest, ARefillEndsThePassWithinTheMessageProcessingThatMadeIt)
+{
+    MakeFolder(Sub("one"));
+    MakeFolder(Sub("two"));
+    MakeRows({{"one/x", 1}, {"one/y", 4}, {"one/z", 3}});
+    MakeRows({{"two/p", 4}, {"two/q", 5}});
+    Open(Sub("one"));
+
+    bool refilled = false;
+    int pumpsAfter = 0;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            if (refilled) {
+                ++pumpsAfter;
+            } else if (!Row("x").cells[0].isEmpty()) {
+                refilled = true;
+                form_->DirectoryListBox1->setDirectory(Sub("two"));
+            }
+        });
+        form_->FileSizBTN->click();
+    }
+    EXPECT_TRUE(refilled);
+    EXPECT_EQ(pumpsAfter, 0);
+    EXPECT_EQ(Names(), (QList<QByteArray>{"p", "q"}));
+    for (const QByteArray& name : Names())
+        EXPECT_EQ(Row(name).cells, ui::FigureCells{});
+    ExpectIdle();
 }
 
 TEST_F(WindowTest, OrderingsInsideAPassMoveRowsButEachKeepsItsOwnFigures)

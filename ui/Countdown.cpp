@@ -1,9 +1,9 @@
 #include "ui/Countdown.h"
 
-#include "measure/SharedFlags.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/SystemShutdown.h"
+#include "ui/SharedFlags.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

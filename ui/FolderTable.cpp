@@ -1,11 +1,12 @@
 #include "ui/FolderTable.h"
 
 #include "measure/DirSearch.h"
-#include "measure/SharedFlags.h"
 #include "platform/DisplayName.h"
+#include "platform/Regional.h"
 #include "ui/MarkImages.h"
 #include "ui/NameOrder.h"
 #include "ui/NumberText.h"
+#include "ui/SharedFlags.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

@@ -1,5 +1,6 @@
 #include "ui/Reports.h"
 
+#include "measure/DosTime.h"
 #include "platform/DisplayName.h"
 #include "platform/Regional.h"
 #include "ui/NumberText.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace ui {
@@ -82,6 +84,36 @@ QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk)
     return "[ " + platform::ControlsAsQuestionMarks(row.caption) + " (" + MeasureName(sizeModeOnDisk) +
            " : " + cell(0) + " B  " + cell(1) + " KB  " + cell(2) + " MB  " + cell(3) + " GB)( " +
            platform::ControlsAsQuestionMarks(row.path) + " ) ]";
+}
+
+namespace {
+
+template <class Format>
+const std::string& Cached(std::unordered_map<uint16_t, std::string>& texts, uint16_t word, Format format)
+{
+    auto it = texts.find(word);
+    if (it == texts.end())
+        it = texts.emplace(word, format().toUtf8().toStdString()).first;
+    return it->second;
+}
+
+}  // namespace
+
+measure::FileLineFormat FileListLineFormat(std::function<bool()> detailsChosen)
+{
+    auto times = std::make_shared<FileTimeTexts>();
+    return {std::move(detailsChosen),
+            [times](measure::LineBuffer& lines, time_t modified) { times->AppendTo(lines, modified); }};
+}
+
+void FileTimeTexts::AppendTo(measure::LineBuffer& lines, time_t modified)
+{
+    const measure::DosStamp stamp = measure::DosStampFromUnix(modified);
+    lines.Extend(Cached(dates_, stamp.date, [&] { return platform::ShortDateText(measure::DateOfDos(stamp.date)); }));
+    if (stamp.time != 0) {
+        lines.Extend(" ");
+        lines.Extend(Cached(times_, stamp.time, [&] { return platform::LongTimeText(measure::TimeOfDos(stamp.time)); }));
+    }
 }
 
 namespace {

@@ -4,12 +4,18 @@
 // path bytes of each row, which are never decoded and re-encoded; only their control
 // characters are written as '?' (platform/DisplayName.h), so that one line is one row.
 #include "measure/LineBuffer.h"
+#include "measure/ListFolderFiles.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <array>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
 namespace ui {
 
@@ -42,6 +48,25 @@ QString ResultListCaption();
 
 // "[ caption (measure : B  KB  MB  GB)( path ) ]" for one selected row of the file list.
 QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk);
+
+// The time texts of file lines: a last-write time as the local DOS stamp (even seconds, 1980
+// to 2107) in the user's short date and long time; the date alone at midnight. Each distinct
+// date and time is formatted once: the fields come from the stamp (localtime_r), so no local
+// QDateTime is made, which would look the time zone up again for every file.
+class FileTimeTexts;
+
+// The file list's line format: the details as `detailsChosen` answers for each file, the time
+// texts as FileTimeTexts writes them.
+measure::FileLineFormat FileListLineFormat(std::function<bool()> detailsChosen);
+
+class FileTimeTexts {
+public:
+    void AppendTo(measure::LineBuffer& lines, time_t modified);
+
+private:
+    std::unordered_map<uint16_t, std::string> dates_;
+    std::unordered_map<uint16_t, std::string> times_;
+};
 
 // The text of a file list: its lines sorted, every header line (beginning with '[') before
 // every file line, each group ascending by the locale's case-insensitive collation of its

@@ -2,7 +2,6 @@
 
 #include "measure/CountFolder.h"
 #include "measure/ListFolderFiles.h"
-#include "measure/SharedFlags.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DisplayName.h"
@@ -18,6 +17,7 @@
 #include "ui/MarkImages.h"
 #include "ui/NumberText.h"
 #include "ui/Reports.h"
+#include "ui/SharedFlags.h"
 #include "ui/Unit2.h"
 #include "ui/UpDown.h"
 #include "usr/AssociatedApp.h"
@@ -59,12 +59,6 @@ void PlaceLabel(QLabel* label, int left, int top, int width, int height)
     label->setGeometry(left, top + height - lineHeight, width, lineHeight);
 }
 
-// What a count pass needs of a row to find it again and walk it.
-struct PassRow {
-    quint64 id;
-    QByteArray name;
-};
-
 // A row of the table as the reports read it, its path under `folder`.
 ui::ReportRow ReportRowAt(const ui::FolderTable& table, int position, const QByteArray& folder)
 {
@@ -74,39 +68,12 @@ ui::ReportRow ReportRowAt(const ui::FolderTable& table, int position, const QByt
 
 }  // namespace
 
-// The running state of a count pass: busy cursor, stop button on, start buttons off. Its end,
-// on every way out, puts the buttons and cursor back to idle with StopRequested clear, and
-// closes the window when a close was asked for while the pass ran.
-class TForm1::CountPassScope {
-public:
-    explicit CountPassScope(TForm1& form) : form_(form)
-    {
-        usr::SetBusyCursor(true);
-        form_.Button2->setEnabled(true);
-        ++form_.passDepth_;
-    }
-    ~CountPassScope()
-    {
-        morvik::StopRequested = false;  // already clear after a normal end; not after a failure
-        form_.Button2->setEnabled(false);
-        form_.DiskSizBTN->setEnabled(true);
-        form_.FileSizBTN->setEnabled(true);
-        usr::SetBusyCursor(false);
-        if (--form_.passDepth_ == 0)
-            form_.CloseIfDeferred();
-    }
-    CountPassScope(const CountPassScope&) = delete;
-    CountPassScope& operator=(const CountPassScope&) = delete;
-
-private:
-    TForm1& form_;
-};
-
 TForm1::TForm1(QList<QByteArray> parameters, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      parameters_(std::move(parameters))
+      parameters_(std::move(parameters)),
+      passes_([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); })
 {
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
@@ -304,29 +271,28 @@ void TForm1::changeEvent(QEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (passDepth_ > 0) {
-        // The walk is still on the stack: end it as a stop does and close after it returns.
+    if (!passes_.admitClose()) {
+        // A walk is still on the stack: it ends at its next entry, and the close comes again
+        // once the outermost pass has returned.
         event->ignore();
-        closeDeferred_ = true;
-        morvik::StopRequested = true;
         return;
     }
     if (countdownRunning_) {
         // A close ends no countdown: the window stays shown, so that the shutdown can still be
         // cancelled, and closes once the countdown has ended.
         event->ignore();
-        closeDeferred_ = true;
+        closeAfterCountdown_ = true;
         return;
     }
     QWidget::closeEvent(event);
 }
 
-// Back in the main loop, the close asked for while a pass or the countdown ran takes effect.
-void TForm1::CloseIfDeferred()
+// Back from the countdown, the close asked for while it ran takes effect from the main loop.
+void TForm1::CloseIfAskedDuringCountdown()
 {
-    if (!closeDeferred_)
+    if (!closeAfterCountdown_)
         return;
-    closeDeferred_ = false;
+    closeAfterCountdown_ = false;
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
@@ -418,7 +384,7 @@ bool TForm1::AutoSearchExe()
         const platform::ScopedOverride<bool> running(countdownRunning_, true);
         end = ui::RunShutdownCountdown(this, DiskSizBTN, FileSizBTN);
     }
-    CloseIfDeferred();
+    CloseIfAskedDuringCountdown();
     return end != ui::CountdownEnd::ShutdownFailed;
 }
 
@@ -453,36 +419,20 @@ QByteArray TForm1::Button4Click()
 
 void TForm1::Button3Click()
 {
-    usr::BusyCursorScope busy;
-    const ui::FolderTableModel* model = ListView1->folderModel();
-    const int rowCount = ListView1->rowCount();
-    const quint64 generation = model->generation();
-    // Asked for every file, so a change of the option during the walk holds from the next file.
-    const measure::DetailsChosen detailsChosen = [this] { return RadioButton5->isChecked(); };
-
     measure::LineBuffer lines;
     bool anySelected = false;
-    for (int i = 0; i < rowCount; ++i) {
-        // A change of folder during a walk has replaced the rows the user chose from (and
-        // rows only ever go all at once): what stands ahead now was never chosen for this
-        // list, so it ends with what was listed.
-        if (model->generation() != generation)
-            break;
-        if (!ListView1->isRowSelected(i))
-            continue;
-        anySelected = true;
-        const ui::ReportRow row = ReportRowAt(*ListView1, i, CurrentFolder());
-        const QByteArray header = ui::FileListHeaderLine(row, morvik::SizeMode);
-        lines.Add(std::string_view(header.constData(), static_cast<size_t>(header.size())));
-        measure::ListFolderFiles(row.path.toStdString(), lines, detailsChosen);
+    {
+        ui::WalkPass pass(passes_, ui::PassKind::FileList, *ListView1->folderModel());
+        anySelected = ListSelectedFiles(pass, lines);
+        if (pass.closing())
+            return;  // the window is going: nothing more to show
     }
-
     if (!anySelected) {
-        busy.end();
         platform::ShowMessageBox(platform::BoxKind::Plain,
                                  QStringLiteral("ファイル一覧を作成するフォルダを選んでネ！"));
         return;
     }
+    usr::BusyCursorScope busy;
     // The header lines have theirs already; the time texts hold none.
     platform::ControlsAsQuestionMarksInPlace(lines.bytes());
     QByteArray text = ui::SortedFileListText(lines);
@@ -490,6 +440,27 @@ void TForm1::Button3Click()
     busy.end();
     QApplication::beep();
     ui::OpenReportViewerWithText(this, std::move(text), ui::FileListCaption);
+}
+
+// The header line and file lines of every selected row, by position up to the row count at
+// the start, until the pass ends. False when no row was selected.
+bool TForm1::ListSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines)
+{
+    const int rowCount = ListView1->rowCount();
+    // Asked for every file, so a change of the option during the walk holds from the next file.
+    const measure::FileLineFormat format =
+        ui::FileListLineFormat([this] { return RadioButton5->isChecked(); });
+    bool anySelected = false;
+    for (int i = 0; i < rowCount && !pass.ended(); ++i) {
+        if (!ListView1->isRowSelected(i))
+            continue;
+        anySelected = true;
+        const ui::ReportRow row = ReportRowAt(*ListView1, i, CurrentFolder());
+        const QByteArray header = ui::FileListHeaderLine(row, morvik::SizeMode);
+        lines.Add(std::string_view(header.constData(), static_cast<size_t>(header.size())));
+        measure::ListFolderFiles(row.path.toStdString(), lines, format, pass);
+    }
+    return anySelected;
 }
 
 void TForm1::FolderOpen1Click()
@@ -538,37 +509,35 @@ void TForm1::SizeGetStart()
         return;
     }
 
-    CountPassScope pass(*this);
-    const QByteArray folder = DirectoryListBox1->directory();
-    ui::FolderTableModel* rows = ListView1->folderModel();
-    const quint64 generation = rows->generation();
-    std::vector<PassRow> snapshot;
-    snapshot.reserve(static_cast<size_t>(rows->rowCount()));
-    for (int i = 0; i < rows->rowCount(); ++i)
-        snapshot.push_back({rows->row(i).id, rows->row(i).name});
-
-    for (const PassRow& row : snapshot) {
-        int64_t bytes = 0;
-        int32_t files = 0;
-        measure::CountFolder(ui::JoinFolderPath(folder, row.name).toStdString(), bytes, files);
-        // A refill during the walk has removed the snapshot's rows: the pass ends as on a stop.
-        if (morvik::StopRequested || rows->generation() != generation)
-            break;
-        const int position = rows->positionOf(row.id);
-        const int mark = ui::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
-        rows->setFigures(position, mark, ui::FigureTexts(bytes, files));
-    }
+    ui::WalkPass pass(passes_, ui::PassKind::Count, *ListView1->folderModel(),
+                      {Button2, DiskSizBTN, FileSizBTN});
+    CountRows(pass);
     morvik::StopRequested = false;
     SortCheck();
+}
+
+// Every row the pass started with, found again by its identity before its figures are written.
+void TForm1::CountRows(ui::WalkPass& pass)
+{
+    const QByteArray folder = DirectoryListBox1->directory();
+    ui::FolderTableModel* rows = ListView1->folderModel();
+    for (const ui::PassRow& row : pass.snapshot()) {
+        int64_t bytes = 0;
+        int32_t files = 0;
+        measure::CountFolder(ui::JoinFolderPath(folder, row.name).toStdString(), bytes, files,
+                             morvik::SizeMode, pass);
+        if (pass.ended())
+            return;
+        const int mark = ui::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
+        rows->setFigures(pass.positionOf(row.id), mark, ui::FigureTexts(bytes, files));
+    }
 }
 
 void TForm1::Button2Click() { morvik::StopRequested = true; }
 
 void TForm1::DirectoryListBox1Change()
 {
-    // A count pass under way counts the rows about to be removed: it ends, as on a stop.
-    if (passDepth_ > 0)
-        morvik::StopRequested = true;
+    // A pass under way ends as the rows go (ui::WalkPass).
     usr::BusyCursorScope busy;
     ui::ResetFolderTable(ListView1);
     QByteArray folder = DirectoryListBox1->directory();

@@ -4,13 +4,11 @@
 // with its two labels, and the pop-up menu. Closing it ends the program.
 //
 // Every handler runs on the user-interface thread, either from the main loop or nested inside
-// a walk's message processing during a count pass. The pass keeps the rule that makes this
-// safe: it takes a snapshot of the rows (identity and raw name) and the folder when it starts,
-// finds each row again by its identity when it writes it, and ends, as a stop does, as soon
-// as the table is refilled (a change of folder or drive). An ordering may run in between and
-// only moves rows. A close request during a pass ends the pass as a stop does; the window
-// closes once the outermost pass has returned. A close request during the shutdown countdown
+// the message processing of a walk (a count pass or a file list). The rules that make this
+// safe are kept by ui::WalkPass (ui/WalkPass.h). A close request during the shutdown countdown
 // ends nothing: the window stays shown and closes once the countdown has ended.
+#include "ui/WalkPass.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QWidget>
@@ -23,6 +21,10 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+
+namespace measure {
+class LineBuffer;
+}  // namespace measure
 
 namespace ui {
 class DirectoryListBox;
@@ -71,7 +73,7 @@ public:
     // The directory list's current folder, raw bytes ("/" for the root).
     QByteArray CurrentFolder() const;
     // True while a count pass runs (possibly with this call nested inside it).
-    bool CountPassRunning() const { return passDepth_ > 0; }
+    bool CountPassRunning() const { return passes_.countRunning(); }
     // True once the command line has asked for the end of the program (a folder that does
     // not exist, a wrong switch): the main loop then ends with status 1 as soon as it runs.
     bool EndRequested() const { return endRequested_; }
@@ -90,7 +92,8 @@ public:
     void Button2Click();
     // The file list of the selected folders in a new viewer, or a message when none is
     // selected. Rows are read by position up to the row count at the start; a change of folder
-    // while a walk runs ends the list with what was listed so far.
+    // while a walk runs ends the list with what was listed so far, and a close request ends it
+    // without a viewer.
     void Button3Click();
     // The result list in a new viewer; while an unattended mode is set, also saved beside the
     // program. Returns the saved file's path, empty when nothing was to be saved. A failed save
@@ -125,8 +128,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class CountPassScope;
-
     void createControls();
     void placeControls();
     void setTabOrderChain();
@@ -135,12 +136,14 @@ private:
     void ReadCommandLine();
     void RequestEnd();
     bool AutoSearchExe();
-    void CloseIfDeferred();
+    void CloseIfAskedDuringCountdown();
+    void CountRows(ui::WalkPass& pass);
+    bool ListSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines);
 
     QList<QByteArray> parameters_;
     ui::TForm2* form2_ = nullptr;
-    int passDepth_ = 0;
+    ui::PassTracker passes_;
     bool countdownRunning_ = false;
-    bool closeDeferred_ = false;
+    bool closeAfterCountdown_ = false;
     bool endRequested_ = false;
 };

@@ -1,4 +1,4 @@
-#include "measure/SharedFlags.h"
+#include "ui/SharedFlags.h"
 
 namespace morvik {
 bool SizeMode = true;

@@ -1,16 +1,16 @@
 #pragma once
 // The program's shared flags: plain variables, read and written on the user-interface thread
-// only. They live with the walks because the walks are the lowest layer that reads them;
-// the main window owns their meaning and gives them their first values when it is created.
+// only. The main window owns their meaning and gives them their first values when it is
+// created; the walks read none of them (the window's walk control answers for them).
 namespace morvik {
 
 // The measure of the last start button pressed (or of the unattended run): true on disk,
-// false file length. On disk before any count. Read by CountFolder once per folder level and
+// false file length. On disk before any count. Handed to each walk of a count pass, and read
 // by the reports for the measure's name.
 extern bool SizeMode;
 
-// Set only by the stop button; polled by the walks right after each processing of pending
-// messages. No walk clears it; the count pass does when it ends.
+// Set only by the stop button; answered by the window's walk control right after each
+// processing of pending messages. Cleared when a count pass ends.
 extern bool StopRequested;
 
 // Unattended mode: 0 none, 1 "/S", 2 "/SE".

@@ -1,0 +1,98 @@
+#include "ui/WalkPass.h"
+
+#include "platform/MessagePump.h"
+#include "ui/FolderTable.h"
+#include "ui/SharedFlags.h"
+#include "usr/BusyCursor.h"
+
+#include <QWidget>
+
+namespace ui {
+namespace {
+
+void SetEnabled(QWidget* widget, bool enabled)
+{
+    if (widget != nullptr)
+        widget->setEnabled(enabled);
+}
+
+}  // namespace
+
+bool PassTracker::admitClose()
+{
+    if (depth_ == 0)
+        return true;
+    closeWaiting_ = true;
+    return false;
+}
+
+void PassTracker::enter(bool counting)
+{
+    ++depth_;
+    if (counting)
+        ++countDepth_;
+}
+
+void PassTracker::leave(bool counting)
+{
+    if (counting)
+        --countDepth_;
+    if (--depth_ == 0 && closeWaiting_) {
+        closeWaiting_ = false;
+        closeLater_();
+    }
+}
+
+WalkPass::WalkPass(PassTracker& tracker, PassKind kind, const FolderTableModel& rows,
+                   PassButtons buttons)
+    : tracker_(tracker), kind_(kind), rows_(rows), buttons_(buttons), generation_(rows.generation())
+{
+    usr::SetBusyCursor(true);
+    if (kind_ == PassKind::Count)
+        SetEnabled(buttons_.stop, true);
+    tracker_.enter(kind_ == PassKind::Count);
+}
+
+WalkPass::~WalkPass()
+{
+    if (kind_ == PassKind::Count) {
+        morvik::StopRequested = false;  // already clear after a normal end; not after a failure
+        SetEnabled(buttons_.stop, false);
+        SetEnabled(buttons_.diskStart, true);
+        SetEnabled(buttons_.fileStart, true);
+    }
+    usr::SetBusyCursor(false);
+    tracker_.leave(kind_ == PassKind::Count);
+}
+
+std::vector<PassRow> WalkPass::snapshot() const
+{
+    std::vector<PassRow> rows;
+    rows.reserve(static_cast<size_t>(rows_.rowCount()));
+    for (int i = 0; i < rows_.rowCount(); ++i)
+        rows.push_back({rows_.row(i).id, rows_.row(i).name});
+    return rows;
+}
+
+int WalkPass::positionOf(quint64 id) const { return rows_.positionOf(id); }
+
+bool WalkPass::GoOn()
+{
+    platform::ProcessPendingMessages();
+    if (morvik::StopRequested || closing())
+        return false;
+    // The file list's folder under way was chosen before the refill: it is listed to its end.
+    return kind_ == PassKind::FileList || !refilled();
+}
+
+bool WalkPass::ended() const
+{
+    if (refilled() || closing())
+        return true;
+    // A stop ends a count pass; a file list gives its later rows their header lines.
+    return kind_ == PassKind::Count && morvik::StopRequested;
+}
+
+bool WalkPass::refilled() const { return rows_.generation() != generation_; }
+
+}  // namespace ui
