@@ -10,8 +10,9 @@ class WalkControl;
 // is not a directory: links, FIFOs and sockets included, never opened) to `files` and its
 // size to `bytes`: the size on disk when `onDisk`, else the length. Asks `control` once per
 // entry whether to go on and returns from every level as soon as it says no. A folder that
-// cannot be read adds nothing. `folderPath` never ends in '/' (except the root itself).
+// cannot be read adds nothing, and one more to `unreadableFolders` where given. `folderPath`
+// never ends in '/' (except the root itself).
 void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files, bool onDisk,
-                 WalkControl& control);
+                 WalkControl& control, int32_t* unreadableFolders = nullptr);
 
 }  // namespace measure

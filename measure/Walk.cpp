@@ -1,6 +1,7 @@
 #include "measure/Walk.h"
 
 #include "measure/DirReader.h"
+#include "platform/FileSystems.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -49,12 +50,21 @@ public:
         // The top folder is opened like every subfolder: a link put in its place since the
         // listing is a folder that cannot be read, so no walk leaves the tree it was given.
         UniqueFd top(::open(folderPath.c_str(), kSubfolderFlags));
-        if (!top.valid())
+        if (!top.valid()) {
+            NoteUnopened(errno);
+            return;
+        }
+        // The top's parent is the folder the caller lists; only a top on another device than
+        // it can be a mount of its own.
+        struct stat above {};
+        const bool aboveKnown = ::fstatat(top.get(), "..", &above, 0) == 0;
+        const platform::FolderMount mount = platform::ExamineFolder(top.get(), aboveKnown ? &above.st_dev : nullptr);
+        if (mount.pseudo)
             return;
         path_ = folderPath;
         if (!path_.empty() && path_.back() == '/')
             path_.pop_back();  // the root: its files join as "/name"
-        Enter(std::move(top));
+        Enter(std::move(top), mount);
         while (!levels_.empty())
             Step();
     }
@@ -97,22 +107,40 @@ private:
         return false;
     }
 
-    void Enter(UniqueFd fd)
+    void Enter(UniqueFd fd, const platform::FolderMount& mount)
     {
         levels_.push_back(Level{DirReader(std::move(fd)), path_.size()});
+        Level& level = levels_.back();
+        level.identityKnown = mount.known;
+        level.device = mount.device;
+        level.inode = mount.inode;
+    }
+
+    // A folder that vanished or was replaced since its listing was never there to be read;
+    // any other folder that does not open (no right to it, say) is one the user should hear of.
+    void NoteUnopened(int error)
+    {
+        if (error != ENOENT && error != ENOTDIR && error != ELOOP)
+            sink_.FolderNotRead();
     }
 
     void Descend(std::string_view name)
     {
         Level& parent = levels_.back();
         UniqueFd child(::openat(parent.reader.fd(), name.data(), kSubfolderFlags));
-        if (!child.valid())
+        if (!child.valid()) {
+            NoteUnopened(errno);
             return;  // cannot be listed: adds nothing
+        }
+        const platform::FolderMount mount =
+            platform::ExamineFolder(child.get(), parent.identityKnown ? &parent.device : nullptr);
+        if (mount.pseudo)
+            return;  // a kernel pseudo file system: no data to count
         path_.push_back('/');
         path_.append(name);  // before Detach: it moves the buffer `name` points into
         if (levels_.size() > kLevelsHeldOpen)
             Detach(parent);
-        Enter(std::move(child));
+        Enter(std::move(child), mount);
     }
 
     static void Detach(Level& level)

@@ -6,8 +6,10 @@
 // closing what it opened) when it says no; skip "." and ".."; walk a directory to its end;
 // hand anything else to the sink as a file.
 // Symbolic links are files (never followed), FIFOs and devices are files (never opened). A
-// folder that cannot be opened adds nothing, and a top folder that is a link is one of them; a failed read ends that folder's listing; an
-// entry that vanished before it was examined is passed over.
+// folder that cannot be opened adds nothing (the sink hears of it unless it vanished), and a
+// top folder that is a link is one of them; a failed read ends that folder's listing; an
+// entry that vanished before it was examined is passed over. No walk enters a mount of a
+// kernel pseudo file system (platform::ExamineFolder), the top folder included.
 //
 // Paths longer than PATH_MAX and trees thousands of levels deep are walked fully: every
 // folder is opened relative to its parent's descriptor, and below the first levels a
@@ -32,6 +34,8 @@ class FileSink {
 public:
     virtual ~FileSink() = default;
     virtual void FileFound(const WalkedFile& file) = 0;
+    // A folder of the tree that could not be opened (no right to it, say); it adds nothing.
+    virtual void FolderNotRead() {}
 };
 
 // Who decides how long a walk runs. The walks know nothing of windows: the caller's control

@@ -257,6 +257,32 @@ TEST_F(ProgramTest, SlashSThatCannotSaveSaysWhyAndLeavesNoFile)
     }
 }
 
+// Rows whose trees held folders that could not be read are named on standard error, the run
+// goes on and saves its list as ever. Run as another user than root, who reads any folder.
+TEST_F(ProgramTest, SlashSNamesRowsWithUnreadableFoldersOnStandardError)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkpath(tree_ + QStringLiteral("/beta/locked")));
+    ASSERT_TRUE(QDir().mkpath(tree_ + QStringLiteral("/gamma")));
+    WriteFile(tree_ + QStringLiteral("/beta/locked/secret"), "zzz");
+    ASSERT_EQ(::chmod(QFile::encodeName(tree_ + QStringLiteral("/beta/locked")).constData(), 0), 0);
+    const QString folder = work_.filePath(QStringLiteral("program"));
+    const QString program = Install(folder);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+
+    const Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None, [] {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(125);
+    });
+    ::chmod(QFile::encodeName(tree_ + QStringLiteral("/beta/locked")).constData(), 0755);
+
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    EXPECT_EQ(outcome.standardError,
+              tree_ + QStringLiteral("/beta: 読み取れないフォルダが 1 個あります（数えていません）\n"));
+    EXPECT_EQ(ResultFiles(program).size(), 1);
+}
+
 // The program's folder is read as bytes: one named in Shift-JIS gets the list, not "/".
 TEST_F(ProgramTest, AProgramFolderNamedInShiftJisHoldsTheSavedList)
 {

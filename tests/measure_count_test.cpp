@@ -3,6 +3,7 @@
 #include "measure/ListFolderFiles.h"
 #include "ui/Reports.h"
 #include "measure_fixture.h"
+#include "platform/FileSystems.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,17 @@ measure_test::Totals Count(const std::string& folder)
     if (diskFiles != t.files)
         t.files = -1;  // the two measures must meet the same files
     return t;
+}
+
+// The folders of the tree that the count could not read.
+int32_t Unreadable(const std::string& folder)
+{
+    int64_t bytes = 0;
+    int32_t files = 0;
+    int32_t unreadable = 0;
+    EntryControl goOn;
+    measure::CountFolder(folder, bytes, files, false, goOn, &unreadable);
+    return unreadable;
 }
 
 std::string Serialise(const measure_test::Totals& t)
@@ -93,7 +105,9 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
     const std::optional<std::string> result = RunInChild(
         [&] {
             return Serialise(Count(root)) + Serialise(FindTotals(root)) + Serialise(Count(tree.locked)) +
-                   Serialise(Count(root + "/sub"));
+                   Serialise(Count(root + "/sub")) + std::to_string(Unreadable(root)) + " " +
+                   std::to_string(Unreadable(tree.locked)) + " " + std::to_string(Unreadable(root + "/empty")) +
+                   " " + std::to_string(Unreadable(root + "/sub"));
         },
         1024);
     ASSERT_TRUE(result) << "the child failed or hung";
@@ -102,6 +116,8 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
     const measure_test::Totals found = Parse(in);
     const measure_test::Totals lockedAlone = Parse(in);
     const measure_test::Totals sub = Parse(in);
+    int32_t unreadable[4] = {-1, -1, -1, -1};
+    in >> unreadable[0] >> unreadable[1] >> unreadable[2] >> unreadable[3];
 
     EXPECT_EQ(walked, found);
     EXPECT_EQ(lockedAlone, measure_test::Totals{});
@@ -111,6 +127,56 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
     EXPECT_EQ(walked.files, 4 + 7 + 2000 + 3000 + 20);
     EXPECT_EQ(walked.bytes, 1234 + 100 + 200 + 5 * kGiB + sub.bytes + 2000 * 3 + 3000 + 20 * 2);
     EXPECT_LT(walked.disk, kGiB);  // the sparse file occupies next to nothing
+    // The locked folder is told apart from an empty one; a link to ".." is no folder at all.
+    EXPECT_EQ(unreadable[0], 1) << "the tree holding the locked folder";
+    EXPECT_EQ(unreadable[1], 1) << "the locked folder as the top";
+    EXPECT_EQ(unreadable[2], 0) << "an empty folder";
+    EXPECT_EQ(unreadable[3], 0) << "links, a FIFO and odd names";
+}
+
+// No walk enters a kernel pseudo file system: not as the top (a row "proc" of "/"), nor below.
+TEST(CountFolderTest, PseudoFileSystemMountsAddNothing)
+{
+    for (const char* top : {"/proc", "/sys"}) {
+        struct stat st {};
+        if (::stat(top, &st) == 0 && S_ISDIR(st.st_mode)) {
+            EXPECT_EQ(Count(top), measure_test::Totals{}) << top;
+        }
+    }
+    // /dev/pts (devpts) lies on its own device below /dev, whatever /dev is.
+    measure::LineBuffer devLines;
+    EntryControl goOn;
+    measure::ListFolderFiles("/dev", devLines, {}, goOn);
+    for (size_t i = 0; i < devLines.size(); ++i)
+        EXPECT_NE(devLines[i].rfind("/dev/pts/", 0), 0U) << devLines[i];
+
+    // A mount this test cannot make, stood in for by the seam: "mnt" is a proc mount.
+    TempTree temp;
+    MakeFolder(temp / "data");
+    WriteFile(temp / "data/f", 100);
+    MakeFolder(temp / "data/mnt");
+    WriteFile(temp / "data/mnt/kcore", 5 * kGiB, kSparse);
+    MakeFolder(temp / "data/mnt/sub");
+    WriteFile(temp / "data/mnt/sub/g", 5);
+    struct stat mnt {};
+    ASSERT_EQ(::stat((temp / "data/mnt").c_str(), &mnt), 0);
+    int asked = 0;
+    platform::ScopedFolderExaminationOverride mounts([&](int fd, const dev_t* parentDevice) {
+        ++asked;
+        platform::FolderMount real = platform::ExamineFolderOnDisk(fd, parentDevice);
+        if (real.inode == mnt.st_ino && real.device == mnt.st_dev) {
+            real.device += 1000;
+            real.pseudo = true;
+        }
+        return real;
+    });
+    EXPECT_EQ(Count(temp / "data").files, 1);
+    EXPECT_EQ(Count(temp / "data").bytes, 100);
+    EXPECT_GT(asked, 0);
+    measure::LineBuffer lines;
+    measure::ListFolderFiles(temp / "data", lines, {}, goOn);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0], temp / "data/f");
 }
 
 // A row's folder swapped for a link (to a big tree, say) after the listing is not walked: the

@@ -271,6 +271,29 @@ TEST_F(WindowTest, ShiftJisNamesReadAsJapaneseWhileTheirBytesOpenAndCount)
     EXPECT_EQ(Row(sjis).cells[ui::kFilesCell].trimmed(), QStringLiteral("3"));
 }
 
+// A row whose tree held folders that could not be read shows a sign and says how many; its
+// figures are as counted. (The count itself is the walk's test, run as an unprivileged user.)
+TEST_F(WindowTest, ARowWithUnreadableFoldersCarriesASignAndATooltip)
+{
+    MakeRows({{"locked", 1}, {"plain", 1}});
+    Open(root_);
+    ui::FolderTableModel* rows = form_->ListView1->folderModel();
+    form_->FileSizBTN->click();
+    const int locked = rows->positionOf(Row("locked").id);
+    rows->setFigures(locked, ui::kMarkNone, Row("locked").cells, 2);
+    const int plain = rows->positionOf(Row("plain").id);
+    EXPECT_EQ(rows->index(locked, 0).data().toString(), QStringLiteral("locked ※"));
+    EXPECT_EQ(rows->index(locked, 0).data(Qt::ToolTipRole).toString(), ui::UnreadableTip(2));
+    EXPECT_TRUE(ui::UnreadableTip(2).contains(QStringLiteral("2 個")));
+    EXPECT_EQ(rows->index(plain, 0).data().toString(), QStringLiteral("plain"));
+    EXPECT_FALSE(rows->index(plain, 0).data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(Row("locked").display, QStringLiteral("locked")) << "the name itself is unchanged";
+
+    // The next pass counts it readable again (root reads everything): the sign goes.
+    form_->FileSizBTN->click();
+    EXPECT_EQ(rows->index(rows->positionOf(Row("locked").id), 0).data().toString(), QStringLiteral("locked"));
+}
+
 TEST_F(WindowTest, EnterPressesAFocusedButton)
 {
     MakeRows({{"a", 1}});

@@ -1,34 +1,20 @@
 #include "ui/DriveComboBox.h"
 
 #include "platform/DisplayName.h"
+#include "platform/FileSystems.h"
 #include "ui/DirectoryListBox.h"
 
 #include <QFile>
-#include <QSet>
 #include <QStorageInfo>
 #include <algorithm>
 
 namespace ui {
-namespace {
-
-// File systems that hold no user data.
-bool IsPseudoFileSystem(const QByteArray& type)
-{
-    static const QSet<QByteArray> pseudo = {
-        "proc",      "sysfs",   "cgroup",   "cgroup2", "devpts",     "devtmpfs",
-        "securityfs", "debugfs", "tracefs",  "pstore",  "bpf",        "mqueue",
-        "hugetlbfs", "configfs", "fusectl", "autofs",  "binfmt_misc", "efivarfs",
-        "rpc_pipefs", "nsfs",   "ramfs",    "selinuxfs"};
-    return pseudo.contains(type);
-}
-
-}  // namespace
 
 QList<QByteArray> DataMountPoints()
 {
     QList<QByteArray> points;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || IsPseudoFileSystem(volume.fileSystemType()))
+        if (!volume.isValid() || platform::IsPseudoFileSystemType(volume.fileSystemType().toStdString()))
             continue;
         const QByteArray point = QFile::encodeName(volume.rootPath());
         if (!points.contains(point))

@@ -76,7 +76,11 @@ QVariant FolderTableModel::data(const QModelIndex& index, int role) const
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return column == 0 ? r.display : r.cells[static_cast<size_t>(column - 1)];
+        if (column != 0)
+            return r.cells[static_cast<size_t>(column - 1)];
+        return r.unreadable > 0 ? r.display + QString::fromUtf16(kUnreadableSign) : r.display;
+    case Qt::ToolTipRole:
+        return column == 0 && r.unreadable > 0 ? QVariant(UnreadableTip(r.unreadable)) : QVariant();
     case Qt::DecorationRole:
         if (column == 0 && r.mark >= 0 && r.mark < static_cast<int>(markIcons_.size()))
             return markIcons_[static_cast<size_t>(r.mark)];
@@ -143,11 +147,12 @@ void FolderTableModel::setMark(int position, int mark)
     emit dataChanged(cell, cell, {Qt::DecorationRole});
 }
 
-void FolderTableModel::setFigures(int position, int mark, const FigureCells& cells)
+void FolderTableModel::setFigures(int position, int mark, const FigureCells& cells, int32_t unreadable)
 {
     FolderRow& r = rows_[static_cast<size_t>(position)];
     r.mark = mark;
     r.cells = cells;
+    r.unreadable = unreadable;
     emit dataChanged(index(position, 0), index(position, kColumnCount - 1));
 }
 
@@ -280,6 +285,11 @@ FigureCells FigureTexts(int64_t bytes, int32_t files)
     return {GroupedNumberText(bytes, 0, 15, 0), GroupedNumberText(bytes, 10, 11, 0),
             GroupedNumberText(bytes, 20, 7, 0), GroupedNumberText(bytes, 30, 6, 2),
             GroupedNumberText(files, 0, 8, 0)};
+}
+
+QString UnreadableTip(int32_t folders)
+{
+    return QStringLiteral("読み取れないフォルダが %1 個あります（数えていません）").arg(folders);
 }
 
 SizeKey SizeKeyOf(const FolderRow& row)

@@ -35,7 +35,13 @@ struct FolderRow {
     QString display;       // the name for the eye (platform::DisplayText)
     int mark = 0;          // 0 not tested, 1 within the limit, 2 over
     FigureCells cells;     // empty until a count pass writes all five together
+    int32_t unreadable = 0;  // folders of its tree the last count could not read
 };
+
+// The sign beside the name of a row whose tree held folders that could not be read, and its
+// tooltip.
+inline constexpr char16_t kUnreadableSign[] = u" ※";
+QString UnreadableTip(int32_t folders);
 
 class FolderTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -56,7 +62,7 @@ public:
     void removeAllRows();
     void appendRows(const std::vector<QByteArray>& names);
     void setMark(int position, int mark);
-    void setFigures(int position, int mark, const FigureCells& cells);
+    void setFigures(int position, int mark, const FigureCells& cells, int32_t unreadable = 0);
 
     // Orders the rows once (stable), moving selection and current row with them.
     // `before(a, b)` is true when the row at position a is to come before the row at b.

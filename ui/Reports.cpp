@@ -3,6 +3,7 @@
 #include "measure/DosTime.h"
 #include "platform/DisplayName.h"
 #include "platform/Regional.h"
+#include "ui/FolderTable.h"
 #include "ui/NumberText.h"
 #include "ui/Unit2.h"
 #include "usr/SaveFolder.h"
@@ -74,6 +75,12 @@ QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnD
     for (const ReportRow& row : rows)
         lines.append(RowLine(row, limitText));
     return lines;
+}
+
+QByteArray UnreadableFoldersLine(const QByteArray& path, int32_t folders)
+{
+    return platform::ControlsAsQuestionMarks(path) + ": "
+           + UnreadableTip(folders).toUtf8();
 }
 
 QString ResultListCaption() { return QStringLiteral("フォルダ・サイズ・チェック一覧"); }

@@ -43,6 +43,10 @@ QString CleanCell(const QString& cell);
 QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnDisk,
                                   const QString& limitText, const QDateTime& now);
 
+// The line an unattended run prints on standard error for a row whose tree held folders that
+// could not be read: the row's path (control characters as '?') and how many.
+QByteArray UnreadableFoldersLine(const QByteArray& path, int32_t folders);
+
 // The caption of a result list viewer.
 QString ResultListCaption();
 

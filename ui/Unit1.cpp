@@ -40,6 +40,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -376,6 +377,7 @@ bool TForm1::AutoSearchExe()
     DirectoryListBox1Change();
     morvik::SizeMode = true;
     SizeGetStart();
+    ReportUnreadableFolders();
     Button4Click();
     if (morvik::AutoMode != 2)
         return true;
@@ -386,6 +388,21 @@ bool TForm1::AutoSearchExe()
     }
     CloseIfAskedDuringCountdown();
     return end != ui::CountdownEnd::ShutdownFailed;
+}
+
+// Nobody may watch an unattended run: the rows whose trees held folders that could not be
+// read are named on standard error, so that a log shows why a total may be short.
+void TForm1::ReportUnreadableFolders() const
+{
+    const QByteArray folder = CurrentFolder();
+    for (int i = 0; i < ListView1->rowCount(); ++i) {
+        const ui::FolderRow& row = ListView1->rowAt(i);
+        if (row.unreadable == 0)
+            continue;
+        const QByteArray line = ui::UnreadableFoldersLine(ui::JoinFolderPath(folder, row.name), row.unreadable) + '\n';
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    }
+    std::fflush(stderr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -524,12 +541,13 @@ void TForm1::CountRows(ui::WalkPass& pass)
     for (const ui::PassRow& row : pass.snapshot()) {
         int64_t bytes = 0;
         int32_t files = 0;
+        int32_t unreadable = 0;
         measure::CountFolder(ui::JoinFolderPath(folder, row.name).toStdString(), bytes, files,
-                             morvik::SizeMode, pass);
+                             morvik::SizeMode, pass, &unreadable);
         if (pass.ended())
             return;
         const int mark = ui::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
-        rows->setFigures(pass.positionOf(row.id), mark, ui::FigureTexts(bytes, files));
+        rows->setFigures(pass.positionOf(row.id), mark, ui::FigureTexts(bytes, files), unreadable);
     }
 }
 

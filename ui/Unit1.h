@@ -137,6 +137,7 @@ private:
     void RequestEnd();
     bool AutoSearchExe();
     void CloseIfAskedDuringCountdown();
+    void ReportUnreadableFolders() const;
     void CountRows(ui::WalkPass& pass);
     bool ListSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines);
 
