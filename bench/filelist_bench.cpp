@@ -18,6 +18,7 @@
 // Then the memory of one detailed list: the resident size before the list, with its viewer
 // open, and after the viewer has been closed.
 #include "bench/pumping_control.h"
+#include "bench/timing.h"
 #include "measure/ListFolderFiles.h"
 #include "platform/Regional.h"
 #include "ui/DirectoryListBox.h"
@@ -40,6 +41,9 @@
 #include <vector>
 
 namespace {
+
+using bench::Median;
+using bench::Seconds;
 
 struct Options {
     int runs = 5;
@@ -74,21 +78,6 @@ bool ParseArguments(int argc, char** argv, Options& options)
     if (options.tree.endsWith('/') && options.tree.size() > 1)
         options.tree.chop(1);
     return !options.tree.isEmpty();
-}
-
-double Seconds(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Resident size of this process in MiB (VmRSS), -1 when it cannot be read.

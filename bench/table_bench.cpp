@@ -14,6 +14,7 @@
 #include "platform/Regional.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
+#include "bench/timing.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -33,6 +34,9 @@
 #include <vector>
 
 namespace {
+
+using bench::Median;
+using bench::Seconds;
 
 struct Options {
     int rows = 50000;
@@ -94,21 +98,6 @@ bool EnsureTree(const Options& options)
             return false;
     }
     return true;
-}
-
-double Seconds(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // du -l -s -B1 over every subfolder, names handed over on standard input.

@@ -137,6 +137,8 @@ TEST_F(Viewer, AViewerLargerThanTheScreenStartsAtTheTopLeft)
     EXPECT_EQ(viewer->windowTitle(), QStringLiteral("フォルダ・サイズ・チェック一覧"));
 }
 
+// A closed report viewer is never shown again: it gives its text back, the others keep
+// theirs, and the ReadMe viewer, shown again later, keeps its text too.
 TEST_F(Viewer, ClosingOnlyHidesAndTheMainWindowOwnsTheViewers)
 {
     const auto fixed = [](const QString&) { return QStringLiteral("c"); };
@@ -148,8 +150,18 @@ TEST_F(Viewer, ClosingOnlyHidesAndTheMainWindowOwnsTheViewers)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(first.isNull());
     EXPECT_TRUE(first->isHidden());
-    EXPECT_EQ(first->TextBytes(), "one\r\n");
+    EXPECT_TRUE(first->TextBytes().isEmpty());
+    EXPECT_TRUE(first->RichEdit1->document()->isEmpty());
     EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->TextBytes(), "two\r\n");
+    EXPECT_EQ(second->RichEdit1->toPlainText(), QStringLiteral("two\n"));
+
+    const std::unique_ptr<TForm2> readMe = ui::MakeForm2();
+    readMe->SetTextBytes("read me\r\n");
+    readMe->show();
+    EXPECT_TRUE(readMe->close());
+    EXPECT_EQ(readMe->TextBytes(), "read me\r\n");
+    EXPECT_EQ(readMe->RichEdit1->toPlainText(), QStringLiteral("read me\n"));
 
     mainWindow.reset();
     EXPECT_TRUE(first.isNull());
@@ -234,7 +246,7 @@ TEST_F(Viewer, ShortcutsRunTheMenuCommandsInTheTextControl)
 
 // "メモ帳へ": the file beside the program holds the viewer's bytes, the editor gets its path,
 // and the file lasts until the viewer is destroyed at the program's end (unless the user has
-// saved something else into it meanwhile).
+// saved something else into it meanwhile), also when the viewer was closed before.
 TEST_F(Viewer, ToTheEditorWritesTheRawBytesAndRemovesTheFileOnlyAtTheEnd)
 {
     const QByteArray text = "[ \x83\x65\x83\x58\x83\x67 (ファイルサイズ : ... ]\r\n/data/\x83\x65.txt\r\n";
@@ -250,6 +262,7 @@ TEST_F(Viewer, ToTheEditorWritesTheRawBytesAndRemovesTheFileOnlyAtTheEnd)
         if (!c.apps)
             noApps.emplace();
         auto viewer = std::make_unique<TForm2>();
+        viewer->SetReleaseOnClose(true);  // as a report viewer: its text goes when it is closed
         viewer->SetTextBytes(text);
 
         viewer->Memo1Click();
@@ -266,6 +279,7 @@ TEST_F(Viewer, ToTheEditorWritesTheRawBytesAndRemovesTheFileOnlyAtTheEnd)
         if (!c.editedTo.isEmpty())
             WriteFile(path, c.editedTo);
         QCoreApplication::processEvents();
+        viewer->close();
         EXPECT_TRUE(QFile::exists(path)) << "the editor may not have read it yet";
 
         viewer.reset();

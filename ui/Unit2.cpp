@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/DisplayName.h"
+#include "platform/Memory.h"
 #include "platform/PlatformError.h"
 #include "usr/AssociatedApp.h"
 #include "usr/ProgramFolder.h"
@@ -12,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
@@ -26,6 +29,8 @@
 
 namespace ui {
 namespace {
+
+QByteArray Digest(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
 
 QFont ViewerFont()
 {
@@ -122,7 +127,8 @@ void TForm2::RemoveHandedFile() const
     if (handedPath_.isEmpty())
         return;
     QByteArray now;
-    if (platform::ReadWholeFile(handedPath_, now) != platform::ReadResult::Read || now != handedBytes_)
+    if (platform::ReadWholeFile(handedPath_, now) != platform::ReadResult::Read || now.size() != handedSize_ ||
+        Digest(now) != handedDigest_)
         return;
     ::unlink(handedPath_.constData());
 }
@@ -143,7 +149,8 @@ void TForm2::Memo1Click()
     SetPlainText(true);
     SaveToFile(path, platform::FileAccess::OwnerOnly);
     handedPath_ = path;
-    handedBytes_ = bytes_;
+    handedSize_ = bytes_.size();
+    handedDigest_ = Digest(bytes_);
     usr::OpenWithAssociatedApp(path);
 }
 
@@ -214,6 +221,17 @@ void TForm2::LoadFromFile(const QByteArray& path)
 void TForm2::SaveToFile(const QByteArray& path, platform::FileAccess access) const
 {
     platform::WriteWholeFileOrThrow(path, bytes_, access);
+}
+
+void TForm2::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (!releaseOnClose_ || !event->isAccepted())
+        return;
+    bytes_ = QByteArray();
+    RichEdit1->clear();
+    RichEdit1->document()->clearUndoRedoStacks();
+    platform::ReturnFreedMemory();
 }
 
 void TForm2::showEvent(QShowEvent* event)
@@ -289,6 +307,7 @@ TForm2* OpenReportViewer(QWidget* mainWindow, const QList<QByteArray>& lines,
 TForm2* OpenReportViewerWithText(QWidget* mainWindow, QByteArray text, const CaptionMaker& captionMaker)
 {
     auto* viewer = new TForm2(mainWindow);
+    viewer->SetReleaseOnClose(true);
     PlaceBesideMainWindow(*viewer, *mainWindow);
     viewer->SetTextBytes(std::move(text));
     BringToFront(*viewer);

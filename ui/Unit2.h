@@ -75,8 +75,13 @@ public:
     // StreamWriteErrorText(); nothing is left at `path` or beside it then.
     void SaveToFile(const QByteArray& path, platform::FileAccess access) const;
 
+    // A report viewer is never shown again once closed: from then on its close gives back the
+    // text and the document (the ReadMe viewer, shown again and again, keeps them).
+    void SetReleaseOnClose(bool on) { releaseOnClose_ = on; }
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -87,9 +92,11 @@ private:
     QByteArray bytes_;
     bool plainText_ = false;
     bool shownBefore_ = false;
+    bool releaseOnClose_ = false;
     // The last "fflist.txt" handed to the editor and what was written to it.
     QByteArray handedPath_;
-    QByteArray handedBytes_;
+    qsizetype handedSize_ = 0;
+    QByteArray handedDigest_;   // SHA-256 of what was written, so the text need not stay
 };
 
 // The hidden viewer made at start-up for the ReadMe, Form2. It has no owner: its creator
