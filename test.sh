@@ -10,6 +10,8 @@ if [ "${1:-}" = "--asan" ]; then
   extra+=(-DMORVIK_SANITIZE=ON)
 fi
 "$here/scripts/setup.sh" "$build" "${extra[@]}"
-export QT_QPA_PLATFORM=offscreen
-cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+(
+  export QT_QPA_PLATFORM=offscreen
+  cd "$build"
+  ctest --output-on-failure -j"$(nproc)"
+)

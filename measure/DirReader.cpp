@@ -9,7 +9,7 @@ namespace measure {
 namespace {
 
 // One getdents64 call asks for this much; a directory of a few hundred entries comes in one.
-constexpr size_t kChunkBytes = 32 * 1024;
+constexpr size_t kChunkBytes = size_t{32} * 1024;
 
 // The kernel's record (struct linux_dirent64): u64 d_ino, s64 d_off, u16 d_reclen,
 // u8 d_type, then the name with its terminating NUL. Read field by field with memcpy so

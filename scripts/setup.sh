@@ -19,7 +19,7 @@ for arg in "$@"; do
   if [ "$arg" = "-DBUILD_TESTING=OFF" ]; then testing=0; fi
 done
 if [ "$testing" -eq 1 ]; then
-  packages+=(libgtest-dev libgmock-dev clang-tidy)
+  packages+=(libgtest-dev libgmock-dev clang-tidy clang-format)
   # The file-list tests read times in the Europe/Berlin zone.
   packages+=(tzdata)
   # The checks of the installed files and of the Debian package.

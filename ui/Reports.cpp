@@ -181,7 +181,7 @@ QString FileListCaption(const QString& firstDisplayLine)
 
 QByteArray SaveResultList(TForm2& viewer, const QDateTime& now)
 {
-    const QByteArray path =
+    QByteArray path =
         usr::SavePath(usr::SavedFile::ResultList, usr::MakeDateTimeStamp(now).toUtf8() + ".txt");
     viewer.SetPlainText(true);
     viewer.SaveToFile(path, platform::FileAccess::Ordinary);

@@ -427,7 +427,7 @@ QByteArray TForm1::Button4Click()
     if (morvik::AutoMode != 1 && morvik::AutoMode != 2)
         return {};
     // The file is named after the time of the save, which may be a second past the title's.
-    const QByteArray saved = ui::SaveResultList(*viewer, platform::CurrentDateTime());
+    QByteArray saved = ui::SaveResultList(*viewer, platform::CurrentDateTime());
     ui::PrintSavedPath(saved);
     if (morvik::AutoMode == 1)
         morvik::AutoMode = 0;

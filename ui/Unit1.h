@@ -42,7 +42,9 @@ public:
     explicit TForm1(QList<QByteArray> parameters, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Controls, owned by the window through Qt's parent chain.
+    // Controls, owned by the window through Qt's parent chain. Their names are the window
+    // design's.
+    // NOLINTBEGIN(readability-identifier-naming)
     ui::DriveComboBox* DriveComboBox1;
     ui::DirectoryListBox* DirectoryListBox1;
     ui::FolderLabel* Label1;
@@ -69,6 +71,7 @@ public:
     QMenu* PopupMenu1;
     QAction* FolderOpen1;
     QAction* ReadMe1;
+    // NOLINTEND(readability-identifier-naming)
 
     // The directory list's current folder, raw bytes ("/" for the root).
     QByteArray CurrentFolder() const;

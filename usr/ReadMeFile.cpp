@@ -19,7 +19,7 @@ bool IsFile(const QByteArray& path)
 
 QByteArray FoundReadMePath()
 {
-    const QByteArray beside = BesideProgram(kReadMeName);
+    QByteArray beside = BesideProgram(kReadMeName);
     if (IsFile(beside))
         return beside;
     // MORVIK_DOC_FROM_BIN: the installed documents folder relative to the installed program's.
