@@ -4,7 +4,7 @@
 // shutdown is a recorder here, as in every test; the clock runs four times as fast.
 //
 // Without Xvfb (or openbox) the tests are skipped with the reason.
-#include "measure/SharedFlags.h"
+#include "ui/SharedFlags.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemShutdown.h"
