@@ -70,13 +70,9 @@ public:
         WriteFile(apps + QStringLiteral("/morvik-rec-uris.desktop"), Entry(rec + " %U", {}));
         WriteFile(apps + QStringLiteral("/morvik-rec-nofuse.desktop"),
               Entry(rec + " %U", {}) + "X-GIO-NoFuse=true\n");
-        // Morvik's own entry, preferred for folders as GIO may choose it where the desktop
-        // names no file manager; it records "self" if it is ever started.
-        WriteFile(apps + QStringLiteral("/" MORVIK_DESKTOP_ENTRY),
-              Entry("env MORVIK_T=self " + rec + " %f", "inode/directory"));
         WriteFile(apps + QStringLiteral("/mimeapps.list"),
               "[Default Applications]\ntext/plain=morvik-rec-editor.desktop\n"
-              "inode/directory=" MORVIK_DESKTOP_ENTRY ";morvik-rec-files.desktop;\n");
+              "inode/directory=morvik-rec-files.desktop\n");
 
         qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/share")));
         qputenv("XDG_DATA_DIRS", QFile::encodeName(root + QStringLiteral("/share")));
@@ -186,14 +182,6 @@ TEST_F(LaunchTest, AFolderArrivesAsOneArgumentWhateverItsName)
     EXPECT_EQ(QByteArray(path), folder);
     g_free(path);
     EXPECT_TRUE(NothingRan());
-}
-
-// Folder Open never starts another Morvik: its own entry is passed over for the next
-// application that opens folders.
-TEST_F(LaunchTest, FolderOpenPassesOverMorviksOwnEntry)
-{
-    ASSERT_TRUE(usr::OpenFolderInFileManager(QFile::encodeName(g_desktop.work)));
-    EXPECT_EQ(RecordedLaunch(), (QList<QByteArray>{"MORVIK_T=", QFile::encodeName(g_desktop.work)}));
 }
 
 TEST_F(LaunchTest, AnUnknownEntryIsNotLaunched)

@@ -36,51 +36,19 @@ struct DefaultApp {
     QByteArray executable;
 };
 
-// The entry to start, and its executable found in PATH; empty when either is missing.
-DefaultApp AppOf(GAppInfo* app)
+DefaultApp DefaultAppFor(const QByteArray& contentType)
 {
-    if (app == nullptr)
+    GObjectPtr<GAppInfo> app(g_app_info_get_default_for_type(contentType.constData(), FALSE));
+    if (!app)
         return {};
-    const char* id = g_app_info_get_id(app);
-    const char* executable = g_app_info_get_executable(app);
+    const char* id = g_app_info_get_id(app.get());
+    const char* executable = g_app_info_get_executable(app.get());
     if (id == nullptr || executable == nullptr || *executable == '\0')
         return {};
     GCharsPtr found(g_find_program_in_path(executable));
     if (!found)
         return {};
     return {QByteArray(id), QByteArray(found.get())};
-}
-
-DefaultApp DefaultAppFor(const QByteArray& contentType)
-{
-    GObjectPtr<GAppInfo> app(g_app_info_get_default_for_type(contentType.constData(), FALSE));
-    return AppOf(app.get());
-}
-
-bool IsOwnEntry(GAppInfo* app)
-{
-    const char* id = g_app_info_get_id(app);
-    return id != nullptr && qstrcmp(id, MORVIK_DESKTOP_ENTRY) == 0;
-}
-
-// Morvik's own entry offers to open folders, so where the desktop names no file manager GIO
-// may choose it for folders; "Folder Open" would then start another Morvik. The next
-// application recommended for folders is taken instead.
-DefaultApp FolderApp()
-{
-    const QByteArray folderType = QByteArrayLiteral("inode/directory");
-    GObjectPtr<GAppInfo> preferred(g_app_info_get_default_for_type(folderType.constData(), FALSE));
-    if (preferred && !IsOwnEntry(preferred.get()))
-        return AppOf(preferred.get());
-    GList* recommended = g_app_info_get_recommended_for_type(folderType.constData());
-    DefaultApp chosen;
-    for (GList* item = recommended; item != nullptr && chosen.entryId.isEmpty(); item = item->next) {
-        auto* app = static_cast<GAppInfo*>(item->data);
-        if (!IsOwnEntry(app))
-            chosen = AppOf(app);
-    }
-    g_list_free_full(recommended, g_object_unref);
-    return chosen;
 }
 
 QString FileNameForMessage(const QByteArray& path) { return platform::NameForMessage(platform::NameOf(path)); }
@@ -116,7 +84,7 @@ bool OpenWithAssociatedApp(const QByteArray& documentPath)
 
 bool OpenFolderInFileManager(const QByteArray& folderPath)
 {
-    const DefaultApp app = FolderApp();
+    const DefaultApp app = DefaultAppFor(QByteArrayLiteral("inode/directory"));
     const bool started = app.entryId.isEmpty()
                              ? platform::StartProgram(QByteArrayLiteral("xdg-open"), {folderPath})
                              : LaunchDesktopEntry(app.entryId, {folderPath});

@@ -20,8 +20,7 @@ QByteArray FindAssociatedExe(const QByteArray& documentPath);
 bool OpenWithAssociatedApp(const QByteArray& documentPath);
 
 // Opens the folder in the desktop's file manager: GIO's default application for folders (its
-// entry launched with the folder; Morvik's own entry passed over for the next one
-// recommended), else xdg-open. False after the error
+// entry launched with the folder), else xdg-open. False after the error
 // "[ path ]がオープンできませんでした" when neither starts. Names in messages have their control
 // characters as '?'.
 bool OpenFolderInFileManager(const QByteArray& folderPath);
