@@ -1,5 +1,7 @@
 #include "platform/ProcessStart.h"
 
+#include "platform/WholeFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -33,21 +35,6 @@ public:
 private:
     int fd_;
 };
-
-bool WriteAll(int fd, const void* data, size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // The double fork: the intermediate child exits at once, so the program is re-parented to
 // init and never becomes our zombie. A close-on-exec pipe tells whether exec succeeded.

@@ -25,22 +25,6 @@ QByteArray TemporaryName()
     return ".morvik-" + QByteArray::number(random, 36) + ".tmp";
 }
 
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    size_t left = static_cast<size_t>(bytes.size());
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The temporary file, created exclusively inside `folder`; its name in `name`.
 UniqueFd CreateTemporary(int folder, mode_t mode, QByteArray& name)
 {
@@ -57,12 +41,27 @@ UniqueFd CreateTemporary(int folder, mode_t mode, QByteArray& name)
 // Writes, flushes and closes; close() is where some file systems (NFS) report a full disk.
 bool Fill(UniqueFd fd, const QByteArray& bytes)
 {
-    if (!WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0)
+    if (!WriteAll(fd.get(), bytes.constData(), static_cast<size_t>(bytes.size())) || ::fsync(fd.get()) != 0)
         return false;
     return ::close(fd.Release()) == 0;
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 QByteArray FolderOf(const QByteArray& path)
 {

@@ -9,6 +9,7 @@
 // file, so nothing is ever written through a link, and the new file never inherits the old
 // one's permissions.
 #include <QByteArray>
+#include <cstddef>
 
 namespace platform {
 
@@ -35,6 +36,11 @@ enum class ReadResult { Read, CannotOpen, ReadFailed };
 // Reads the whole file into `bytes` (replaced only on success). A link at `path` is followed:
 // reading through it changes nothing.
 ReadResult ReadWholeFile(const QByteArray& path, QByteArray& bytes);
+
+// Writes every byte to `fd`, going on after a short write or an interrupted call. False when
+// the system refuses a write (full disk, file-size limit, a closed pipe). Safe to call in a
+// child between fork and exec.
+bool WriteAll(int fd, const void* data, size_t size);
 
 // The folder part of `path` (up to its last '/', "/" for a file in the root, "." when there
 // is no '/') and the name after it.

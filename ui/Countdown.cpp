@@ -5,6 +5,8 @@
 #include "platform/SystemShutdown.h"
 #include "ui/SharedFlags.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QWidget>
 #include <chrono>
@@ -16,14 +18,49 @@ namespace {
 constexpr int kCountdownSeconds = 20;
 constexpr std::chrono::milliseconds kPause{10};
 
-void PrepareControls(QWidget* window, QPushButton* diskSizBTN, QPushButton* fileSizBTN)
-{
-    window->raise();
-    window->activateWindow();
-    diskSizBTN->setEnabled(true);
-    fileSizBTN->setEnabled(true);
-    diskSizBTN->setFocus();
-}
+// Under a window manager, the result list's viewer that the run has just opened is mapped,
+// stacked and focused after a plain raise of ours has been handled, and would cover the
+// window. So for the countdown the window is kept above the others (Qt's stays-on-top hint,
+// _NET_WM_STATE_ABOVE), and when another window of the program becomes the active one, the
+// window asks for the activation back (the keyboard focus returns to the cancel button with
+// it). Another program's window is left active: the countdown does not steal from it.
+class KeepInFront {
+public:
+    explicit KeepInFront(QWidget* window) : window_(window) { SetAbove(true); }
+    ~KeepInFront() { SetAbove(false); }
+    KeepInFront(const KeepInFront&) = delete;
+    KeepInFront& operator=(const KeepInFront&) = delete;
+
+    void Check()
+    {
+        const QWidget* active = QApplication::activeWindow();
+        if (active == nullptr || active == window_ || (asked_.isValid() && asked_.elapsed() < kAskAgainMs))
+            return;
+        BringForward();
+    }
+
+private:
+    static constexpr qint64 kAskAgainMs = 200;
+
+    void SetAbove(bool above)
+    {
+        const bool visible = window_->isVisible();
+        window_->setWindowFlag(Qt::WindowStaysOnTopHint, above);
+        if (visible)
+            window_->show();  // a change of a window's flags hides it
+        BringForward();
+    }
+
+    void BringForward()
+    {
+        window_->raise();
+        window_->activateWindow();
+        asked_.start();
+    }
+
+    QWidget* window_;
+    QElapsedTimer asked_;
+};
 
 }  // namespace
 
@@ -37,7 +74,10 @@ QString CountdownCaption(qint64 msecsLeft)
 CountdownEnd RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN,
                                   QPushButton* fileSizBTN)
 {
-    PrepareControls(window, diskSizBTN, fileSizBTN);
+    KeepInFront front(window);
+    diskSizBTN->setEnabled(true);
+    fileSizBTN->setEnabled(true);
+    diskSizBTN->setFocus();
     morvik::ShutdownPending = true;
     const QDateTime deadline = platform::CurrentDateTime().addSecs(kCountdownSeconds);
     diskSizBTN->setText(QStringLiteral("シャットダウン中止"));
@@ -46,6 +86,7 @@ CountdownEnd RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN,
         if (platform::CurrentDateTime() > deadline || !morvik::ShutdownPending)
             break;
         fileSizBTN->setText(CountdownCaption(platform::CurrentDateTime().msecsTo(deadline)));
+        front.Check();
         std::this_thread::sleep_for(kPause);
     }
     if (!morvik::ShutdownPending)

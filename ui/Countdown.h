@@ -1,7 +1,9 @@
 #pragma once
 // The 20-second shutdown countdown of a "/SE" run, on the main window's two start buttons.
 //
-// It brings `window` to the top, enables both buttons, gives `diskSizBTN` the focus, sets
+// It brings `window` to the top and keeps it there, in front of the program's other windows
+// and active, until the countdown ends (under a window manager as well: see Countdown.cpp);
+// enables both buttons, gives `diskSizBTN` the focus, sets
 // morvik::ShutdownPending and captions `diskSizBTN` "シャットダウン中止". Then, pass after pass,
 // it processes pending messages (platform::ProcessPendingMessagesNow), ends once the clock
 // (platform::CurrentDateTime) is past the deadline or ShutdownPending has been cleared, and

@@ -7,6 +7,7 @@
 #include "platform/DisplayName.h"
 #include "platform/MessageBox.h"
 #include "platform/Regional.h"
+#include "platform/ScopedOverride.h"
 #include "ui/CommandLine.h"
 #include "ui/Countdown.h"
 #include "ui/DirectoryListBox.h"
@@ -277,7 +278,23 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (countdownRunning_) {
+        // A close ends no countdown: the window stays shown, so that the shutdown can still be
+        // cancelled, and closes once the countdown has ended.
+        event->ignore();
+        closeAfterCountdown_ = true;
+        return;
+    }
     QWidget::closeEvent(event);
+}
+
+// Back from the countdown, the close asked for while it ran takes effect from the main loop.
+void TForm1::CloseIfAskedDuringCountdown()
+{
+    if (!closeAfterCountdown_)
+        return;
+    closeAfterCountdown_ = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 QByteArray TForm1::CurrentFolder() const { return DirectoryListBox1->directory(); }
@@ -364,8 +381,13 @@ bool TForm1::AutoSearchExe()
     Button4Click();
     if (morvik::AutoMode != 2)
         return true;
-    return ui::RunShutdownCountdown(this, DiskSizBTN, FileSizBTN)
-           != ui::CountdownEnd::ShutdownFailed;
+    ui::CountdownEnd end;
+    {
+        const platform::ScopedOverride<bool> running(countdownRunning_, true);
+        end = ui::RunShutdownCountdown(this, DiskSizBTN, FileSizBTN);
+    }
+    CloseIfAskedDuringCountdown();
+    return end != ui::CountdownEnd::ShutdownFailed;
 }
 
 // Nobody may watch an unattended run: the rows whose trees held folders that could not be

@@ -5,7 +5,8 @@
 //
 // Every handler runs on the user-interface thread, either from the main loop or nested inside
 // the message processing of a walk (a count pass or a file list). The rules that make this
-// safe are kept by ui::WalkPass (ui/WalkPass.h).
+// safe are kept by ui::WalkPass (ui/WalkPass.h). A close request during the shutdown countdown
+// ends nothing: the window stays shown and closes once the countdown has ended.
 #include "ui/WalkPass.h"
 
 #include <QByteArray>
@@ -138,6 +139,7 @@ private:
     void ReadCommandLine();
     void RequestEnd();
     bool AutoSearchExe();
+    void CloseIfAskedDuringCountdown();
     void ReportUnreadableFolders() const;
     void CountRows(ui::WalkPass& pass);
     bool ListSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines);
@@ -145,5 +147,7 @@ private:
     QList<QByteArray> parameters_;
     ui::TForm2* form2_ = nullptr;
     ui::PassTracker passes_;
+    bool countdownRunning_ = false;
+    bool closeAfterCountdown_ = false;
     bool endRequested_ = false;
 };

@@ -1,0 +1,406 @@
+// The "/SE" countdown on a real X server under a real window manager: the test starts Xvfb
+// and openbox itself on a free display and asks the X server (not Qt) what stands in front,
+// which window is active and which is mapped. The window runs in this process, so the
+// shutdown is a recorder here, as in every test; the clock runs four times as fast.
+//
+// Without Xvfb (or openbox) the tests are skipped with the reason.
+#include "ui/SharedFlags.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/SystemShutdown.h"
+#include "tests/test_support.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "usr/ProgramFolder.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace {
+
+using test_support::kCancelCaption;
+using test_support::kDiskCaption;
+
+// ---------------------------------------------------------------------------------------------
+// The X session: Xvfb and openbox, started once for the binary.
+
+struct XcbFree {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using XcbReply = std::unique_ptr<T, XcbFree>;
+
+class XSession {
+public:
+    XSession() { Start(); }
+    ~XSession()
+    {
+        if (connection_ != nullptr)
+            xcb_disconnect(connection_);
+        Stop(windowManager_);
+        Stop(server_);
+    }
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool ready() const { return connection_ != nullptr && whyNot_.isEmpty(); }
+    const QString& whyNot() const { return whyNot_; }
+    const QString& display() const { return display_; }
+    xcb_connection_t* connection() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+
+    xcb_atom_t Atom(const char* name) const
+    {
+        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    // A window property of 32-bit window ids on the root window, as the window manager keeps it.
+    std::vector<xcb_window_t> RootWindows(const char* property) const
+    {
+        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, root_, Atom(property), XCB_ATOM_WINDOW, 0, 1024), nullptr));
+        if (!reply || reply->format != 32)
+            return {};
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+        return std::vector<xcb_window_t>(ids, ids + xcb_get_property_value_length(reply.get()) / 4);
+    }
+
+    bool IsMapped(xcb_window_t window) const
+    {
+        XcbReply<xcb_get_window_attributes_reply_t> reply(
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    // What a taskbar's close button does: ask the window manager to close the window.
+    void RequestClose(xcb_window_t window) const
+    {
+        xcb_client_message_event_t event {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = Atom("_NET_CLOSE_WINDOW");
+        event.data.data32[0] = XCB_CURRENT_TIME;
+        event.data.data32[1] = 2;  // from a pager
+        xcb_send_event(connection_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(connection_);
+    }
+
+private:
+    void Start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (xvfb.isEmpty() || openbox.isEmpty()) {
+            whyNot_ = QStringLiteral("Xvfb or openbox is not installed (scripts/setup.sh installs them)");
+            return;
+        }
+        // Another test binary may start its own server at the same moment: a taken number
+        // makes this Xvfb fail, and the next number is tried.
+        for (int number = FreeDisplayNumber(200); number < 260 && connection_ == nullptr; ++number) {
+            if (!LooksFree(number))
+                continue;
+            display_ = QStringLiteral(":%1").arg(number);
+            server_ = std::make_unique<QProcess>();
+            server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            server_->start(xvfb, {display_, QStringLiteral("-screen"), QStringLiteral("0"),
+                                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            connection_ = ConnectWhileRunning(*server_);
+            if (connection_ == nullptr)
+                Stop(server_);
+        }
+        if (connection_ == nullptr) {
+            whyNot_ = QStringLiteral("Xvfb could not be started");
+            return;
+        }
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        StartWindowManager(openbox);
+    }
+
+    static int FreeDisplayNumber(int from)
+    {
+        int number = from;
+        while (!LooksFree(number))
+            ++number;
+        return number;
+    }
+
+    static bool LooksFree(int number)
+    {
+        return !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
+               !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number));
+    }
+
+    xcb_connection_t* ConnectWhileRunning(QProcess& server) const
+    {
+        if (!server.waitForStarted(5000))
+            return nullptr;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000 && server.state() == QProcess::Running) {
+            xcb_connection_t* connection = xcb_connect(display_.toLatin1().constData(), nullptr);
+            if (xcb_connection_has_error(connection) == 0)
+                return connection;
+            xcb_disconnect(connection);
+            server.waitForFinished(100);
+        }
+        return nullptr;
+    }
+
+    void StartWindowManager(const QString& openbox)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());  // openbox's defaults, not a user's
+        windowManager_ = std::make_unique<QProcess>();
+        windowManager_->setProcessEnvironment(env);
+        windowManager_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        windowManager_->start(openbox, {QStringLiteral("--sm-disable")});
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000 && RootWindows("_NET_SUPPORTING_WM_CHECK").empty())
+            windowManager_->waitForFinished(100);
+        if (RootWindows("_NET_SUPPORTING_WM_CHECK").empty())
+            whyNot_ = QStringLiteral("openbox did not take over the display");
+    }
+
+    static void Stop(std::unique_ptr<QProcess>& process)
+    {
+        if (!process)
+            return;
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        process.reset();
+    }
+
+    QTemporaryDir config_;
+    QString display_;
+    QString whyNot_;
+    std::unique_ptr<QProcess> server_;
+    std::unique_ptr<QProcess> windowManager_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+};
+
+XSession* g_session = nullptr;
+
+// ---------------------------------------------------------------------------------------------
+// The run: a main window started with "/SE" on a small tree, driven from timer callbacks that
+// run inside the countdown's message processing.
+
+class CountdownOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!g_session->ready())
+            GTEST_SKIP() << "no X server with a window manager: " << g_session->whyNot().toStdString();
+        ASSERT_TRUE(dir_.isValid());
+        test_support::MakeFolder(dir_.filePath(QStringLiteral("tree")));
+        test_support::MakeFolder(dir_.filePath(QStringLiteral("tree/a")));
+        test_support::WriteFile(dir_.filePath(QStringLiteral("tree/a/file")), 5000);
+        test_support::MakeFolder(dir_.filePath(QStringLiteral("tree/b")));
+        programFolder_.emplace(dir_.path());
+        start_ = QDateTime::currentDateTime();
+        fast_.start();
+        clock_.emplace([this] { return start_.addMSecs(fast_.elapsed() * 4); });
+        previousShutdown_ = platform::InstallShutdown([this] {
+            ++shutdowns_;
+            return true;
+        });
+        form_ = std::make_unique<TForm1>(
+            QList<QByteArray>{QFile::encodeName(dir_.filePath(QStringLiteral("tree"))), "/SE"});
+    }
+
+    void TearDown() override
+    {
+        form_.reset();
+        if (g_session->ready())
+            platform::InstallShutdown(std::move(previousShutdown_));
+        clock_.reset();
+        morvik::ShutdownPending = false;
+        morvik::AutoMode = 0;
+    }
+
+    // Shows the window as the program does and runs the loop until the run has ended (or a
+    // minute has passed). `during` is called every 100 ms while the countdown runs, with the
+    // real milliseconds since it began.
+    void RunWithCountdown(const std::function<void(qint64 msecs)>& during)
+    {
+        bool ended = false;
+        connect_ = QObject::connect(form_.get(), &TForm1::unattendedRunEnded, [&ended] { ended = true; });
+        QElapsedTimer countdown;
+        QTimer tick;
+        tick.setInterval(100);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!morvik::ShutdownPending) {
+                countdown.invalidate();
+                return;
+            }
+            if (!countdown.isValid())
+                countdown.start();
+            during(countdown.elapsed());
+        });
+        tick.start();
+        form_->show();
+        form_->activateWindow();
+        QElapsedTimer waited;
+        waited.start();
+        while (!ended && waited.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        tick.stop();
+        QObject::disconnect(connect_);
+        ASSERT_TRUE(ended) << "the run did not end within a minute";
+    }
+
+    // The X server's view: the top window of the stacking order among this program's, the
+    // active window, and the report viewers' windows.
+    // The window's native handle as it is now (a change of its flags gives it a new one).
+    xcb_window_t MainWindow() const { return static_cast<xcb_window_t>(form_->windowHandle()->winId()); }
+    std::vector<xcb_window_t> ViewerWindows() const
+    {
+        std::vector<xcb_window_t> ids;
+        for (ui::TForm2* viewer : form_->findChildren<ui::TForm2*>())
+            if (viewer->isVisible())
+                ids.push_back(static_cast<xcb_window_t>(viewer->windowHandle()->winId()));
+        return ids;
+    }
+    xcb_window_t TopOfOurs() const
+    {
+        std::vector<xcb_window_t> ours = ViewerWindows();
+        ours.push_back(MainWindow());
+        const std::vector<xcb_window_t> stacking = g_session->RootWindows("_NET_CLIENT_LIST_STACKING");
+        for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
+            if (std::find(ours.begin(), ours.end(), *it) != ours.end())
+                return *it;
+        return 0;
+    }
+    xcb_window_t ActiveWindow() const
+    {
+        const std::vector<xcb_window_t> active = g_session->RootWindows("_NET_ACTIVE_WINDOW");
+        return active.empty() ? 0 : active.front();
+    }
+
+    // A click with the X server's pointer (xdotool) where the cancel button is on the screen.
+    static void ClickAt(const QPoint& global)
+    {
+        const int status = QProcess::execute(
+            QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                        QString::number(global.x()), QString::number(global.y()),
+                                        QStringLiteral("click"), QStringLiteral("1")});
+        EXPECT_EQ(status, 0) << "xdotool";
+    }
+
+    QTemporaryDir dir_;
+    std::optional<usr::ScopedProgramFolderOverride> programFolder_;
+    platform::ScopedMessageBoxOverride boxes_{[](platform::BoxKind, const QString&, const QString& text) {
+        ADD_FAILURE() << "message: " << text.toStdString();
+    }};
+    QDateTime start_;
+    QElapsedTimer fast_;
+    std::optional<platform::ScopedClockOverride> clock_;
+    std::function<bool()> previousShutdown_;
+    int shutdowns_ = 0;
+    std::unique_ptr<TForm1> form_;
+    QMetaObject::Connection connect_;
+};
+
+// Once the run's result list is up, the main window stands in front of it and is active, the
+// cancel button has the focus, and a click on the button's place cancels the shutdown.
+TEST_F(CountdownOnDesktop, TheMainWindowStaysInFrontAndAClickOnItsPlaceCancels)
+{
+    int checks = 0;
+    bool clicked = false;
+    RunWithCountdown([&](qint64 msecs) {
+        if (msecs < 800 || clicked)
+            return;  // the window manager has had time to map and stack the viewer
+        ++checks;
+        ASSERT_FALSE(ViewerWindows().empty()) << "the run's result list is shown";
+        EXPECT_EQ(TopOfOurs(), MainWindow()) << "in front of the viewer";
+        EXPECT_EQ(ActiveWindow(), MainWindow());
+        EXPECT_EQ(QApplication::focusWidget(), form_->DiskSizBTN);
+        EXPECT_EQ(form_->DiskSizBTN->text(), kCancelCaption);
+        if (checks == 3) {
+            clicked = true;
+            ClickAt(form_->DiskSizBTN->mapToGlobal(form_->DiskSizBTN->rect().center()));
+        }
+    });
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(shutdowns_, 0);
+    EXPECT_EQ(form_->DiskSizBTN->text(), kDiskCaption);
+    EXPECT_EQ(morvik::AutoMode, 0);
+    EXPECT_TRUE(form_->isVisible());
+}
+
+// A close request during the countdown (as a taskbar or the title bar sends it) waits: the
+// window stays mapped and the countdown runs on to its end; then the window closes.
+TEST_F(CountdownOnDesktop, ACloseRequestWaitsUntilTheCountdownHasEnded)
+{
+    bool asked = false;
+    int mappedChecks = 0;
+    RunWithCountdown([&](qint64 msecs) {
+        if (msecs < 800)
+            return;
+        if (!asked) {
+            asked = true;
+            g_session->RequestClose(MainWindow());
+            return;
+        }
+        ++mappedChecks;
+        EXPECT_TRUE(g_session->IsMapped(MainWindow()));
+        EXPECT_TRUE(form_->isVisible());
+        EXPECT_EQ(TopOfOurs(), MainWindow());
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_GT(mappedChecks, 5);
+    EXPECT_EQ(shutdowns_, 1) << "the countdown ran to its end";
+    QElapsedTimer waited;
+    waited.start();
+    while (form_->isVisible() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(form_->isVisible()) << "the close took effect after the countdown";
+}
+
+}  // namespace
+
+// The session comes first: Qt is started on its display (or offscreen, the tests then skip).
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        QCoreApplication app(argc, argv);
+        return RUN_ALL_TESTS();
+    }
+    XSession session;
+    if (session.ready()) {
+        ::setenv("DISPLAY", session.display().toLatin1().constData(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    g_session = &session;
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
