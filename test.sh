@@ -8,6 +8,7 @@ extra=(-DBUILD_TESTING=ON)
 if [ "${1:-}" = "--asan" ]; then
   build="$here/build-asan"
   extra+=(-DMORVIK_SANITIZE=ON)
+  export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fi
 "$here/scripts/setup.sh" "$build" "${extra[@]}"
 (
