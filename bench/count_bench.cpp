@@ -157,8 +157,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     std::fprintf(stderr, "elapsed %.3f s\n", elapsed.count());
     if (gaps)
-        std::fprintf(stderr, "longest gap between dispatches %.1f ms (%lld dispatches)\n",
-                     gaps->longestMs(), gaps->dispatches());
+        std::fprintf(stderr, "longest gap between dispatches %.1f ms (%lld dispatches)\n", gaps->longestMs(),
+                     gaps->dispatches());
     if (options->peakMemory)
         std::fprintf(stderr, "peak resident %.1f MiB\n", static_cast<double>(PeakResidentKiB()) / 1024);
     return 0;

@@ -99,8 +99,8 @@ double ResidentMiB()
 // find | sort -f over the subfolders; its output, or nothing when it failed.
 QByteArray RunAnchor(const QStringList& subfolders, bool details, bool* ok)
 {
-    const QString format = details ? QStringLiteral("%p, %s, %TY/%Tm/%Td %TH:%TM:%.2TS\\n")
-                                   : QStringLiteral("%p\\n");
+    const QString format =
+        details ? QStringLiteral("%p, %s, %TY/%Tm/%Td %TH:%TM:%.2TS\\n") : QStringLiteral("%p\\n");
     QStringList arguments{QStringLiteral("-c"),
                           QStringLiteral("find \"$@\" ! -type d -printf '%1' | sort -f").arg(format),
                           QStringLiteral("anchor")};
@@ -169,12 +169,11 @@ void Steps(TForm1& form, bool details)
     });
     const double sort = Seconds([&] { text = ui::SortedFileListText(lines); });
     ui::TForm2* viewer = nullptr;
-    const double view = Seconds([&] {
-        viewer = ui::OpenReportViewerWithText(&form, std::move(text), ui::FileListCaption);
-    });
+    const double view =
+        Seconds([&] { viewer = ui::OpenReportViewerWithText(&form, std::move(text), ui::FileListCaption); });
     delete viewer;
-    std::printf("%-8s steps: walks %.3f s | sort and join %.3f s | viewer %.3f s\n", details ? "details" : "names",
-                walk, sort, view);
+    std::printf("%-8s steps: walks %.3f s | sort and join %.3f s | viewer %.3f s\n",
+                details ? "details" : "names", walk, sort, view);
 }
 
 bool Compare(TForm1& form, const Options& options, const QStringList& subfolders, bool details)
@@ -186,7 +185,9 @@ bool Compare(TForm1& form, const Options& options, const QStringList& subfolders
         double o = 0, a = 0;
         bool ok = true;
         const auto runOurs = [&] { o = FileList(form, &text); };
-        const auto runAnchor = [&] { a = Seconds([&] { anchorText = RunAnchor(subfolders, details, &ok); }); };
+        const auto runAnchor = [&] {
+            a = Seconds([&] { anchorText = RunAnchor(subfolders, details, &ok); });
+        };
         if (run % 2 == 0) {
             runOurs();
             runAnchor();
@@ -195,7 +196,8 @@ bool Compare(TForm1& form, const Options& options, const QStringList& subfolders
             runOurs();
         }
         if (o < 0 || !ok) {
-            std::fprintf(stderr, "%s: the file list or find | sort -f failed\n", details ? "details" : "names");
+            std::fprintf(stderr, "%s: the file list or find | sort -f failed\n",
+                         details ? "details" : "names");
             return false;
         }
         ours.push_back(o);
@@ -205,8 +207,9 @@ bool Compare(TForm1& form, const Options& options, const QStringList& subfolders
 
     QList<QByteArray> listed = SortedLines(text, "\r");
     const QList<QByteArray> found = SortedLines(anchorText, "");
-    listed.erase(std::remove_if(listed.begin(), listed.end(), [](const QByteArray& l) { return l.startsWith('['); }),
-                 listed.end());
+    listed.erase(
+        std::remove_if(listed.begin(), listed.end(), [](const QByteArray& l) { return l.startsWith('['); }),
+        listed.end());
     if (listed.size() != found.size() || (!details && listed != found)) {
         std::fprintf(stderr, "%s: %lld file lines, find gave %lld%s\n", details ? "details" : "names",
                      static_cast<long long>(listed.size()), static_cast<long long>(found.size()),
@@ -247,7 +250,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Options options;
     if (!ParseArguments(argc, argv, options)) {
-        std::fprintf(stderr, "usage: filelist_bench [--runs=R] [--form=names|details|both] [--locale=NAME] TREE\n");
+        std::fprintf(stderr,
+                     "usage: filelist_bench [--runs=R] [--form=names|details|both] [--locale=NAME] TREE\n");
         return 2;
     }
 
@@ -260,14 +264,15 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     QStringList subfolders;
     for (int i = 0; i < form.ListView1->rowCount(); ++i)
-        subfolders.append(QString::fromLocal8Bit(ui::JoinFolderPath(options.tree, form.ListView1->rowAt(i).name)));
+        subfolders.append(
+            QString::fromLocal8Bit(ui::JoinFolderPath(options.tree, form.ListView1->rowAt(i).name)));
     if (subfolders.isEmpty()) {
         std::fprintf(stderr, "no subfolders in %s\n", options.tree.constData());
         return 1;
     }
 
-    std::printf("%lld subfolders of %s, %d paired runs (medians)\n", static_cast<long long>(subfolders.size()),
-                options.tree.constData(), options.runs);
+    std::printf("%lld subfolders of %s, %d paired runs (medians)\n",
+                static_cast<long long>(subfolders.size()), options.tree.constData(), options.runs);
     if (options.names && !Compare(form, options, subfolders, false))
         return 1;
     if (options.details && !Compare(form, options, subfolders, true))

@@ -11,10 +11,10 @@
 //   - the count pass in the on-disk measure (DiskSizBTNClick) against
 //     du -l -s -B1 over the subfolders, in runs that alternate which goes first;
 //   - the size ordering and the name ordering of the full table.
+#include "bench/timing.h"
 #include "platform/Regional.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
-#include "bench/timing.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -65,21 +65,15 @@ bool ParseArguments(int argc, char** argv, Options& options)
     return true;
 }
 
-QByteArray SubfolderName(int i)
-{
-    return QByteArray("d") + QByteArray::number(i).rightJustified(6, '0');
-}
+QByteArray SubfolderName(int i) { return QByteArray("d") + QByteArray::number(i).rightJustified(6, '0'); }
 
-bool MakeDirectory(const QByteArray& path)
-{
-    return ::mkdir(path.constData(), 0755) == 0 || errno == EEXIST;
-}
+bool MakeDirectory(const QByteArray& path) { return ::mkdir(path.constData(), 0755) == 0 || errno == EEXIST; }
 
 // Makes the tree unless its last subfolder already holds its file.
 bool EnsureTree(const Options& options)
 {
     const QByteArray last = options.tree + '/' + SubfolderName(options.rows - 1) + "/f";
-    struct stat st{};
+    struct stat st {};
     if (::stat(last.constData(), &st) == 0)
         return true;
     std::fprintf(stderr, "making %d subfolders in %s ...\n", options.rows, options.tree.constData());
@@ -93,7 +87,8 @@ bool EnsureTree(const Options& options)
         const int fd = ::open((sub + "/f").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0)
             return false;
-        const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+        const bool written =
+            ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
         if (::close(fd) != 0 || !written)
             return false;
     }
@@ -162,7 +157,8 @@ int main(int argc, char** argv)
         change.push_back(Seconds([&] { form.DirectoryListBox1->setDirectory(options.tree); }));
         refill.push_back(Seconds([&] { form.DirectoryListBox1Change(); }));
         if (form.ListView1->rowCount() != options.rows || !InNameOrder(*form.ListView1)) {
-            std::fprintf(stderr, "the table holds %d rows, or not in name order\n", form.ListView1->rowCount());
+            std::fprintf(stderr, "the table holds %d rows, or not in name order\n",
+                         form.ListView1->rowCount());
             return 1;
         }
 
@@ -195,7 +191,8 @@ int main(int argc, char** argv)
     std::printf("rows %d, %d runs (medians)\n", options.rows, options.runs);
     std::printf("change of folder (directory list + table): %.3f s\n", Median(change));
     std::printf("table refill (DirectoryListBox1Change):     %.3f s   target <= 1 s\n", Median(refill));
-    std::printf("count pass on disk: %.3f s   du -l -s -B1: %.3f s   ratio %.2f   target <= 1.2\n", p, d, p / d);
+    std::printf("count pass on disk: %.3f s   du -l -s -B1: %.3f s   ratio %.2f   target <= 1.2\n", p, d,
+                p / d);
     std::printf("size ordering: %.3f s   name ordering: %.3f s\n", Median(sizeSort), Median(nameSort));
     return 0;
 }

@@ -59,10 +59,7 @@ void FillEntry(std::string_view name, const struct stat& st, DirEntry& entry)
     entry.diskBytes = static_cast<int64_t>(st.st_blocks) * 512;
 }
 
-bool PassedOver(uint32_t attributes, uint32_t mask)
-{
-    return (attributes & kSpecialBits & ~mask) != 0;
-}
+bool PassedOver(uint32_t attributes, uint32_t mask) { return (attributes & kSpecialBits & ~mask) != 0; }
 
 // The next entry that is still there and that the mask lets through. An entry that vanished
 // between being listed and being examined is passed over. Returns kSearchOk, or the errno of

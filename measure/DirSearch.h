@@ -23,17 +23,17 @@ enum Attribute : uint32_t {
     kArchive = 32,
 };
 
-constexpr uint32_t kMaskAll = 63;         // the walks: nothing is passed over
-constexpr uint32_t kMaskDirectories = 16; // the subfolder listing: hidden entries passed over
+constexpr uint32_t kMaskAll = 63;          // the walks: nothing is passed over
+constexpr uint32_t kMaskDirectories = 16;  // the subfolder listing: hidden entries passed over
 
 struct DirEntry {
-    std::string name;          // raw bytes, no folder
+    std::string name;  // raw bytes, no folder
     uint32_t attributes = 0;
-    uint32_t sizeHigh = 0;     // length = sizeHigh * 2^32 + sizeLow
+    uint32_t sizeHigh = 0;  // length = sizeHigh * 2^32 + sizeLow
     uint32_t sizeLow = 0;
-    uint16_t dosDate = 0;      // last-write time, local, MS-DOS date and time
+    uint16_t dosDate = 0;  // last-write time, local, MS-DOS date and time
     uint16_t dosTime = 0;
-    int64_t diskBytes = -1;    // st_blocks * 512 from the same examination; -1 when not known
+    int64_t diskBytes = -1;  // st_blocks * 512 from the same examination; -1 when not known
 
     int64_t length() const { return static_cast<int64_t>((uint64_t(sizeHigh) << 32) | sizeLow); }
     bool isDirectory() const { return (attributes & kDirectory) != 0; }

@@ -23,10 +23,10 @@ constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct Level {
     DirReader reader;
-    size_t pathLength = 0;   // this folder's path is path_[0, pathLength)
-    bool detached = false;   // its descriptor was let go while a subfolder runs
+    size_t pathLength = 0;  // this folder's path is path_[0, pathLength)
+    bool detached = false;  // its descriptor was let go while a subfolder runs
     bool identityKnown = false;
-    dev_t device = 0;        // who it is, to check the descriptor got back through ".."
+    dev_t device = 0;  // who it is, to check the descriptor got back through ".."
     ino_t inode = 0;
 };
 
@@ -58,7 +58,8 @@ public:
         // it can be a mount of its own.
         struct stat above {};
         const bool aboveKnown = ::fstatat(top.get(), "..", &above, 0) == 0;
-        const platform::FolderMount mount = platform::ExamineFolder(top.get(), aboveKnown ? &above.st_dev : nullptr);
+        const platform::FolderMount mount =
+            platform::ExamineFolder(top.get(), aboveKnown ? &above.st_dev : nullptr);
         if (mount.pseudo)
             return;
         path_ = folderPath;

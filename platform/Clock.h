@@ -1,8 +1,8 @@
 #pragma once
 // The current local date and time, behind a seam so that a test of the shutdown countdown
 // need not wait 20 seconds.
-#include <QDateTime>
 #include "platform/ScopedOverride.h"
+#include <QDateTime>
 
 #include <functional>
 

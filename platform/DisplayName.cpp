@@ -126,9 +126,9 @@ std::vector<std::string> FilenameCharsets()
 {
     std::vector<std::string> charsets;
     auto add = [&charsets](const std::string& charset) {
-        if (!charset.empty() && !IsUtf8Name(charset)
-            && std::none_of(charsets.begin(), charsets.end(),
-                            [&](const std::string& c) { return SameCharset(c, charset.c_str()); }))
+        if (!charset.empty() && !IsUtf8Name(charset) &&
+            std::none_of(charsets.begin(), charsets.end(),
+                         [&](const std::string& c) { return SameCharset(c, charset.c_str()); }))
             charsets.push_back(charset);
     };
     const char* list = std::getenv("G_FILENAME_ENCODING");

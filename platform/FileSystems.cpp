@@ -20,13 +20,27 @@ struct PseudoType {
 // linux/magic.h. devtmpfs and ramfs report tmpfs's or ramfs's number, shared with tmpfs, a
 // data file system; for those numbers the mount table tells.
 constexpr std::array<PseudoType, 22> kPseudoTypes = {{
-    {"proc", 0x9fa0},           {"sysfs", 0x62656572},       {"devtmpfs", 0},
-    {"devpts", 0x1cd1},         {"cgroup", 0x27e0eb},        {"cgroup2", 0x63677270},
-    {"debugfs", 0x64626720},    {"tracefs", 0x74726163},     {"securityfs", 0x73636673},
-    {"pstore", 0x6165676c},     {"bpf", 0xcafe4a11},         {"configfs", 0x62656570},
-    {"fusectl", 0x65735543},    {"mqueue", 0x19800202},      {"hugetlbfs", 0x958458f6},
-    {"autofs", 0x0187},         {"binfmt_misc", 0x42494e4d}, {"efivarfs", 0xde5e81e4},
-    {"rpc_pipefs", 0x67596969}, {"nsfs", 0x6e736673},        {"selinuxfs", 0xf97cff8c},
+    {"proc", 0x9fa0},
+    {"sysfs", 0x62656572},
+    {"devtmpfs", 0},
+    {"devpts", 0x1cd1},
+    {"cgroup", 0x27e0eb},
+    {"cgroup2", 0x63677270},
+    {"debugfs", 0x64626720},
+    {"tracefs", 0x74726163},
+    {"securityfs", 0x73636673},
+    {"pstore", 0x6165676c},
+    {"bpf", 0xcafe4a11},
+    {"configfs", 0x62656570},
+    {"fusectl", 0x65735543},
+    {"mqueue", 0x19800202},
+    {"hugetlbfs", 0x958458f6},
+    {"autofs", 0x0187},
+    {"binfmt_misc", 0x42494e4d},
+    {"efivarfs", 0xde5e81e4},
+    {"rpc_pipefs", 0x67596969},
+    {"nsfs", 0x6e736673},
+    {"selinuxfs", 0xf97cff8c},
     {"ramfs", 0},
 }};
 
@@ -96,9 +110,8 @@ FolderMount ExamineFolderOnDisk(int fd, const dev_t* parentDevice)
     if (::fstatfs(fd, &fs) != 0)
         return mount;
     const auto magic = static_cast<unsigned long>(fs.f_type);
-    mount.pseudo = IsPseudoMagic(magic)
-                   || ((magic == kTmpfsMagic || magic == kRamfsMagic)
-                       && IsPseudoFileSystemType(MountTableType(st.st_dev)));
+    mount.pseudo = IsPseudoMagic(magic) || ((magic == kTmpfsMagic || magic == kRamfsMagic) &&
+                                            IsPseudoFileSystemType(MountTableType(st.st_dev)));
     return mount;
 }
 

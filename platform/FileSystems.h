@@ -14,7 +14,7 @@ bool IsPseudoFileSystemType(std::string_view type);
 
 // What a walk learns of a folder it has opened.
 struct FolderMount {
-    bool known = false;   // false when the folder could not be examined
+    bool known = false;  // false when the folder could not be examined
     dev_t device = 0;
     ino_t inode = 0;
     bool pseudo = false;  // the root of a mount of a pseudo file system

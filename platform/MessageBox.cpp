@@ -77,8 +77,7 @@ QString ApplicationTitle()
 bool IsHeadless() { return g_headless; }
 void SetHeadless(bool headless) { g_headless = headless; }
 
-ScopedMessageBoxOverride::ScopedMessageBoxOverride(Show show)
-    : ScopedOverride(BoxOverride(), std::move(show))
+ScopedMessageBoxOverride::ScopedMessageBoxOverride(Show show) : ScopedOverride(BoxOverride(), std::move(show))
 {
 }
 

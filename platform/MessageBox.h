@@ -11,10 +11,10 @@
 namespace platform {
 
 enum class BoxKind {
-    Plain,     // no icon, the application's title as caption
-    Error,     // caption "エラー", error icon
-    Warning,   // caption "警告", warning icon
-    Failure,   // the default error handling: app title, critical icon (text already has its full stop)
+    Plain,    // no icon, the application's title as caption
+    Error,    // caption "エラー", error icon
+    Warning,  // caption "警告", warning icon
+    Failure,  // the default error handling: app title, critical icon (text already has its full stop)
 };
 
 void ShowMessageBox(BoxKind kind, const QString& text);

@@ -9,8 +9,7 @@ namespace platform {
 
 class PlatformError : public std::runtime_error {
 public:
-    explicit PlatformError(const QString& text)
-        : std::runtime_error(text.toStdString()), text_(text) {}
+    explicit PlatformError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
     const QString& text() const { return text_; }
 
 private:

@@ -108,15 +108,9 @@ QString LongTimeText(QTime time)
     return r.locale.toString(time, r.longTimeFormat);
 }
 
-int CompareNames(const QString& a, const QString& b)
-{
-    return Loaded().caseSensitive.compare(a, b);
-}
+int CompareNames(const QString& a, const QString& b) { return Loaded().caseSensitive.compare(a, b); }
 
-int CompareIgnoringCase(const QString& a, const QString& b)
-{
-    return Loaded().caseInsensitive.compare(a, b);
-}
+int CompareIgnoringCase(const QString& a, const QString& b) { return Loaded().caseInsensitive.compare(a, b); }
 
 QCollatorSortKey NameSortKey(const QString& text) { return Loaded().caseSensitive.sortKey(text); }
 

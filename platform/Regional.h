@@ -14,8 +14,8 @@ struct RegionalSettings {
     QLocale locale;
     QString thousandsSeparator;  // may be empty; one character in practice
     QString decimalSeparator;
-    QString shortDateFormat;     // e.g. "yyyy/MM/dd" for ja_JP
-    QString longTimeFormat;      // the short time format with seconds after the minutes
+    QString shortDateFormat;  // e.g. "yyyy/MM/dd" for ja_JP
+    QString longTimeFormat;   // the short time format with seconds after the minutes
 };
 
 const RegionalSettings& Regional();
@@ -41,8 +41,8 @@ QString ShortDateText(QDate date);
 QString LongTimeText(QTime time);
 
 // Locale comparisons. Both return <0, 0, >0.
-int CompareNames(const QString& a, const QString& b);          // case-sensitive collation
-int CompareIgnoringCase(const QString& a, const QString& b);   // case-insensitive collation
+int CompareNames(const QString& a, const QString& b);         // case-sensitive collation
+int CompareIgnoringCase(const QString& a, const QString& b);  // case-insensitive collation
 
 // The sort key of the name comparison, for sorting many names: each is collated once, and
 // comparing two keys is a byte comparison.

@@ -30,8 +30,8 @@ UniqueFd CreateTemporary(int folder, mode_t mode, QByteArray& name)
 {
     for (int i = 0; i < kNameTries; ++i) {
         name = TemporaryName();
-        UniqueFd fd(::openat(folder, name.constData(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        UniqueFd fd(
+            ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (fd.valid() || errno != EEXIST)
             return fd;
     }

@@ -271,9 +271,8 @@ TEST_F(FormTest, SlashSCountsOnDiskOnceOnTheFirstActivation)
     Activate(*form);
 
     EXPECT_TRUE(morvik::SizeMode);
-    EXPECT_EQ(Cells(), (std::vector<ui::FigureCells>{
-                           DiskFigures(Path("alpha")), DiskFigures(Path("beta")),
-                           DiskFigures(Path("gamma"))}));
+    EXPECT_EQ(Cells(), (std::vector<ui::FigureCells>{DiskFigures(Path("alpha")), DiskFigures(Path("beta")),
+                                                     DiskFigures(Path("gamma"))}));
     EXPECT_EQ(runEnds, std::vector<bool>{true});
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(shutdownTimes.empty());

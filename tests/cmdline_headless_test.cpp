@@ -53,9 +53,8 @@ struct HeadlessCase {
 TEST_F(HeadlessTest, ChoosesOffscreenWithoutADisplayThatAnswersUnlessAPlatformIsChosen)
 {
     using platform::DisplayState;
-    const platform::ScopedDisplayProbeOverride probe([](const char*, const QByteArray& value) {
-        return value == ":live" || value == "wayland-live";
-    });
+    const platform::ScopedDisplayProbeOverride probe(
+        [](const char*, const QByteArray& value) { return value == ":live" || value == "wayland-live"; });
     const HeadlessCase cases[] = {
         {nullptr, nullptr, nullptr, DisplayState::Absent, true, true},
         {"", "", "", DisplayState::Absent, true, true},
@@ -75,9 +74,9 @@ TEST_F(HeadlessTest, ChoosesOffscreenWithoutADisplayThatAnswersUnlessAPlatformIs
         Set("WAYLAND_DISPLAY", c.wayland);
         Set("QT_QPA_PLATFORM", c.platform);
         platform::SetHeadless(false);
-        SCOPED_TRACE(::testing::Message() << (c.display ? c.display : "-") << " "
-                                          << (c.wayland ? c.wayland : "-") << " "
-                                          << (c.platform ? c.platform : "-"));
+        SCOPED_TRACE(::testing::Message()
+                     << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " "
+                     << (c.platform ? c.platform : "-"));
 
         EXPECT_EQ(platform::UseOffscreenWithoutDisplay(), c.state);
 

@@ -85,8 +85,7 @@ TEST_F(CommandLineTest, ReadsFolderAndSwitch)
         SCOPED_TRACE(parameters.join(' ').toStdString());
         const ui::CommandLineRequest r = ui::ReadCommandLine(parameters, root_);
         EXPECT_EQ(r.outcome, c.outcome);
-        const QByteArray folder =
-            c.folder.isEmpty() || c.folder.startsWith('/') ? c.folder : Path(c.folder);
+        const QByteArray folder = c.folder.isEmpty() || c.folder.startsWith('/') ? c.folder : Path(c.folder);
         EXPECT_EQ(r.folder, folder);
         EXPECT_EQ(r.autoMode, c.autoMode);
         switch (c.outcome) {
@@ -104,8 +103,7 @@ TEST_F(CommandLineTest, ReadsFolderAndSwitch)
 
 TEST_F(CommandLineTest, RelativeFolderWithoutWorkingDirectoryIsMissing)
 {
-    EXPECT_EQ(ui::ReadCommandLine({"sub", "/S"}, QByteArray()).outcome,
-              CommandLineOutcome::FolderMissing);
+    EXPECT_EQ(ui::ReadCommandLine({"sub", "/S"}, QByteArray()).outcome, CommandLineOutcome::FolderMissing);
     EXPECT_EQ(ui::ReadCommandLine({Path("sub"), "/S"}, QByteArray()).autoMode, 1);
 }
 

@@ -12,9 +12,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <functional>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,15 +154,15 @@ TEST_F(ProgramTest, WithoutARunItSaysWhyAndEnds)
         for (const auto& c : cases) {
             QStringList arguments = c.arguments;
             arguments.replaceInStrings(QStringLiteral("<tree>"), tree_);
-            SCOPED_TRACE(::testing::Message() << Name(screen) << ' '
-                                              << arguments.join(' ').toStdString());
+            SCOPED_TRACE(::testing::Message() << Name(screen) << ' ' << arguments.join(' ').toStdString());
             const Outcome outcome = Run(program, arguments, screen);
             EXPECT_FALSE(outcome.crashed);
             EXPECT_NE(outcome.exitCode, 0);
             EXPECT_TRUE(outcome.standardError.contains(QString::fromUtf8(c.says)))
                 << outcome.standardError.toStdString();
             const bool namesTheDisplay = outcome.standardError.contains(QStringLiteral("に接続できません"));
-            EXPECT_EQ(namesTheDisplay, screen == Screen::Unreachable && QByteArray(c.says) == "ディスプレイが必要")
+            EXPECT_EQ(namesTheDisplay,
+                      screen == Screen::Unreachable && QByteArray(c.says) == "ディスプレイが必要")
                 << outcome.standardError.toStdString();
             EXPECT_TRUE(ResultFiles(program).isEmpty());
         }
@@ -183,8 +183,8 @@ TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
         EXPECT_EQ(outcome.standardError, QString());
         const QStringList saved = ResultFiles(program);
         ASSERT_EQ(saved.size(), 1);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{4}_\\d{6}\\.txt$"))
-                        .match(saved[0]).hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d{4}-\\d{4}_\\d{6}\\.txt$")).match(saved[0]).hasMatch())
             << saved[0].toStdString();
         QFile file(QFileInfo(program).dir().filePath(saved[0]));
         EXPECT_EQ(outcome.standardOutput, QFile::encodeName(file.fileName()) + '\n');
@@ -232,16 +232,20 @@ TEST_F(ProgramTest, SlashSThatCannotSaveSaysWhyAndLeavesNoFile)
         const QString folder = work_.filePath(QString::fromLatin1(c.what));
         const QString program = Install(folder);
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
-        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList before =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-        const Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None, [&c] {
-            const rlimit limit{c.fileSizeLimit, RLIM_INFINITY};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                ::_exit(125);
-            if (c.folderMode == 0555 && ::geteuid() == 0 &&
-                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-                ::_exit(125);
-        }, folder);
+        const Outcome outcome = Run(
+            program, {tree_, QStringLiteral("/S")}, Screen::None,
+            [&c] {
+                const rlimit limit{c.fileSizeLimit, RLIM_INFINITY};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    ::_exit(125);
+                if (c.folderMode == 0555 && ::geteuid() == 0 &&
+                    (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                    ::_exit(125);
+            },
+            folder);
 
         EXPECT_FALSE(outcome.crashed);
         EXPECT_EQ(outcome.exitCode, 1);
@@ -271,7 +275,8 @@ TEST_F(ProgramTest, SlashSNamesRowsWithUnreadableFoldersOnStandardError)
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
 
     const Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None, [] {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(125);
     });
     ::chmod(QFile::encodeName(tree_ + QStringLiteral("/beta/locked")).constData(), 0755);
@@ -294,7 +299,8 @@ TEST_F(ProgramTest, AProgramFolderNamedInShiftJisHoldsTheSavedList)
     const QString link = work_.filePath(QStringLiteral("via"));
     ASSERT_EQ(::symlink(folder.c_str(), QFile::encodeName(link).constData()), 0);
 
-    const Outcome outcome = Run(link + QStringLiteral("/Morvik"), {tree_, QStringLiteral("/S")}, Screen::None);
+    const Outcome outcome =
+        Run(link + QStringLiteral("/Morvik"), {tree_, QStringLiteral("/S")}, Screen::None);
 
     EXPECT_FALSE(outcome.crashed);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
@@ -305,7 +311,8 @@ TEST_F(ProgramTest, AProgramFolderNamedInShiftJisHoldsTheSavedList)
     }
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{4}_\\d{6}\\.txt$"))
-                    .match(QString::fromStdString(saved[0])).hasMatch());
+                    .match(QString::fromStdString(saved[0]))
+                    .hasMatch());
     fs::remove_all(folder);
 }
 
@@ -329,7 +336,8 @@ TEST_F(ProgramTest, AnyNameIsJustAName)
     EXPECT_EQ(lines[4].split('\t').size(), 8);
     list.remove();
 
-    outcome = Run(program, {tree_ + QStringLiteral("/\x1b]0;owned\x07gone"), QStringLiteral("/S")}, Screen::None);
+    outcome =
+        Run(program, {tree_ + QStringLiteral("/\x1b]0;owned\x07gone"), QStringLiteral("/S")}, Screen::None);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_TRUE(outcome.standardError.contains(QStringLiteral("/?]0;owned?gone ]")))
         << outcome.standardError.toStdString();

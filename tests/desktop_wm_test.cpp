@@ -4,11 +4,11 @@
 // shutdown is a recorder here, as in every test; the clock runs four times as fast.
 //
 // Without Xvfb (or openbox) the tests are skipped with the reason.
-#include "ui/SharedFlags.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemShutdown.h"
 #include "tests/test_support.h"
+#include "ui/SharedFlags.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
@@ -67,7 +67,8 @@ public:
     xcb_atom_t Atom(const char* name) const
     {
         XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr));
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
@@ -75,7 +76,8 @@ public:
     std::vector<xcb_window_t> RootWindows(const char* property) const
     {
         XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, root_, Atom(property), XCB_ATOM_WINDOW, 0, 1024), nullptr));
+            connection_, xcb_get_property(connection_, 0, root_, Atom(property), XCB_ATOM_WINDOW, 0, 1024),
+            nullptr));
         if (!reply || reply->format != 32)
             return {};
         const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
@@ -84,15 +86,15 @@ public:
 
     bool IsMapped(xcb_window_t window) const
     {
-        XcbReply<xcb_get_window_attributes_reply_t> reply(
-            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+        XcbReply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, window), nullptr));
         return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
     // What a taskbar's close button does: ask the window manager to close the window.
     void RequestClose(xcb_window_t window) const
     {
-        xcb_client_message_event_t event {};
+        xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = window;
@@ -123,7 +125,8 @@ private:
             server_ = std::make_unique<QProcess>();
             server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             server_->start(xvfb, {display_, QStringLiteral("-screen"), QStringLiteral("0"),
-                                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                  QStringLiteral("tcp")});
             connection_ = ConnectWhileRunning(*server_);
             if (connection_ == nullptr)
                 Stop(server_);
@@ -306,10 +309,10 @@ protected:
     // A click with the X server's pointer (xdotool) where the cancel button is on the screen.
     static void ClickAt(const QPoint& global)
     {
-        const int status = QProcess::execute(
-            QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                        QString::number(global.x()), QString::number(global.y()),
-                                        QStringLiteral("click"), QStringLiteral("1")});
+        const int status = QProcess::execute(QStringLiteral("xdotool"),
+                                             {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                              QString::number(global.x()), QString::number(global.y()),
+                                              QStringLiteral("click"), QStringLiteral("1")});
         EXPECT_EQ(status, 0) << "xdotool";
     }
 

@@ -2,8 +2,8 @@
 // folders whose entries run a recording script (never a real editor or file manager), which
 // writes down the arguments and the one environment variable it was given.
 #include "platform/MessageBox.h"
-#include "usr/AssociatedApp.h"
 #include "tests/test_support.h"
+#include "usr/AssociatedApp.h"
 #include "usr/EntryLaunch.h"
 
 #include <QCoreApplication>
@@ -65,14 +65,14 @@ public:
         WriteFile(recorder, kRecorder, true);
         const QByteArray rec = QFile::encodeName(recorder);
         WriteFile(apps + QStringLiteral("/morvik-rec-editor.desktop"),
-              Entry("env MORVIK_T=1 " + rec + " --flag %f", "text/plain"));
+                  Entry("env MORVIK_T=1 " + rec + " --flag %f", "text/plain"));
         WriteFile(apps + QStringLiteral("/morvik-rec-files.desktop"), Entry(rec + " %f", "inode/directory"));
         WriteFile(apps + QStringLiteral("/morvik-rec-uris.desktop"), Entry(rec + " %U", {}));
         WriteFile(apps + QStringLiteral("/morvik-rec-nofuse.desktop"),
-              Entry(rec + " %U", {}) + "X-GIO-NoFuse=true\n");
+                  Entry(rec + " %U", {}) + "X-GIO-NoFuse=true\n");
         WriteFile(apps + QStringLiteral("/mimeapps.list"),
-              "[Default Applications]\ntext/plain=morvik-rec-editor.desktop\n"
-              "inode/directory=morvik-rec-files.desktop\n");
+                  "[Default Applications]\ntext/plain=morvik-rec-editor.desktop\n"
+                  "inode/directory=morvik-rec-files.desktop\n");
 
         qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/share")));
         qputenv("XDG_DATA_DIRS", QFile::encodeName(root + QStringLiteral("/share")));
@@ -128,7 +128,8 @@ QList<QByteArray> RecordedLaunch()
 // substitution, a command separator, a newline and Shift-JIS bytes.
 QByteArray HostileFolder()
 {
-    const QByteArray folder = QFile::encodeName(g_desktop.root) + "/a b \"q\" 'q' $(touch PWNED); x\n\x83\x76\x83\x8d";
+    const QByteArray folder =
+        QFile::encodeName(g_desktop.root) + "/a b \"q\" 'q' $(touch PWNED); x\n\x83\x76\x83\x8d";
     ::mkdir(folder.constData(), 0755);
     return folder;
 }

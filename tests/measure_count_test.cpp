@@ -1,9 +1,9 @@
 #include "measure/CountFolder.h"
 #include "measure/FileSizOnDisk.h"
 #include "measure/ListFolderFiles.h"
-#include "ui/Reports.h"
 #include "measure_fixture.h"
 #include "platform/FileSystems.h"
+#include "ui/Reports.h"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +106,9 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
         [&] {
             return Serialise(Count(root)) + Serialise(FindTotals(root)) + Serialise(Count(tree.locked)) +
                    Serialise(Count(root + "/sub")) + std::to_string(Unreadable(root)) + " " +
-                   std::to_string(Unreadable(tree.locked)) + " " + std::to_string(Unreadable(root + "/empty")) +
-                   " " + std::to_string(Unreadable(root + "/sub"));
+                   std::to_string(Unreadable(tree.locked)) + " " +
+                   std::to_string(Unreadable(root + "/empty")) + " " +
+                   std::to_string(Unreadable(root + "/sub"));
         },
         1024);
     ASSERT_TRUE(result) << "the child failed or hung";
@@ -342,7 +343,8 @@ TEST(CountFolderTest, AFolderMovedDuringADeepWalkIsNotReenteredThroughItsNewPare
     }
     // The first subfolder the walk meets is the one moved; the files before it are counted.
     const std::vector<std::string> order = ListingOrder(deep);
-    const auto moved = std::find_if(order.begin(), order.end(), [](const std::string& n) { return n[0] == 'm'; });
+    const auto moved =
+        std::find_if(order.begin(), order.end(), [](const std::string& n) { return n[0] == 'm'; });
     const int32_t filesBefore = static_cast<int32_t>(moved - order.begin());
     ASSERT_LT(moved + 1, order.end()) << "the test needs names after the moved folder";
 

@@ -167,7 +167,8 @@ void RemoveTree(const std::string& path)
 Totals FindTotals(const std::string& folder)
 {
     Totals t;
-    const std::optional<std::string> out = Capture({"find", folder, "!", "-type", "d", "-printf", "%s %b\\n"});
+    const std::optional<std::string> out =
+        Capture({"find", folder, "!", "-type", "d", "-printf", "%s %b\\n"});
     if (!out)
         return t;
     std::istringstream in(*out);
@@ -213,7 +214,8 @@ std::optional<std::string> RunInChild(const std::function<std::string()>& job, u
         if (!ready)
             ::_exit(3);
         const std::string result = job();
-        const bool written = ::write(pipeFds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+        const bool written =
+            ::write(pipeFds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
         ::_exit(written ? 0 : 4);
     }
     ::close(pipeFds[1]);

@@ -56,7 +56,8 @@ protected:
     std::set<std::string> Entries() const
     {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(dir_.path()).toStdString()))
+        for (const auto& entry :
+             std::filesystem::directory_iterator(QFile::encodeName(dir_.path()).toStdString()))
             names.insert(entry.path().filename().string());
         return names;
     }
@@ -129,7 +130,7 @@ TEST_F(WholeFileTest, AFailedSaveLeavesTheOldFileAndNothingElse)
             ::setrlimit(RLIMIT_FSIZE, &saved);
             std::signal(SIGXFSZ, previous);
         }
-        rlimit saved {};
+        rlimit saved{};
         void (*previous)(int) = nullptr;
     };
 
@@ -172,7 +173,8 @@ TEST_F(WholeFileTest, FailuresThrowTheTextsTheUserSees)
         platform::WriteWholeFileOrThrow(path, "x", FileAccess::Ordinary);
         ADD_FAILURE() << "no failure";
     } catch (const platform::PlatformError& e) {
-        EXPECT_EQ(e.text(), platform::CannotCreateFileText(dir_.path() + QStringLiteral("/missing/?[31mred?.txt")));
+        EXPECT_EQ(e.text(),
+                  platform::CannotCreateFileText(dir_.path() + QStringLiteral("/missing/?[31mred?.txt")));
     }
 }
 

@@ -20,12 +20,8 @@ TEST(RegionalTest, LongTimeFormatAddsSecondsAfterMinutes)
         const char* shortFormat;
         const char* longFormat;
     } cases[] = {
-        {"H:mm", "H:mm:ss"},
-        {"HH:mm", "HH:mm:ss"},
-        {"h:mm AP", "h:mm:ss AP"},
-        {"AP h:mm", "AP h:mm:ss"},
-        {"HH.mm", "HH.mm.ss"},
-        {"H:mm:ss", "H:mm:ss"},
+        {"H:mm", "H:mm:ss"},       {"HH:mm", "HH:mm:ss"}, {"h:mm AP", "h:mm:ss AP"},
+        {"AP h:mm", "AP h:mm:ss"}, {"HH.mm", "HH.mm.ss"}, {"H:mm:ss", "H:mm:ss"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::LongTimeFormatFrom(QString::fromLatin1(c.shortFormat)),
@@ -47,8 +43,10 @@ TEST(RegionalTest, FileListCollationPutsHeadersFirstAndIgnoresCase)
 {
     platform::SetRegionalLocale(QLocale(QStringLiteral("ja_JP")));
     EXPECT_LT(platform::CompareIgnoringCase(QStringLiteral("[ zz"), QStringLiteral("/aa")), 0);
-    EXPECT_LT(platform::CompareIgnoringCase(QStringLiteral("/d/apple.txt"), QStringLiteral("/d/Banana.txt")), 0);
-    EXPECT_LT(platform::CompareIgnoringCase(QStringLiteral("/d/Banana.txt"), QStringLiteral("/d/cherry.txt")), 0);
+    EXPECT_LT(platform::CompareIgnoringCase(QStringLiteral("/d/apple.txt"), QStringLiteral("/d/Banana.txt")),
+              0);
+    EXPECT_LT(platform::CompareIgnoringCase(QStringLiteral("/d/Banana.txt"), QStringLiteral("/d/cherry.txt")),
+              0);
     EXPECT_EQ(platform::CompareIgnoringCase(QStringLiteral("ABC"), QStringLiteral("abc")), 0);
     EXPECT_NE(platform::CompareNames(QStringLiteral("ABC"), QStringLiteral("abc")), 0);
     platform::ClearRegionalLocale();
@@ -57,7 +55,8 @@ TEST(RegionalTest, FileListCollationPutsHeadersFirstAndIgnoresCase)
 // Sets an environment variable for one scope, and puts back what was there.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    ScopedEnv(const char* name, const char* value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
     {
         if (value != nullptr)
             qputenv(name, value);
@@ -102,7 +101,9 @@ TEST(DisplayNameTest, UndecodableUtf8ReadsAsShiftJisWhereThatDecodesCleanly)
     for (const auto& c : cases)
         EXPECT_EQ(platform::DisplayText(c.bytes), QString::fromUtf8(c.text)) << c.bytes.toStdString();
     // A leading byte-order mark is part of the name.
-    EXPECT_EQ(platform::DisplayText("\xef\xbb\xbf" "bom"), QStringLiteral("\uFEFFbom"));
+    EXPECT_EQ(platform::DisplayText("\xef\xbb\xbf"
+                                    "bom"),
+              QStringLiteral("\uFEFFbom"));
 }
 
 TEST(DisplayNameTest, FilenameEncodingIsTriedBeforeShiftJis)
@@ -170,7 +171,8 @@ TEST(ApplicationTest, RunGuardedShowsAPlatformErrorAndGoesOn)
             EXPECT_EQ(kind, platform::BoxKind::Failure);
             shown << text;
         });
-    const bool ok = platform::RunGuarded([] { throw platform::PlatformError(platform::NotAnIntegerText("1.5")); });
+    const bool ok =
+        platform::RunGuarded([] { throw platform::PlatformError(platform::NotAnIntegerText("1.5")); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(shown, QList<QString>{QStringLiteral("'1.5' is not a valid integer value.")});
 }

@@ -74,21 +74,20 @@ struct Recorder::Seams {
 };
 
 Recorder::Recorder(bool startResult)
-    : seams_(new Seams{
-          platform::ScopedProgramStartOverride(
-              [this, startResult](const QByteArray& program, const QList<QByteArray>& args) {
-                  starts.push_back({program, args});
-                  return startResult;
-              }),
-          usr::ScopedEntryLaunchOverride(
-              [this, startResult](const QByteArray& entry, const QList<QByteArray>& files) {
-                  starts.push_back({entry, files});
-                  return startResult;
-              }),
-          platform::ScopedMessageBoxOverride(
-              [this](platform::BoxKind kind, const QString&, const QString& text) {
-                  boxes.push_back({kind, text});
-              })})
+    : seams_(new Seams{platform::ScopedProgramStartOverride(
+                           [this, startResult](const QByteArray& program, const QList<QByteArray>& args) {
+                               starts.push_back({program, args});
+                               return startResult;
+                           }),
+                       usr::ScopedEntryLaunchOverride(
+                           [this, startResult](const QByteArray& entry, const QList<QByteArray>& files) {
+                               starts.push_back({entry, files});
+                               return startResult;
+                           }),
+                       platform::ScopedMessageBoxOverride(
+                           [this](platform::BoxKind kind, const QString&, const QString& text) {
+                               boxes.push_back({kind, text});
+                           })})
 {
 }
 

@@ -16,7 +16,7 @@ namespace reports_test {
 struct Desktop {
     QByteArray editor;       // full path of the text/plain application's program
     QByteArray fileManager;  // full path of the inode/directory application's program
-    QByteArray editorEntry;       // their desktop entries' ids, which are what is launched
+    QByteArray editorEntry;  // their desktop entries' ids, which are what is launched
     QByteArray fileManagerEntry;
 };
 const Desktop& TheDesktop();

@@ -9,6 +9,7 @@
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -16,18 +17,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QAbstractTextDocumentLayout>
-#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
-#include <gtest/gtest.h>
 #include <array>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 
@@ -130,9 +130,8 @@ TEST_F(Viewer, ReportOpensShownCentredWithItsTextCaptionAndCaretAtTheStart)
 TEST_F(Viewer, AViewerLargerThanTheScreenStartsAtTheTopLeft)
 {
     mainWindow->resize(QGuiApplication::primaryScreen()->geometry().size() + QSize(300, 200));
-    TForm2* viewer = ui::OpenReportViewer(mainWindow.get(), {"x"}, [](const QString&) {
-        return ui::ResultListCaption();
-    });
+    TForm2* viewer =
+        ui::OpenReportViewer(mainWindow.get(), {"x"}, [](const QString&) { return ui::ResultListCaption(); });
     EXPECT_EQ(viewer->pos(), QGuiApplication::primaryScreen()->geometry().topLeft());
     EXPECT_EQ(viewer->windowTitle(), QStringLiteral("フォルダ・サイズ・チェック一覧"));
 }
@@ -199,19 +198,22 @@ TEST_F(Viewer, TabStopsLineUpTheColumnsOfAResultList)
     TForm2* viewer = ui::OpenReportViewer(mainWindow.get(), lines, [](const QString&) { return QString(); });
     QTextDocument* document = viewer->RichEdit1->document();
     std::optional<std::array<qreal, 2>> columns;
-    for (QTextBlock block = document->firstBlock(); block.isValid() && !block.text().isEmpty(); block = block.next()) {
+    for (QTextBlock block = document->firstBlock(); block.isValid() && !block.text().isEmpty();
+         block = block.next()) {
         document->documentLayout()->blockBoundingRect(block);
         const QTextLine line = block.layout()->lineAt(0);
         const qsizetype first = block.text().indexOf(QLatin1Char('\t')) + 1;
         const qsizetype second = block.text().indexOf(QLatin1Char('\t'), first) + 1;
-        const std::array<qreal, 2> at = {line.cursorToX(static_cast<int>(first)), line.cursorToX(static_cast<int>(second))};
+        const std::array<qreal, 2> at = {line.cursorToX(static_cast<int>(first)),
+                                         line.cursorToX(static_cast<int>(second))};
         EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
         if (!columns)
             columns = at;
         EXPECT_EQ(at, *columns) << block.text().toStdString();
     }
     ASSERT_TRUE(columns);
-    EXPECT_GT((*columns)[0], QFontMetricsF(document->defaultFont()).horizontalAdvance(QStringLiteral("[Over(10,000MB)]")));
+    EXPECT_GT((*columns)[0],
+              QFontMetricsF(document->defaultFont()).horizontalAdvance(QStringLiteral("[Over(10,000MB)]")));
 }
 
 TEST_F(Viewer, ShortcutsRunTheMenuCommandsInTheTextControl)
@@ -269,12 +271,15 @@ TEST_F(Viewer, ToTheEditorWritesTheRawBytesAndRemovesTheFileOnlyAtTheEnd)
         EXPECT_TRUE(viewer->PlainText());
         EXPECT_EQ(ReadFile(path), text);
         if (c.apps) {
-            EXPECT_EQ(seen.starts, (std::vector<Start>{{TheDesktop().editorEntry, {QFile::encodeName(path)}}}));
+            EXPECT_EQ(seen.starts,
+                      (std::vector<Start>{{TheDesktop().editorEntry, {QFile::encodeName(path)}}}));
             EXPECT_TRUE(seen.boxes.empty());
         } else {
             EXPECT_TRUE(seen.starts.empty());
-            EXPECT_EQ(seen.boxes, (std::vector<Box>{{BoxKind::Warning,
-                                                     QStringLiteral("このデータ[ fflist.txt ]のさいせいアプリがありません")}}));
+            EXPECT_EQ(
+                seen.boxes,
+                (std::vector<Box>{{BoxKind::Warning,
+                                   QStringLiteral("このデータ[ fflist.txt ]のさいせいアプリがありません")}}));
         }
         if (!c.editedTo.isEmpty())
             WriteFile(path, c.editedTo);
@@ -302,8 +307,8 @@ TEST_F(Viewer, ToTheEditorReplacesAnExecutableFileOrALinkWithAPrivateFile)
             ASSERT_TRUE(QFile::link(victim, path));
         } else {
             WriteFile(path, "#!/bin/sh\ntouch PWNED\n");
-            ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner
-                                                        | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+            ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner |
+                                                        QFileDevice::ExeGroup | QFileDevice::ExeOther));
         }
         TForm2 viewer;
         viewer.SetTextBytes("$(touch PWNED)\r\n");
@@ -312,8 +317,8 @@ TEST_F(Viewer, ToTheEditorReplacesAnExecutableFileOrALinkWithAPrivateFile)
 
         const QFileInfo handed(path);
         EXPECT_FALSE(handed.isSymLink());
-        EXPECT_EQ(handed.permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                     | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        EXPECT_EQ(handed.permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ReadUser | QFileDevice::WriteUser);
         EXPECT_EQ(ReadFile(path), "$(touch PWNED)\r\n");
         EXPECT_EQ(ReadFile(victim), "#!/bin/sh\n");
     }
@@ -341,8 +346,9 @@ TEST_F(Viewer, ToTheEditorFromTheCacheFolderWhenTheProgramFolderCannotHoldFiles)
     recorder.starts.clear();
 
     test_support::ScopedUserFolders homeIsAFile(notAFolder);
-    const QString expected = platform::CannotCreateFileText(
-        notAFolder + QStringLiteral("/.cache/") + QCoreApplication::applicationName() + QStringLiteral("/fflist.txt"));
+    const QString expected =
+        platform::CannotCreateFileText(notAFolder + QStringLiteral("/.cache/") +
+                                       QCoreApplication::applicationName() + QStringLiteral("/fflist.txt"));
     EXPECT_EQ(ThrownText([&viewer] { viewer.Memo1Click(); }), expected);
     viewer.Memo1->trigger();  // through the menu: the default error handling shows it
     EXPECT_EQ(recorder.boxes, (std::vector<Box>{{BoxKind::Failure, expected + QLatin1Char('.')}}));
@@ -394,8 +400,8 @@ TEST_F(Viewer, MissingReadMeGivesTheErrorWithTheFullPathAndNoViewer)
     const bool done = platform::RunGuarded([&] { ui::ShowReadMe(form2, *mainWindow); });
     EXPECT_FALSE(done);
     EXPECT_EQ(recorder.boxes,
-              (std::vector<Box>{{BoxKind::Failure, QStringLiteral("ファイル %1 は開けません.")
-                                                        .arg(Beside("MorvikRM.txt"))}}));
+              (std::vector<Box>{{BoxKind::Failure,
+                                 QStringLiteral("ファイル %1 は開けません.").arg(Beside("MorvikRM.txt"))}}));
     EXPECT_FALSE(form2.isVisible());
     EXPECT_EQ(form2.TextBytes(), "held before\r\n");
 }
@@ -425,13 +431,15 @@ const std::array<QString, 5> kLarge{QStringLiteral("  1,234,567,890"), QStringLi
 
 TEST_F(Reports, ResultListTitleColumnsAndRowsInTableOrder)
 {
-    const QList<ui::ReportRow> rows{Row("zeta", 2, kLarge, "/data/zeta"), Row("alpha", 0, kUncounted, "/data/alpha")};
+    const QList<ui::ReportRow> rows{Row("zeta", 2, kLarge, "/data/zeta"),
+                                    Row("alpha", 0, kUncounted, "/data/alpha")};
     EXPECT_EQ(ui::ResultListLines(rows, true, QStringLiteral("100"), at),
               (QList<QByteArray>{"2008/11/30 9:05:07 【 ディスク上のサイズ 】",
                                  "Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath",
                                  "[Over(100MB)]\tzeta\t1234567890\t1205633\t1177\t1.15\t12345\t/data/zeta",
                                  "*\talpha\t\t\t\t\t\t/data/alpha"}));
-    EXPECT_EQ(ui::ResultListLines({}, false, QStringLiteral("100"), QDateTime(QDate(2008, 11, 30), QTime(0, 0, 0, 900))),
+    EXPECT_EQ(ui::ResultListLines({}, false, QStringLiteral("100"),
+                                  QDateTime(QDate(2008, 11, 30), QTime(0, 0, 0, 900))),
               (QList<QByteArray>{"2008/11/30 【 ファイルサイズ 】",
                                  "Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath"}));
 }
@@ -444,12 +452,14 @@ TEST_F(Reports, ResultListRowLines)
         QByteArray line;
     } cases[] = {
         {Row("new", 0, kUncounted, "/data/new"), "100", "*\tnew\t\t\t\t\t\t/data/new"},
-        {Row("docs", 1, kTwoKilobytes, "/data/docs"), "100", "[ OK (100MB)]\tdocs\t2048\t2\t0\t0.00\t1\t/data/docs"},
+        {Row("docs", 1, kTwoKilobytes, "/data/docs"), "100",
+         "[ OK (100MB)]\tdocs\t2048\t2\t0\t0.00\t1\t/data/docs"},
         {Row("docs", 0, kTwoKilobytes, "/data/docs"), "100", "*\tdocs\t2048\t2\t0\t0.00\t1\t/data/docs"},
         {Row("big", 2, kLarge, "/data/big"), "1,000",
          "[Over(1,000MB)]\tbig\t1234567890\t1205633\t1177\t1.15\t12345\t/data/big"},
         {Row("usr", 1, kTwoKilobytes, "/usr"), "100", "[ OK (100MB)]\tusr\t2048\t2\t0\t0.00\t1\t/usr"},
-        {Row("\x83\x65 x", 0, kUncounted, "/mnt/\x83\x65 x"), "100", "*\t\x83\x65 x\t\t\t\t\t\t/mnt/\x83\x65 x"},
+        {Row("\x83\x65 x", 0, kUncounted, "/mnt/\x83\x65 x"), "100",
+         "*\t\x83\x65 x\t\t\t\t\t\t/mnt/\x83\x65 x"},
         // A name cannot forge a row or a field: its control characters are written as '?'.
         {Row("zz\n*\thuge\t4096\x1b", 0, kUncounted, "/d/zz\n*\thuge\t4096\x1b"), "100",
          "*\tzz?*?huge?4096?\t\t\t\t\t\t/d/zz?*?huge?4096?"},
@@ -557,8 +567,9 @@ TEST_F(Reports, ResultListSaveFromAnUnusableFolderGoesToTheDocumentsFolder)
     }
 
     test_support::ScopedUserFolders homeIsAFile(notAFolder);
-    EXPECT_EQ(ThrownText([&] { ui::SaveResultList(viewer, at); }),
-              QStringLiteral("ファイル %1/Documents/Morvik/2008-1130_090507.txt を作成できません").arg(notAFolder));
+    EXPECT_EQ(
+        ThrownText([&] { ui::SaveResultList(viewer, at); }),
+        QStringLiteral("ファイル %1/Documents/Morvik/2008-1130_090507.txt を作成できません").arg(notAFolder));
     EXPECT_EQ(ReadFile(notAFolder), "the program");
     EXPECT_EQ(viewer.TextBytes(), "title\r\n");
 }
@@ -574,7 +585,8 @@ TEST(FileList, HeaderLines)
     } cases[] = {
         {Row("docs", 1, kLarge, "/data/docs"), true,
          "[ docs (ディスク上のサイズ : 1,234,567,890 B  1,205,633 KB  1,177 MB  1.15 GB)( /data/docs ) ]"},
-        {Row("new", 0, kUncounted, "/data/new"), false, "[ new (ファイルサイズ :  B   KB   MB   GB)( /data/new ) ]"},
+        {Row("new", 0, kUncounted, "/data/new"), false,
+         "[ new (ファイルサイズ :  B   KB   MB   GB)( /data/new ) ]"},
         {Row("\x83\x65", 0, kUncounted, "/\x83\x65"), true,
          "[ \x83\x65 (ディスク上のサイズ :  B   KB   MB   GB)( /\x83\x65 ) ]"},
         {Row("a\nb\x7f", 0, kUncounted, "/a\nb\x7f"), true,
@@ -589,16 +601,21 @@ TEST(FileList, HeaderLines)
 TEST(FileList, SortPutsHeadersFirstAndIgnoresCase)
 {
     const QList<QByteArray> shuffled{
-        "/d/B/zed.txt",   "/d/a/cherry.txt", "[ B (ファイルサイズ :  B   KB   MB   GB)( /d/B ) ]",
+        "/d/B/zed.txt",    "/d/a/cherry.txt", "[ B (ファイルサイズ :  B   KB   MB   GB)( /d/B ) ]",
         "/d/a/Banana.txt", "/d/a/\xff.txt",   "[ a (ファイルサイズ :  B   KB   MB   GB)( /d/a ) ]",
         "/d/a/apple.txt",
     };
     const QList<QByteArray> sorted{
         "[ a (ファイルサイズ :  B   KB   MB   GB)( /d/a ) ]",
         "[ B (ファイルサイズ :  B   KB   MB   GB)( /d/B ) ]",
-        "/d/a/apple.txt", "/d/a/Banana.txt", "/d/a/cherry.txt", "/d/a/\xff.txt", "/d/B/zed.txt",
+        "/d/a/apple.txt",
+        "/d/a/Banana.txt",
+        "/d/a/cherry.txt",
+        "/d/a/\xff.txt",
+        "/d/B/zed.txt",
     };
-    for (const QLocale& locale : {QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+    for (const QLocale& locale : {QLocale(QLocale::Japanese, QLocale::Japan),
+                                  QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
         platform::SetRegionalLocale(locale);
         measure::LineBuffer lines;
         for (const QByteArray& line : shuffled)
@@ -614,7 +631,8 @@ TEST(FileList, SortPutsHeadersFirstAndIgnoresCase)
 // line after line, for names that differ in case, accents, punctuation and script.
 TEST(FileList, SortFollowsTheComparisonLineByLine)
 {
-    const char* parts[] = {"a", "A", "b", "B", "ä", "Ä", "é", "ß", "-", "_", ".", " ", "1", "日", "ア", "あ", "\xff"};
+    const char* parts[] = {"a", "A", "b", "B", "ä",  "Ä",  "é",  "ß",   "-",
+                           "_", ".", " ", "1", "日", "ア", "あ", "\xff"};
     measure::LineBuffer lines;
     uint32_t seed = 12345;
     for (int i = 0; i < 400; ++i) {
@@ -625,15 +643,16 @@ TEST(FileList, SortFollowsTheComparisonLineByLine)
         }
         lines.Add(line);
     }
-    for (const QLocale& locale : {QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
+    for (const QLocale& locale : {QLocale(QLocale::Japanese, QLocale::Japan),
+                                  QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
         platform::SetRegionalLocale(locale);
         const QList<QByteArray> sorted = ui::SortedFileListText(lines).split('\n');
         for (qsizetype i = 1; i + 1 < sorted.size(); ++i) {
             const QByteArray& a = sorted[i - 1];
             const QByteArray& b = sorted[i];
             const int order = platform::CompareIgnoringCase(QString::fromUtf8(a), QString::fromUtf8(b));
-            EXPECT_TRUE(order < 0 || (order == 0 && a <= b)) << locale.name().toStdString() << ": " << a.toStdString()
-                                                             << " before " << b.toStdString();
+            EXPECT_TRUE(order < 0 || (order == 0 && a <= b))
+                << locale.name().toStdString() << ": " << a.toStdString() << " before " << b.toStdString();
         }
     }
     platform::ClearRegionalLocale();

@@ -104,16 +104,17 @@ TEST(AssociatedApp, FailuresNameTheFileAlone)
         Recorder recorder;
         EXPECT_FALSE(usr::OpenWithAssociatedApp(document));
         EXPECT_TRUE(recorder.starts.empty());
-        EXPECT_EQ(recorder.boxes,
-                  (std::vector<Box>{{BoxKind::Warning,
-                                     QStringLiteral("このデータ[ fflist.txt ]のさいせいアプリがありません")}}));
+        EXPECT_EQ(
+            recorder.boxes,
+            (std::vector<Box>{
+                {BoxKind::Warning, QStringLiteral("このデータ[ fflist.txt ]のさいせいアプリがありません")}}));
     }
     Recorder failingStart(false);
     EXPECT_FALSE(usr::OpenWithAssociatedApp(document));
     EXPECT_EQ(failingStart.starts.size(), 1u);
     EXPECT_EQ(failingStart.boxes,
-              (std::vector<Box>{{BoxKind::Error,
-                                 QStringLiteral("再生アプリ[ morvik-test-editor ]が実行できなかった")}}));
+              (std::vector<Box>{
+                  {BoxKind::Error, QStringLiteral("再生アプリ[ morvik-test-editor ]が実行できなかった")}}));
 }
 
 TEST(FolderOpener, StartsTheFileManagerOrXdgOpenWithThePathIntact)
@@ -128,7 +129,9 @@ TEST(FolderOpener, StartsTheFileManagerOrXdgOpenWithThePathIntact)
     } cases[] = {
         {true, true, TheDesktop().fileManagerEntry, {}},
         {false, true, "xdg-open", {}},
-        {false, false, "xdg-open",
+        {false,
+         false,
+         "xdg-open",
          {{BoxKind::Error, QStringLiteral("[ %1 ]がオープンできませんでした").arg(shown)}}},
     };
     for (const auto& c : cases) {

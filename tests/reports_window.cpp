@@ -37,9 +37,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using platform::BoxKind;
 using reports_test::Box;
@@ -252,18 +252,26 @@ TEST_F(ResultListWindow, BeforeAnyCountAndAfterACountInEachMeasure)
         int limit;
         QList<QByteArray> lines;
     } cases[] = {
-        {false, true, 1,
+        {false,
+         true,
+         1,
          {"2008/11/30 9:05:07 【 ディスク上のサイズ 】", kColumns, "*\tbig\t\t\t\t\t\t" + big,
           "*\tdocs\t\t\t\t\t\t" + docs}},
-        {true, true, 1,
+        {true,
+         true,
+         1,
          {"2008/11/30 9:05:07 【 ファイルサイズ 】", kColumns,
           "[Over(1MB)]\tbig\t1234567\t1206\t1\t0.00\t1\t" + big,
           "[ OK (1MB)]\tdocs\t2048\t2\t0\t0.00\t1\t" + docs}},
-        {true, true, 1000,
+        {true,
+         true,
+         1000,
          {"2008/11/30 9:05:07 【 ファイルサイズ 】", kColumns,
           "[ OK (1,000MB)]\tbig\t1234567\t1206\t1\t0.00\t1\t" + big,
           "[ OK (1,000MB)]\tdocs\t2048\t2\t0\t0.00\t1\t" + docs}},
-        {true, false, 1,
+        {true,
+         false,
+         1,
          {"2008/11/30 9:05:07 【 ファイルサイズ 】", kColumns, "*\tbig\t1234567\t1206\t1\t0.00\t1\t" + big,
           "*\tdocs\t2048\t2\t0\t0.00\t1\t" + docs}},
     };
@@ -378,8 +386,10 @@ TEST_F(ResultListWindow, AShiftJisNameReadsAsJapaneseButIsSavedAsItsBytes)
     const QString saved = form_->Button4Click();
     ui::TForm2* viewer = Viewers().last();
 
-    const QString row = QStringLiteral("*\tテスト\t2048\t2\t0\t0.00\t1\t") + QString::fromUtf8(base_) + QStringLiteral("/テスト");
-    EXPECT_TRUE(viewer->RichEdit1->toPlainText().contains(row)) << viewer->RichEdit1->toPlainText().toStdString();
+    const QString row = QStringLiteral("*\tテスト\t2048\t2\t0\t0.00\t1\t") + QString::fromUtf8(base_) +
+                        QStringLiteral("/テスト");
+    EXPECT_TRUE(viewer->RichEdit1->toPlainText().contains(row))
+        << viewer->RichEdit1->toPlainText().toStdString();
     viewer->N1Click();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(row + QStringLiteral("\r\n")));
     viewer->RichEdit1->selectAll();
@@ -406,9 +416,10 @@ TEST_F(ResultListWindow, NoFolderThatCanBeWrittenGivesThePlatformErrorAndLosesNo
 
     form_->Button4->click();
     EXPECT_EQ(recorder_.boxes,
-              (std::vector<Box>{{BoxKind::Failure,
-                                 QStringLiteral("ファイル %1/Documents/Morvik/2008-1130_090508.txt を作成できません.")
-                                     .arg(notAFolder)}}));
+              (std::vector<Box>{
+                  {BoxKind::Failure,
+                   QStringLiteral("ファイル %1/Documents/Morvik/2008-1130_090508.txt を作成できません.")
+                       .arg(notAFolder)}}));
     ASSERT_EQ(Viewers().size(), 1);
     ui::TForm2* viewer = Viewers().last();
     EXPECT_TRUE(viewer->isVisible());
@@ -468,10 +479,14 @@ TEST_F(FileListWindow, HeadersFirstByNameThenFilesByPathIgnoringCase)
         QList<QByteArray> selected;
         QList<QByteArray> lines;
     } cases[] = {
-        {false, false, {"a"},
+        {false,
+         false,
+         {"a"},
          {"[ a (ディスク上のサイズ :  B   KB   MB   GB)( " + a + " ) ]", a + "/apple.txt", a + "/Banana.txt",
           a + "/cherry.txt", a + "/sub/\x83\x65.txt"}},
-        {true, true, {"B", "a"},
+        {true,
+         true,
+         {"B", "a"},
          {"[ a (ファイルサイズ : 12 B  0 KB  0 MB  0.00 GB)( " + a + " ) ]",
           "[ B (ファイルサイズ : 5,368,709,123 B  5,242,880 KB  5,120 MB  5.00 GB)( " + b + " ) ]",
           a + "/apple.txt, 3" + time, a + "/Banana.txt, 3" + time, a + "/cherry.txt, 3" + time,
@@ -496,16 +511,18 @@ TEST_F(FileListWindow, NamesWithControlCharactersStayOnTheirOwnLine)
     Open(base_);
     Select({"n\nx"});
     const QByteArray shown = Sub("n?x");
-    EXPECT_EQ(MakeList(), (QList<QByteArray>{"[ n?x (ディスク上のサイズ :  B   KB   MB   GB)( " + shown + " ) ]",
-                                             shown + "/f?g?[0m"}));
+    EXPECT_EQ(MakeList(),
+              (QList<QByteArray>{"[ n?x (ディスク上のサイズ :  B   KB   MB   GB)( " + shown + " ) ]",
+                                 shown + "/f?g?[0m"}));
 }
 
 TEST_F(FileListWindow, NothingSelectedGivesTheMessageAndNoViewer)
 {
     MakeFolders();
     form_->Button3->click();
-    EXPECT_EQ(recorder_.boxes,
-              (std::vector<Box>{{BoxKind::Plain, QStringLiteral("ファイル一覧を作成するフォルダを選んでネ！")}}));
+    EXPECT_EQ(
+        recorder_.boxes,
+        (std::vector<Box>{{BoxKind::Plain, QStringLiteral("ファイル一覧を作成するフォルダを選んでネ！")}}));
     EXPECT_TRUE(Viewers().isEmpty());
     EXPECT_FALSE(usr::BusyCursorShown());
 }
@@ -527,9 +544,9 @@ TEST_F(FileListWindow, AChangeOfFolderDuringTheWalkEndsTheListWithWhatWasListed)
         Select({"x", "y"});
     });
     const QByteArray a = Sub("a");
-    EXPECT_EQ(MakeList(),
-              (QList<QByteArray>{"[ a (ディスク上のサイズ :  B   KB   MB   GB)( " + a + " ) ]", a + "/apple.txt",
-                                 a + "/Banana.txt", a + "/cherry.txt", a + "/sub/\x83\x65.txt"}));
+    EXPECT_EQ(MakeList(), (QList<QByteArray>{"[ a (ディスク上のサイズ :  B   KB   MB   GB)( " + a + " ) ]",
+                                             a + "/apple.txt", a + "/Banana.txt", a + "/cherry.txt",
+                                             a + "/sub/\x83\x65.txt"}));
     EXPECT_TRUE(changed);
 }
 
@@ -586,8 +603,9 @@ TEST_F(ReportWindow, FolderOpenStartsTheFileManagerOncePerSelectedRowInTableOrde
                 continue;
             starts.push_back({TheDesktop().fileManagerEntry, {Sub(name)}});
             if (!c.startWorks)
-                boxes.push_back({BoxKind::Error, QStringLiteral("[ %1 ]がオープンできませんでした")
-                                                     .arg(QString::fromUtf8(Sub(name)))});
+                boxes.push_back(
+                    {BoxKind::Error,
+                     QStringLiteral("[ %1 ]がオープンできませんでした").arg(QString::fromUtf8(Sub(name)))});
         }
         EXPECT_EQ(seen.starts, starts);
         EXPECT_EQ(seen.boxes, boxes);
@@ -608,8 +626,8 @@ TEST_F(ReportWindow, ReadMeIsShownInForm2OrTheMissingFileNamed)
     form2_->SetTextBytes("held before\r\n");
 
     form_->ReadMe1->trigger();
-    EXPECT_EQ(recorder_.boxes,
-              (std::vector<Box>{{BoxKind::Failure, QStringLiteral("ファイル %1 は開けません.").arg(readMe)}}));
+    EXPECT_EQ(recorder_.boxes, (std::vector<Box>{{BoxKind::Failure,
+                                                  QStringLiteral("ファイル %1 は開けません.").arg(readMe)}}));
     EXPECT_FALSE(form2_->isVisible());
     EXPECT_EQ(form2_->TextBytes(), "held before\r\n");
 

@@ -49,7 +49,8 @@ inline void MakeFolder(const PathBytes& path) { FailUnless(::mkdir(path.c_str(),
 class FileWriter {
 public:
     FileWriter(const PathBytes& path, bool executable)
-        : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, executable ? 0755 : 0644))
+        : path_(path),
+          fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, executable ? 0755 : 0644))
     {
         FailUnless(fd_ >= 0, "create", path_);
     }
@@ -102,7 +103,8 @@ inline void WriteFile(const PathBytes& path, int64_t length, bool sparse = false
     } else {
         const std::string block(4096, 'x');
         for (int64_t left = length; left > 0; left -= static_cast<int64_t>(block.size()))
-            file.Write(block.data(), static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(block.size()))));
+            file.Write(block.data(),
+                       static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(block.size()))));
     }
     file.Close();
 }

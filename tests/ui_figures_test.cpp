@@ -117,7 +117,7 @@ TEST(RowMarkTest, MarksAgainstTheLimitInSixtyFourBits)
         int limitMb;
         int mark;
     } cases[] = {
-        {104857600, true, 100, ui::kMarkOk},     // exactly the limit is within it
+        {104857600, true, 100, ui::kMarkOk},  // exactly the limit is within it
         {104857601, true, 100, ui::kMarkOver},
         {0, true, 0, ui::kMarkOk},
         {1, true, 0, ui::kMarkOver},

@@ -23,10 +23,10 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -132,15 +132,14 @@ protected:
         form_->ListView1->clearSelection();
         for (int i = 0; i < form_->ListView1->rowCount(); ++i) {
             if (names.contains(form_->ListView1->rowAt(i).name))
-                form_->ListView1->selectionModel()->select(
-                    form_->ListView1->folderModel()->index(i, 0),
-                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                form_->ListView1->selectionModel()->select(form_->ListView1->folderModel()->index(i, 0),
+                                                           QItemSelectionModel::Select |
+                                                               QItemSelectionModel::Rows);
         }
     }
 
-    platform::ScopedMessageBoxOverride boxes_{[this](platform::BoxKind, const QString&, const QString& text) {
-        messages_.append(text);
-    }};
+    platform::ScopedMessageBoxOverride boxes_{
+        [this](platform::BoxKind, const QString&, const QString& text) { messages_.append(text); }};
     QStringList messages_;
     QTemporaryDir dir_;
     QByteArray root_;
@@ -186,7 +185,8 @@ TEST_F(WindowTest, OpensWithItsSizeTextsAndIdleControls)
 TEST_F(WindowTest, ListsVisibleSubfoldersInNameOrderAndCountsEachByItsRawName)
 {
     const QByteArray sjis("\x83\x65\x83\x58\x83\x67");
-    const auto expected = MakeRows({{"b", 1}, {"A", 2}, {"a", 3}, {".hidden", 4}, {sjis, 5}, {"with blanks", 6}});
+    const auto expected =
+        MakeRows({{"b", 1}, {"A", 2}, {"a", 3}, {".hidden", 4}, {sjis, 5}, {"with blanks", 6}});
     WriteFile(Sub("loose file"), 10);
 
     Open(root_);
@@ -261,7 +261,8 @@ TEST_F(WindowTest, ShiftJisNamesReadAsJapaneseWhileTheirBytesOpenAndCount)
     MakeRows({{sjis, 2}});
     MakeFolder(Sub(sjis) + "/inner");
     Open(Sub(sjis));
-    EXPECT_TRUE(form_->Label1->text().endsWith(QStringLiteral("/テスト"))) << form_->Label1->text().toStdString();
+    EXPECT_TRUE(form_->Label1->text().endsWith(QStringLiteral("/テスト")))
+        << form_->Label1->text().toStdString();
     EXPECT_EQ(form_->DirectoryListBox1->currentItem()->text(), QStringLiteral("テスト"));
     EXPECT_EQ(ui::DirectoryListBox::linePath(form_->DirectoryListBox1->currentItem()), Sub(sjis));
 
@@ -313,7 +314,8 @@ TEST_F(WindowTest, TypingFindsADirectoryLineByItsNameWithoutOpeningIt)
     MakeRows({{"top", 0}});
     MakeRows({{"top/xalpha", 0}, {"top/xbeta", 0}, {"top/xbravo", 0}});
     Open(Sub("top"));
-    for (const auto& [key, text] : {std::pair{Qt::Key_X, "x"}, std::pair{Qt::Key_B, "b"}, std::pair{Qt::Key_R, "r"}}) {
+    for (const auto& [key, text] :
+         {std::pair{Qt::Key_X, "x"}, std::pair{Qt::Key_B, "b"}, std::pair{Qt::Key_R, "r"}}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
         QApplication::sendEvent(form_->DirectoryListBox1, &press);
     }
@@ -427,9 +429,9 @@ TEST_F(WindowTest, LimitEditTextMarksAndReportAgreeAfterEveryEdit)
 
     const struct {
         QString typed;
-        int limitWhileTyping;        // the limit before the edit is left
-        QString reportWhileTyping;   // the result list's limit text then
-        QString settled;             // the edit's text once left
+        int limitWhileTyping;       // the limit before the edit is left
+        QString reportWhileTyping;  // the result list's limit text then
+        QString settled;            // the edit's text once left
         int limit;
     } cases[] = {
         {QStringLiteral("２０００"), 2000, QStringLiteral("2,000"), QStringLiteral("2,000"), 2000},
@@ -439,7 +441,8 @@ TEST_F(WindowTest, LimitEditTextMarksAndReportAgreeAfterEveryEdit)
         {QStringLiteral("1000"), 1000, QStringLiteral("1000"), QStringLiteral("1000"), 1000},
         {QStringLiteral("abc"), 1000, QStringLiteral("1,000"), QStringLiteral("1,000"), 1000},
         {QStringLiteral("12.5"), 1000, QStringLiteral("1,000"), QStringLiteral("1,000"), 1000},
-        {QStringLiteral("99999999999999999999"), 1000, QStringLiteral("1,000"), QStringLiteral("10,000"), 10000},
+        {QStringLiteral("99999999999999999999"), 1000, QStringLiteral("1,000"), QStringLiteral("10,000"),
+         10000},
         {QString(), 10000, QStringLiteral("10,000"), QStringLiteral("10,000"), 10000},
     };
     for (const auto& c : cases) {
@@ -464,7 +467,8 @@ TEST_F(WindowTest, SizeOrderingsCompareKbFiguresAndPutUncountedRowsAtTheEnd)
         MakeFolder(Sub(name));
     Open(root_);
     ui::FolderTableModel* rows = form_->ListView1->folderModel();
-    const std::pair<const char*, int64_t> figures[] = {{"k1536", 1536}, {"k2047", 2047}, {"k2560", 2560}, {"zero", 0}};
+    const std::pair<const char*, int64_t> figures[] = {
+        {"k1536", 1536}, {"k2047", 2047}, {"k2560", 2560}, {"zero", 0}};
     for (const auto& [name, bytes] : figures)
         rows->setFigures(rows->positionOf(Row(name).id), 0, ui::FigureTexts(bytes, 1));
 
@@ -573,8 +577,9 @@ TEST_F(WindowTest, SelectionTotalsUnderJapaneseAndGermanSeparators)
 
     form_->ListView1->clearSelection();
     form_->ListView1Click();
-    EXPECT_EQ(form_->Label4->text(),
-              QStringLiteral(" 選択合計:[              0 B][          0 KB][      0 MB][  0.00 GB][       0 個]"));
+    EXPECT_EQ(
+        form_->Label4->text(),
+        QStringLiteral(" 選択合計:[              0 B][          0 KB][      0 MB][  0.00 GB][       0 個]"));
 
     const struct {
         QLocale locale;
@@ -790,21 +795,26 @@ TEST_F(WindowTest, FolderOpenIsOfferedAfterThePointerCrossedTheTable)
         QWidget* over;
         bool visibleAfter;
     } moves[] = {
-        {form_->ListView1->viewport(), true},  {form_->Button2, true},
-        {form_->DriveComboBox1, true},         {form_->DiskSizBTN, false},
-        {form_->ListView1->viewport(), true},  {form_->DirectoryListBox1->viewport(), false},
-        {form_->Edit1, false},                 {form_.get(), false},
+        {form_->ListView1->viewport(), true},
+        {form_->Button2, true},
+        {form_->DriveComboBox1, true},
+        {form_->DiskSizBTN, false},
+        {form_->ListView1->viewport(), true},
+        {form_->DirectoryListBox1->viewport(), false},
+        {form_->Edit1, false},
+        {form_.get(), false},
     };
     for (const auto& m : moves) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), m.over->mapToGlobal(QPointF(2, 2)),
-                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), m.over->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(m.over, &move);
         EXPECT_EQ(form_->FolderOpen1->isVisible(), m.visibleAfter) << m.over->metaObject()->className();
     }
     EXPECT_TRUE(form_->ReadMe1->isVisible());
 
     // A right click over any control opens the window's own menu in place of the control's.
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(2, 2), form_->Edit1->mapToGlobal(QPoint(2, 2)));
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                 form_->Edit1->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(form_->Edit1, &rightClick);
     EXPECT_TRUE(form_->PopupMenu1->isVisible());
     form_->PopupMenu1->close();

@@ -17,7 +17,8 @@ public:
     explicit ScopedUserFolders(const QString& home, const QString& runtime = {})
     {
         for (size_t i = 0; i < kNames.size(); ++i)
-            saved_[i] = qEnvironmentVariableIsSet(kNames[i]) ? std::optional(qgetenv(kNames[i])) : std::nullopt;
+            saved_[i] =
+                qEnvironmentVariableIsSet(kNames[i]) ? std::optional(qgetenv(kNames[i])) : std::nullopt;
         qputenv("HOME", QFile::encodeName(home));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));

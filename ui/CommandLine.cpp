@@ -87,8 +87,7 @@ QList<QByteArray> CommandLineParameters(int argc, char** argv)
     return parameters;
 }
 
-CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters,
-                                   const QByteArray& workingDirectory)
+CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters, const QByteArray& workingDirectory)
 {
     CommandLineRequest request;
     if (parameters.isEmpty())
@@ -145,10 +144,9 @@ QString FolderMissingText(const QByteArray& folder)
 
 QString BadSwitchText()
 {
-    return QStringLiteral(
-        "第二パラメータに指定できるのは、\r\n\r\n"
-        "   /s (起動後自動検索指定) と /se (検索終了後シャットダウン)\r\n\r\n"
-        "のどちらかだけです。終了します。");
+    return QStringLiteral("第二パラメータに指定できるのは、\r\n\r\n"
+                          "   /s (起動後自動検索指定) と /se (検索終了後シャットダウン)\r\n\r\n"
+                          "のどちらかだけです。終了します。");
 }
 
 }  // namespace ui

@@ -23,7 +23,7 @@ struct CommandLineRequest {
     CommandLineOutcome outcome = CommandLineOutcome::NoParameter;
     QByteArray folder;  // absolute path, raw bytes: set for Folder and BadSwitch
     int autoMode = 0;
-    QString message;    // the plain message box's text: set for FolderMissing and BadSwitch
+    QString message;  // the plain message box's text: set for FolderMissing and BadSwitch
 };
 
 // The parameters after the program's name: argv[1] .. argv[argc - 1], bytes unchanged.
@@ -31,8 +31,7 @@ QList<QByteArray> CommandLineParameters(int argc, char** argv);
 
 // Reads `parameters`; a relative folder is taken relative to `workingDirectory` (an absolute
 // path; empty when it is not known, and then a relative folder counts as missing).
-CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters,
-                                   const QByteArray& workingDirectory);
+CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters, const QByteArray& workingDirectory);
 
 // The process's working directory as raw bytes; empty when it cannot be read (removed, say).
 QByteArray WorkingDirectory();

@@ -71,8 +71,7 @@ QString CountdownCaption(qint64 msecsLeft)
     return QStringLiteral("(残 %1 秒)").arg(seconds);
 }
 
-CountdownEnd RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN,
-                                  QPushButton* fileSizBTN)
+CountdownEnd RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN, QPushButton* fileSizBTN)
 {
     KeepInFront front(window);
     diskSizBTN->setEnabled(true);
@@ -91,8 +90,7 @@ CountdownEnd RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN,
     }
     if (!morvik::ShutdownPending)
         return CountdownEnd::Cancelled;
-    return platform::RequestSystemShutdown() ? CountdownEnd::ShutdownRequested
-                                             : CountdownEnd::ShutdownFailed;
+    return platform::RequestSystemShutdown() ? CountdownEnd::ShutdownRequested : CountdownEnd::ShutdownFailed;
 }
 
 }  // namespace ui

@@ -31,8 +31,7 @@ enum class CountdownEnd {
 // Runs the countdown; when ShutdownPending is still set at its end, asks for the shutdown
 // (platform::RequestSystemShutdown). ShutdownPending is left as it is: set after a request,
 // even one that failed.
-CountdownEnd RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN,
-                                  QPushButton* fileSizBTN);
+CountdownEnd RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN, QPushButton* fileSizBTN);
 
 // "(残 N 秒)": N is the whole seconds of `msecsLeft`, the milliseconds dropped; never below 0.
 QString CountdownCaption(qint64 msecsLeft);

@@ -36,8 +36,8 @@ std::vector<QByteArray> SubfolderNames(const QByteArray& folder)
     measure::DirSearch search;
     measure::DirEntry entry;
     const std::string pattern = JoinFolderPath(folder, "*.*").toStdString();
-    for (int rc = search.Start(pattern, measure::kMaskDirectories, entry);
-         rc == measure::kSearchOk; rc = search.Next(entry)) {
+    for (int rc = search.Start(pattern, measure::kMaskDirectories, entry); rc == measure::kSearchOk;
+         rc = search.Next(entry)) {
         if (entry.name != "." && entry.name != ".." && entry.isDirectory())
             names.emplace_back(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
     }
@@ -62,8 +62,8 @@ public:
 private:
     static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index)
     {
-        return index.data(kLevelRole).toInt() * kIndentBlanksPerLevel
-               * option.fontMetrics.horizontalAdvance(QLatin1Char(' '));
+        return index.data(kLevelRole).toInt() * kIndentBlanksPerLevel *
+               option.fontMetrics.horizontalAdvance(QLatin1Char(' '));
     }
 };
 
@@ -153,8 +153,7 @@ void DirectoryListBox::readLines()
     clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirIcon);
-    auto addLine = [&](const QByteArray& linePath, const QString& text, int level,
-                       const QIcon& icon) {
+    auto addLine = [&](const QByteArray& linePath, const QString& text, int level, const QIcon& icon) {
         auto* item = new QListWidgetItem(icon, text);
         item->setData(Qt::UserRole, linePath);
         item->setData(kLevelRole, level);

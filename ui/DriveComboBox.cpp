@@ -41,9 +41,8 @@ DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent)
 {
     for (const QByteArray& point : DataMountPoints())
         addItem(platform::DisplayText(point), point);
-    connect(this, &QComboBox::activated, this, [this](int index) {
-        setDrive(itemData(index).toByteArray());
-    });
+    connect(this, &QComboBox::activated, this,
+            [this](int index) { setDrive(itemData(index).toByteArray()); });
 }
 
 void DriveComboBox::setDirList(DirectoryListBox* list)
@@ -52,8 +51,7 @@ void DriveComboBox::setDirList(DirectoryListBox* list)
     if (!list_)
         return;
     selectDriveOf(list_->directory());
-    connect(list_, &DirectoryListBox::changed, this,
-            [this] { selectDriveOf(list_->directory()); });
+    connect(list_, &DirectoryListBox::changed, this, [this] { selectDriveOf(list_->directory()); });
 }
 
 QByteArray DriveComboBox::drive() const { return currentData().toByteArray(); }

@@ -20,7 +20,7 @@ const std::array<QString, kColumnCount>& Headers()
 {
     static const std::array<QString, kColumnCount> headers = {
         QStringLiteral("フォルダ"), QStringLiteral("Bytes"), QStringLiteral("KB"),
-        QStringLiteral("MB"), QStringLiteral("GB"), QStringLiteral("ファイル数")};
+        QStringLiteral("MB"),       QStringLiteral("GB"),    QStringLiteral("ファイル数")};
     return headers;
 }
 
@@ -28,8 +28,7 @@ const std::array<QString, kColumnCount>& Headers()
 class GridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::paint(painter, option, index);
         painter->save();
@@ -86,8 +85,8 @@ QVariant FolderTableModel::data(const QModelIndex& index, int role) const
             return markIcons_[static_cast<size_t>(r.mark)];
         return {};
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(column == 0 ? Qt::AlignLeft : Qt::AlignRight)
-                                   | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::Alignment(column == 0 ? Qt::AlignLeft : Qt::AlignRight) |
+                                   Qt::AlignVCenter);
     default:
         return {};
     }
@@ -100,8 +99,8 @@ QVariant FolderTableModel::headerData(int section, Qt::Orientation orientation, 
     if (role == Qt::DisplayRole)
         return Headers()[static_cast<size_t>(section)];
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment(section == 0 ? Qt::AlignLeft : Qt::AlignRight)
-                                   | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::Alignment(section == 0 ? Qt::AlignLeft : Qt::AlignRight) |
+                                   Qt::AlignVCenter);
     return {};
 }
 
@@ -211,15 +210,11 @@ FolderTable::FolderTable(QWidget* parent) : QTreeView(parent), model_(new Folder
     // The selection is hidden while the table does not have the keyboard focus.
     QPalette p = palette();
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Active, QPalette::Text));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
     setPalette(p);
 }
 
-bool FolderTable::isRowSelected(int position) const
-{
-    return selectionModel()->isRowSelected(position, {});
-}
+bool FolderTable::isRowSelected(int position) const { return selectionModel()->isRowSelected(position, {}); }
 
 void FolderTable::setNameSortMode(bool on)
 {
@@ -254,8 +249,8 @@ void ListSubFolders(const QByteArray& folder, FolderTable* table)
         measure::DirSearch search;
         measure::DirEntry entry;
         const std::string pattern = folder.toStdString() + "/*.*";
-        for (int rc = search.Start(pattern, measure::kMaskDirectories, entry);
-             rc == measure::kSearchOk; rc = search.Next(entry)) {
+        for (int rc = search.Start(pattern, measure::kMaskDirectories, entry); rc == measure::kSearchOk;
+             rc = search.Next(entry)) {
             if (entry.name == "." || entry.name == ".." || !entry.isDirectory())
                 continue;
             names.emplace_back(entry.name.data(), static_cast<qsizetype>(entry.name.size()));

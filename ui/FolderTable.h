@@ -30,11 +30,11 @@ inline constexpr int kKbCell = 1;
 inline constexpr int kFilesCell = 4;
 
 struct FolderRow {
-    quint64 id = 0;        // identity, unique within the program's run
-    QByteArray name;       // the subfolder's name, raw bytes as the directory search gives them
-    QString display;       // the name for the eye (platform::DisplayText)
-    int mark = 0;          // 0 not tested, 1 within the limit, 2 over
-    FigureCells cells;     // empty until a count pass writes all five together
+    quint64 id = 0;          // identity, unique within the program's run
+    QByteArray name;         // the subfolder's name, raw bytes as the directory search gives them
+    QString display;         // the name for the eye (platform::DisplayText)
+    int mark = 0;            // 0 not tested, 1 within the limit, 2 over
+    FigureCells cells;       // empty until a count pass writes all five together
     int32_t unreadable = 0;  // folders of its tree the last count could not read
 };
 

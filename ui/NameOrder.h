@@ -8,8 +8,8 @@
 namespace ui {
 
 struct NamedItem {
-    const QString* display;   // what the collation compares
-    const QByteArray* raw;    // breaks ties between names that show alike
+    const QString* display;  // what the collation compares
+    const QByteArray* raw;   // breaks ties between names that show alike
 };
 
 // The positions of `items` in ascending name order. Computes one collation key per item,

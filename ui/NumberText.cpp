@@ -3,7 +3,6 @@
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
 
-
 namespace ui {
 namespace {
 
@@ -21,8 +20,8 @@ U128 PowerOfTen(int exponent)
 // product, 2^63 * 10^9, fits easily in 128 bits, so the rounding is exact.
 U128 RoundedScaledMagnitude(int64_t value, int shift, int decimals)
 {
-    const U128 magnitude = value < 0 ? U128(0) - U128(static_cast<__int128>(value))
-                                     : U128(static_cast<uint64_t>(value));
+    const U128 magnitude =
+        value < 0 ? U128(0) - U128(static_cast<__int128>(value)) : U128(static_cast<uint64_t>(value));
     const U128 scaled = magnitude * PowerOfTen(decimals);
     U128 quotient = scaled >> shift;
     if (shift > 0) {
@@ -101,7 +100,8 @@ int64_t ReadFigure(const QString& text)
     const QString bare = WithoutGroupSeparators(text.mid(begin, end - begin));
 
     // An optional sign, then decimal digits only; toLongLong() alone would forgive blanks.
-    const qsizetype firstDigit = bare.startsWith(QLatin1Char('-')) || bare.startsWith(QLatin1Char('+')) ? 1 : 0;
+    const qsizetype firstDigit =
+        bare.startsWith(QLatin1Char('-')) || bare.startsWith(QLatin1Char('+')) ? 1 : 0;
     bool ok = bare.size() > firstDigit;
     for (qsizetype i = firstDigit; ok && i < bare.size(); ++i)
         ok = bare.at(i) >= QLatin1Char('0') && bare.at(i) <= QLatin1Char('9');

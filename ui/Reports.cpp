@@ -65,8 +65,8 @@ QString TrimCell(const QString& cell)
 
 QString CleanCell(const QString& cell) { return WithoutGroupSeparators(TrimCell(cell)); }
 
-QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnDisk,
-                                  const QString& limitText, const QDateTime& now)
+QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnDisk, const QString& limitText,
+                                  const QDateTime& now)
 {
     QList<QByteArray> lines;
     lines.reserve(rows.size() + 2);
@@ -79,8 +79,7 @@ QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnD
 
 QByteArray UnreadableFoldersLine(const QByteArray& path, int32_t folders)
 {
-    return platform::ControlsAsQuestionMarks(path) + ": "
-           + UnreadableTip(folders).toUtf8();
+    return platform::ControlsAsQuestionMarks(path) + ": " + UnreadableTip(folders).toUtf8();
 }
 
 QString ResultListCaption() { return QStringLiteral("フォルダ・サイズ・チェック一覧"); }
@@ -116,10 +115,12 @@ measure::FileLineFormat FileListLineFormat(std::function<bool()> detailsChosen)
 void FileTimeTexts::AppendTo(measure::LineBuffer& lines, time_t modified)
 {
     const measure::DosStamp stamp = measure::DosStampFromUnix(modified);
-    lines.Extend(Cached(dates_, stamp.date, [&] { return platform::ShortDateText(measure::DateOfDos(stamp.date)); }));
+    lines.Extend(
+        Cached(dates_, stamp.date, [&] { return platform::ShortDateText(measure::DateOfDos(stamp.date)); }));
     if (stamp.time != 0) {
         lines.Extend(" ");
-        lines.Extend(Cached(times_, stamp.time, [&] { return platform::LongTimeText(measure::TimeOfDos(stamp.time)); }));
+        lines.Extend(Cached(times_, stamp.time,
+                            [&] { return platform::LongTimeText(measure::TimeOfDos(stamp.time)); }));
     }
 }
 
@@ -193,7 +194,8 @@ void PrintSavedPath(const QByteArray& path)
     const QByteArray line = path + '\n';
     // Nobody may be reading (cron without mail, a closed output): the list is saved all the
     // same, so a failed print changes nothing.
-    if (std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout) != static_cast<size_t>(line.size()) ||
+    if (std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout) !=
+            static_cast<size_t>(line.size()) ||
         std::fflush(stdout) != 0)
         std::clearerr(stdout);
 }

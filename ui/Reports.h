@@ -23,10 +23,10 @@ class TForm2;
 
 // One row of the folder table as the reports read it.
 struct ReportRow {
-    QByteArray caption;              // the subfolder's name, raw bytes
-    int mark = 0;                    // 0 not tested, 1 OK, 2 Over
-    std::array<QString, 5> cells;    // Bytes, KB, MB, GB, file count, as the table shows them
-    QByteArray path;                 // JoinFolderPath(current folder, caption), raw bytes
+    QByteArray caption;            // the subfolder's name, raw bytes
+    int mark = 0;                  // 0 not tested, 1 OK, 2 Over
+    std::array<QString, 5> cells;  // Bytes, KB, MB, GB, file count, as the table shows them
+    QByteArray path;               // JoinFolderPath(current folder, caption), raw bytes
 };
 
 // Codes 0 to 32 removed at both ends.
@@ -40,8 +40,8 @@ QString CleanCell(const QString& cell);
 // The result list: the title line (date-and-time text of `now`, then the measure's name),
 // the column line and one tab-separated line per row, in the order given. `limitText` is the
 // size limit edit's text, put unchanged into the OK/Over marks.
-QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnDisk,
-                                  const QString& limitText, const QDateTime& now);
+QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnDisk, const QString& limitText,
+                                  const QDateTime& now);
 
 // The line an unattended run prints on standard error for a row whose tree held folders that
 // could not be read: the row's path (control characters as '?') and how many.

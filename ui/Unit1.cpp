@@ -29,8 +29,8 @@
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -70,9 +70,9 @@ ui::ReportRow ReportRowAt(const ui::FolderTable& table, int position, const QByt
 }  // namespace
 
 TForm1::TForm1(QList<QByteArray> parameters, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       parameters_(std::move(parameters)),
       passes_([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); })
 {
@@ -171,7 +171,7 @@ void TForm1::placeControls()
 
 void TForm1::setTabOrderChain()
 {
-    const QList<QWidget*> chain = {DriveComboBox1, DirectoryListBox1, DiskSizBTN, Button2,
+    const QList<QWidget*> chain = {DriveComboBox1, DirectoryListBox1, DiskSizBTN,   Button2,
                                    Button4,        Button3,           RadioButton1, RadioButton2,
                                    RadioButton3,   RadioButton4,      RadioButton5, UpDown1,
                                    Edit1,          CheckBox1,         ListView1,    FileSizBTN};
@@ -244,8 +244,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             Button2MouseMove();
         else if (widget != DriveComboBox1 && !DriveComboBox1->isAncestorOf(widget))
             DirectoryListBox1MouseMove();
-    } else if (event->type() == QEvent::KeyPress
-               && static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::Key_F5)) {
+    } else if (event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::Key_F5)) {
         // F5 anywhere in the window lists the current folder again, as a file manager does.
         DirectoryListBox1->refresh();
         return true;
@@ -324,8 +324,7 @@ void TForm1::FormCreate()
 // come before the window is shown; after them the program ends, having counted nothing.
 void TForm1::ReadCommandLine()
 {
-    const ui::CommandLineRequest request =
-        ui::ReadCommandLine(parameters_, ui::WorkingDirectory());
+    const ui::CommandLineRequest request = ui::ReadCommandLine(parameters_, ui::WorkingDirectory());
     if (request.outcome == ui::CommandLineOutcome::NoParameter)
         return;
     if (request.outcome == ui::CommandLineOutcome::FolderMissing) {
@@ -353,7 +352,8 @@ void TForm1::ReadCommandLine()
 void TForm1::RequestEnd()
 {
     endRequested_ = true;
-    QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 }
 
 // Runs inside the activation event; the whole unattended run, countdown included, processes
@@ -399,7 +399,8 @@ void TForm1::ReportUnreadableFolders() const
         const ui::FolderRow& row = ListView1->rowAt(i);
         if (row.unreadable == 0)
             continue;
-        const QByteArray line = ui::UnreadableFoldersLine(ui::JoinFolderPath(folder, row.name), row.unreadable) + '\n';
+        const QByteArray line =
+            ui::UnreadableFoldersLine(ui::JoinFolderPath(folder, row.name), row.unreadable) + '\n';
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     }
     std::fflush(stderr);
@@ -420,9 +421,8 @@ QByteArray TForm1::Button4Click()
         ui::ResultListLines(rows, morvik::SizeMode, UpDown1->limitText(), platform::CurrentDateTime());
     busy.end();
     QApplication::beep();
-    ui::TForm2* viewer = ui::OpenReportViewer(this, lines, [](const QString&) {
-        return ui::ResultListCaption();
-    });
+    ui::TForm2* viewer =
+        ui::OpenReportViewer(this, lines, [](const QString&) { return ui::ResultListCaption(); });
 
     if (morvik::AutoMode != 1 && morvik::AutoMode != 2)
         return {};
@@ -626,10 +626,8 @@ void TForm1::ListView1Click()
         files += ui::ReadFigure(row.cells[ui::kFilesCell]);
     }
     Label4->setText(QStringLiteral(" 選択合計:[%1 B][%2 KB][%3 MB][%4 GB][%5 個]")
-                        .arg(ui::GroupedNumberText(bytes, 0, 15, 0),
-                             ui::GroupedNumberText(bytes, 10, 11, 0),
-                             ui::GroupedNumberText(bytes, 20, 7, 0),
-                             ui::GroupedNumberText(bytes, 30, 6, 2),
+                        .arg(ui::GroupedNumberText(bytes, 0, 15, 0), ui::GroupedNumberText(bytes, 10, 11, 0),
+                             ui::GroupedNumberText(bytes, 20, 7, 0), ui::GroupedNumberText(bytes, 30, 6, 2),
                              ui::GroupedNumberText(files, 0, 8, 0)));
     FitWidth(Label4);
 }

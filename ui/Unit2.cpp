@@ -30,7 +30,10 @@
 namespace ui {
 namespace {
 
-QByteArray Digest(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+QByteArray Digest(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
 
 QFont ViewerFont()
 {
@@ -104,9 +107,8 @@ TForm2::TForm2(QWidget* owner)
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     RichEdit1->installEventFilter(this);
-    connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        PopupMenu1->popup(RichEdit1->viewport()->mapToGlobal(at));
-    });
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(RichEdit1->viewport()->mapToGlobal(at)); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -127,8 +129,8 @@ void TForm2::RemoveHandedFile() const
     if (handedPath_.isEmpty())
         return;
     QByteArray now;
-    if (platform::ReadWholeFile(handedPath_, now) != platform::ReadResult::Read || now.size() != handedSize_ ||
-        Digest(now) != handedDigest_)
+    if (platform::ReadWholeFile(handedPath_, now) != platform::ReadResult::Read ||
+        now.size() != handedSize_ || Digest(now) != handedDigest_)
         return;
     ::unlink(handedPath_.constData());
 }
@@ -187,8 +189,8 @@ void TForm2::SetTabStopsFrom(const QString& text)
         }
     }
     constexpr qreal kDefaultTabStop = 80;  // Qt's own
-    RichEdit1->setTabStopDistance(widest < 0 ? kDefaultTabStop
-                                             : std::ceil(widest + 2 * metrics.horizontalAdvance(QLatin1Char(' '))));
+    RichEdit1->setTabStopDistance(
+        widest < 0 ? kDefaultTabStop : std::ceil(widest + 2 * metrics.horizontalAdvance(QLatin1Char(' '))));
 }
 
 QString TForm2::FirstDisplayLine() const

@@ -33,12 +33,12 @@ public:
 
     // The controls' names are the window design's.
     // NOLINTBEGIN(readability-identifier-naming)
-    QTextEdit* RichEdit1;   // read-only, word wrap; fills the window
-    QMenu* PopupMenu1;      // opens on a right click in RichEdit1
-    QAction* Copy1;         // "コピー" Ctrl+C
-    QAction* N1;            // "オールコピー" Ctrl+A: copies everything, selects nothing
-    QAction* N2;            // separator
-    QAction* Memo1;         // "メモ帳へ" Ctrl+W
+    QTextEdit* RichEdit1;  // read-only, word wrap; fills the window
+    QMenu* PopupMenu1;     // opens on a right click in RichEdit1
+    QAction* Copy1;        // "コピー" Ctrl+C
+    QAction* N1;           // "オールコピー" Ctrl+A: copies everything, selects nothing
+    QAction* N2;           // separator
+    QAction* Memo1;        // "メモ帳へ" Ctrl+W
     // NOLINTEND(readability-identifier-naming)
 
     // The selection (lines separated by CR LF) to the clipboard; nothing selected gives an
@@ -99,7 +99,7 @@ private:
     // The last "fflist.txt" handed to the editor and what was written to it.
     QByteArray handedPath_;
     qsizetype handedSize_ = 0;
-    QByteArray handedDigest_;   // SHA-256 of what was written, so the text need not stay
+    QByteArray handedDigest_;  // SHA-256 of what was written, so the text need not stay
 };
 
 // The hidden viewer made at start-up for the ReadMe, Form2. It has no owner: its creator

@@ -25,10 +25,7 @@ QString FoldFullWidth(QString text)
 }
 
 // The text as an optional sign and decimal digits, separators and outer blanks removed.
-QString BareNumberText(const QString& text)
-{
-    return WithoutGroupSeparators(FoldFullWidth(text).trimmed());
-}
+QString BareNumberText(const QString& text) { return WithoutGroupSeparators(FoldFullWidth(text).trimmed()); }
 
 bool IsWholeNumber(const QString& bare)
 {
@@ -71,8 +68,7 @@ std::optional<int> ClampedUpDownText(const QString& text)
 
 QString UpDownText(int position) { return GroupedNumberText(position, 0, 0, 0); }
 
-UpDown::UpDown(QWidget* parent)
-    : QWidget(parent), down_(new QToolButton(this)), up_(new QToolButton(this))
+UpDown::UpDown(QWidget* parent) : QWidget(parent), down_(new QToolButton(this)), up_(new QToolButton(this))
 {
     down_->setArrowType(Qt::LeftArrow);
     up_->setArrowType(Qt::RightArrow);

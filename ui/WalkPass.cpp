@@ -43,8 +43,7 @@ void PassTracker::leave(bool counting)
     }
 }
 
-WalkPass::WalkPass(PassTracker& tracker, PassKind kind, const FolderTableModel& rows,
-                   PassButtons buttons)
+WalkPass::WalkPass(PassTracker& tracker, PassKind kind, const FolderTableModel& rows, PassButtons buttons)
     : tracker_(tracker), kind_(kind), rows_(rows), buttons_(buttons), generation_(rows.generation())
 {
     usr::SetBusyCursor(true);

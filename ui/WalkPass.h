@@ -78,8 +78,7 @@ struct PassRow {
 // (and, for a count pass, the buttons, with StopRequested clear) and lets a waiting close go.
 class WalkPass : public measure::WalkControl {
 public:
-    WalkPass(PassTracker& tracker, PassKind kind, const FolderTableModel& rows,
-             PassButtons buttons = {});
+    WalkPass(PassTracker& tracker, PassKind kind, const FolderTableModel& rows, PassButtons buttons = {});
     ~WalkPass() override;
     WalkPass(const WalkPass&) = delete;
     WalkPass& operator=(const WalkPass&) = delete;

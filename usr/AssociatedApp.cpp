@@ -51,7 +51,10 @@ DefaultApp DefaultAppFor(const QByteArray& contentType)
     return {QByteArray(id), QByteArray(found.get())};
 }
 
-QString FileNameForMessage(const QByteArray& path) { return platform::NameForMessage(platform::NameOf(path)); }
+QString FileNameForMessage(const QByteArray& path)
+{
+    return platform::NameForMessage(platform::NameOf(path));
+}
 
 }  // namespace
 
@@ -74,9 +77,9 @@ bool OpenWithAssociatedApp(const QByteArray& documentPath)
         return false;
     }
     if (!LaunchDesktopEntry(app.entryId, {documentPath})) {
-        platform::ShowMessageBox(platform::BoxKind::Error,
-                                 QStringLiteral("再生アプリ[ %1 ]が実行できなかった")
-                                     .arg(FileNameForMessage(app.executable)));
+        platform::ShowMessageBox(
+            platform::BoxKind::Error,
+            QStringLiteral("再生アプリ[ %1 ]が実行できなかった").arg(FileNameForMessage(app.executable)));
         return false;
     }
     return true;
@@ -90,9 +93,9 @@ bool OpenFolderInFileManager(const QByteArray& folderPath)
                              : LaunchDesktopEntry(app.entryId, {folderPath});
     if (started)
         return true;
-    platform::ShowMessageBox(platform::BoxKind::Error,
-                             QStringLiteral("[ %1 ]がオープンできませんでした")
-                                 .arg(platform::NameForMessage(folderPath)));
+    platform::ShowMessageBox(
+        platform::BoxKind::Error,
+        QStringLiteral("[ %1 ]がオープンできませんでした").arg(platform::NameForMessage(folderPath)));
     return false;
 }
 

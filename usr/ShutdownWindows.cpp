@@ -31,8 +31,7 @@ private:
     {
         return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
                                               QStringLiteral("/org/freedesktop/login1"),
-                                              QStringLiteral("org.freedesktop.login1.Manager"),
-                                              method);
+                                              QStringLiteral("org.freedesktop.login1.Manager"), method);
     }
 
     QDBusConnection bus_ = QDBusConnection::systemBus();
