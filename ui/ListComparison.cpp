@@ -17,7 +17,7 @@ namespace {
 // A row line's fields: mark, folder, Bytes, KB, MB, GB, Count, path.
 constexpr qsizetype kFieldCount = 8;
 // The title and column lines of a list are far shorter than this.
-constexpr qsizetype kStartBytes = 64 * 1024;
+constexpr qsizetype kStartBytes = qsizetype{64} * 1024;
 
 QByteArrayView WithoutByteOrderMark(QByteArrayView text)
 {
