@@ -31,8 +31,8 @@ QByteArray ChooseFileToOpen(QWidget* parent, const FileDialogRequest& request)
         return show(request);
     if (NobodyCanSee())
         return {};
-    const QString chosen = QFileDialog::getOpenFileName(parent, request.caption, QFile::decodeName(request.folder),
-                                                        request.filter);
+    const QString chosen = QFileDialog::getOpenFileName(parent, request.caption,
+                                                        QFile::decodeName(request.folder), request.filter);
     return chosen.isEmpty() ? QByteArray() : QFile::encodeName(chosen);
 }
 

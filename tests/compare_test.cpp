@@ -11,7 +11,8 @@
 namespace {
 
 const QByteArray kColumns = "Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath";
-const QByteArray kChangeColumns = "Change\tFolder\tOldBytes\tNewBytes\tDiffBytes\tDiff%\tOldCount\tNewCount\tPath";
+const QByteArray kChangeColumns =
+    "Change\tFolder\tOldBytes\tNewBytes\tDiffBytes\tDiff%\tOldCount\tNewCount\tPath";
 
 QByteArray ListText(const QByteArray& title, const QList<QByteArray>& rows)
 {
@@ -22,10 +23,10 @@ QByteArray ListText(const QByteArray& title, const QList<QByteArray>& rows)
 }
 
 // The small fixture: "grown" grew, "new" is new, "removed" went, "same" stayed.
-const QByteArray kOlder = ListText("2026/12/01 9:00:00 【 ディスク上のサイズ 】",
-                                   {"*\tgrown\t1000\t1\t0\t0.00\t2\t/data/grown",
-                                    "*\tremoved\t700\t1\t0\t0.00\t1\t/data/removed",
-                                    "*\tsame\t5000\t5\t0\t0.00\t3\t/data/same"});
+const QByteArray kOlder =
+    ListText("2026/12/01 9:00:00 【 ディスク上のサイズ 】",
+             {"*\tgrown\t1000\t1\t0\t0.00\t2\t/data/grown", "*\tremoved\t700\t1\t0\t0.00\t1\t/data/removed",
+              "*\tsame\t5000\t5\t0\t0.00\t3\t/data/same"});
 const QByteArray kNewer = ListText("2026/12/16 9:00:00 【 ディスク上のサイズ 】",
                                    {"[ OK (100MB)]\tgrown\t3000\t3\t0\t0.00\t4\t/data/grown",
                                     "[Over(1,000MB)]\tnew\t2500\t2\t0\t0.00\t1\t/data/new",
@@ -161,16 +162,15 @@ TEST_F(Comparison, FiguresOfEveryKindOfChange)
                          "*\ttiny\t2999\t3\t0\t0.00\t1\t/d/tiny", "*\ta?b\t11\t0\t0\t0.00\t1\t/d/a?b",
                          "*\ta?b\t20\t0\t0\t0.00\t1\t/d/a?b"}));
     const QList<QByteArray> rows = ui::ComparisonLines(older, newer).mid(3);
-    EXPECT_EQ(rows, (QList<QByteArray>{"+\tempty\t0\t10\t+10\t\t0\t1\t/d/empty",
-                                       "+\ta?b\t10\t11\t+1\t+10.0\t1\t1\t/d/a?b",
-                                       "+\tthird\t3\t4\t+1\t+33.3\t1\t1\t/d/third",
-                                       "=\ta?b\t20\t20\t0\t0.0\t1\t1\t/d/a?b",
-                                       "-\ttiny\t3000\t2999\t-1\t0.0\t1\t1\t/d/tiny",
-                                       "未集計\tlater\t\t\t\t\t\t\t/d/later",
-                                       "未集計\tuncounted\t\t9\t\t\t\t1\t/d/uncounted"}));
+    EXPECT_EQ(rows, (QList<QByteArray>{
+                        "+\tempty\t0\t10\t+10\t\t0\t1\t/d/empty", "+\ta?b\t10\t11\t+1\t+10.0\t1\t1\t/d/a?b",
+                        "+\tthird\t3\t4\t+1\t+33.3\t1\t1\t/d/third", "=\ta?b\t20\t20\t0\t0.0\t1\t1\t/d/a?b",
+                        "-\ttiny\t3000\t2999\t-1\t0.0\t1\t1\t/d/tiny", "未集計\tlater\t\t\t\t\t\t\t/d/later",
+                        "未集計\tuncounted\t\t9\t\t\t\t1\t/d/uncounted"}));
 
     platform::SetRegionalLocale(QLocale(QLocale::German, QLocale::Germany));
-    const ui::ResultList small = Parsed(ListText("x 【 ディスク上のサイズ 】", {"*\tg\t8\t0\t0\t0,00\t1\t/g"}));
+    const ui::ResultList small =
+        Parsed(ListText("x 【 ディスク上のサイズ 】", {"*\tg\t8\t0\t0\t0,00\t1\t/g"}));
     const ui::ResultList grown =
         Parsed(ListText("y 【 ディスク上のサイズ 】", {"*\tg\t9223372036854775807\t0\t0\t0,00\t1\t/g"}));
     EXPECT_EQ(ui::ComparisonLines(small, grown).last(),

@@ -56,7 +56,8 @@ std::optional<bool> TitleMeasure(QByteArrayView line)
 
 bool AllDigits(QByteArrayView field)
 {
-    return !field.isEmpty() && std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !field.isEmpty() &&
+           std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A whole number of ASCII digits that fits a signed 64-bit integer.
@@ -75,12 +76,16 @@ bool IsMark(QByteArrayView mark)
 }
 
 // The GB figure keeps the decimal separator of the locale that wrote it, whatever it is.
-bool IsGigabyteFigure(QByteArrayView field) { return !field.isEmpty() && field.front() >= '0' && field.front() <= '9'; }
+bool IsGigabyteFigure(QByteArrayView field)
+{
+    return !field.isEmpty() && field.front() >= '0' && field.front() <= '9';
+}
 
 std::optional<ListedFolder> RowOf(QByteArrayView line)
 {
     const QList<QByteArray> fields = line.toByteArray().split('\t');
-    if (fields.size() != kFieldCount || !IsMark(fields[0]) || fields[1].isEmpty() || !fields[7].startsWith('/'))
+    if (fields.size() != kFieldCount || !IsMark(fields[0]) || fields[1].isEmpty() ||
+        !fields[7].startsWith('/'))
         return std::nullopt;
     ListedFolder row{fields[1], fields[7], std::nullopt, std::nullopt};
     const auto figures = fields.mid(2, 5);
@@ -88,7 +93,8 @@ std::optional<ListedFolder> RowOf(QByteArrayView line)
         return row;  // not counted
     row.bytes = Figure(fields[2]);
     row.files = Figure(fields[6]);
-    if (!row.bytes || !row.files || !AllDigits(fields[3]) || !AllDigits(fields[4]) || !IsGigabyteFigure(fields[5]))
+    if (!row.bytes || !row.files || !AllDigits(fields[3]) || !AllDigits(fields[4]) ||
+        !IsGigabyteFigure(fields[5]))
         return std::nullopt;
     return row;
 }
@@ -98,12 +104,15 @@ std::optional<ListedFolder> RowOf(QByteArrayView line)
 
 FolderChange BothLists(const ListedFolder& old, const ListedFolder& now)
 {
-    FolderChange c{ChangeKind::NotCounted, now.folder, now.path, old.bytes, now.bytes, old.files, now.files, {}};
+    FolderChange c{
+        ChangeKind::NotCounted, now.folder, now.path, old.bytes, now.bytes, old.files, now.files, {}};
     if (!old.bytes || !now.bytes)
         return c;
     // Both are at least 0, so the difference fits.
     c.byteChange = *now.bytes - *old.bytes;
-    c.kind = *c.byteChange > 0 ? ChangeKind::Grown : *c.byteChange < 0 ? ChangeKind::Shrunk : ChangeKind::Unchanged;
+    c.kind = *c.byteChange > 0   ? ChangeKind::Grown
+             : *c.byteChange < 0 ? ChangeKind::Shrunk
+                                 : ChangeKind::Unchanged;
     return c;
 }
 
@@ -153,7 +162,10 @@ QByteArray MarkOf(ChangeKind kind)
     return QByteArrayLiteral("未集計");
 }
 
-QByteArray Plain(const std::optional<int64_t>& value) { return value ? QByteArray::number(*value) : QByteArray(); }
+QByteArray Plain(const std::optional<int64_t>& value)
+{
+    return value ? QByteArray::number(*value) : QByteArray();
+}
 
 QByteArray Signed(const std::optional<int64_t>& value)
 {
@@ -192,9 +204,15 @@ QByteArray PerCent(const FolderChange& c)
 
 QByteArray ChangeLine(const FolderChange& c)
 {
-    const QList<QByteArray> fields{MarkOf(c.kind),       c.folder,          Plain(c.oldBytes),
-                                   Plain(c.newBytes),    Signed(c.byteChange), PerCent(c),
-                                   Plain(c.oldFiles),    Plain(c.newFiles), c.path};
+    const QList<QByteArray> fields{MarkOf(c.kind),
+                                   c.folder,
+                                   Plain(c.oldBytes),
+                                   Plain(c.newBytes),
+                                   Signed(c.byteChange),
+                                   PerCent(c),
+                                   Plain(c.oldFiles),
+                                   Plain(c.newFiles),
+                                   c.path};
     return fields.join('\t');
 }
 
@@ -292,7 +310,8 @@ QList<QByteArray> ComparisonLines(const ResultList& older, const ResultList& new
     QList<QByteArray> lines{"前回: " + older.title, "今回: " + newer.title};
     if (older.onDisk != newer.onDisk)
         lines.append(MeasureWarning(older.onDisk, newer.onDisk));
-    lines.append(QByteArrayLiteral("Change\tFolder\tOldBytes\tNewBytes\tDiffBytes\tDiff%\tOldCount\tNewCount\tPath"));
+    lines.append(
+        QByteArrayLiteral("Change\tFolder\tOldBytes\tNewBytes\tDiffBytes\tDiff%\tOldCount\tNewCount\tPath"));
     for (const FolderChange& change : CompareResultLists(older, newer))
         lines.append(ChangeLine(change));
     return lines;

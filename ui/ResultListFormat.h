@@ -11,8 +11,14 @@ inline QByteArray MeasureName(bool sizeModeOnDisk)
 }
 
 // What follows the date-and-time text on a result list's title line.
-inline QByteArray TitleMeasureText(bool sizeModeOnDisk) { return " 【 " + MeasureName(sizeModeOnDisk) + " 】"; }
+inline QByteArray TitleMeasureText(bool sizeModeOnDisk)
+{
+    return " 【 " + MeasureName(sizeModeOnDisk) + " 】";
+}
 
-inline QByteArray ResultListColumnLine() { return QByteArrayLiteral("Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath"); }
+inline QByteArray ResultListColumnLine()
+{
+    return QByteArrayLiteral("Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath");
+}
 
 }  // namespace ui
