@@ -80,8 +80,8 @@ void WalkAhead::Start(bool anyDisk)
     if (!top.valid())
         return;  // the count will find out why for itself
     struct stat st {};
-    if (!anyDisk &&
-        (::fstat(top.get(), &st) != 0 || platform::DiskKindOf(st.st_dev) != platform::DiskKind::NonRotational))
+    if (!anyDisk && (::fstat(top.get(), &st) != 0 ||
+                     platform::DiskKindOf(st.st_dev) != platform::DiskKind::NonRotational))
         return;
     work_ = std::make_unique<Work>();
     work_->top = std::move(top);
