@@ -3,6 +3,7 @@
 #include "ui/ListComparison.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstdio>
 #include <cstring>
@@ -19,10 +20,15 @@ void SayOnStandardError(const QString& text)
     std::fputs(line.constData(), stderr);
 }
 
-bool Print(const QByteArray& text)
+// Each line followed by CR LF; stdio gathers them into large writes.
+bool PrintLines(const QList<QByteArray>& lines)
 {
-    const auto size = static_cast<size_t>(text.size());
-    return std::fwrite(text.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0;
+    for (const QByteArray& line : lines) {
+        const auto size = static_cast<size_t>(line.size());
+        if (std::fwrite(line.constData(), 1, size, stdout) != size || std::fwrite("\r\n", 1, 2, stdout) != 2)
+            return false;
+    }
+    return std::fflush(stdout) == 0;
 }
 
 }  // namespace
@@ -46,8 +52,7 @@ bool AnswerCompareOption(int argc, char** argv, int& status)
         }
         lists[i] = std::move(read.list);
     }
-    const QByteArray text = ui::ComparisonLines(*lists[0], *lists[1]).join("\r\n") + "\r\n";
-    status = Print(text) ? 0 : 1;
+    status = PrintLines(ui::ComparisonLines(*lists[0], *lists[1])) ? 0 : 1;
     return true;
 }
 

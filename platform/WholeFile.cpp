@@ -122,6 +122,11 @@ ReadResult ReadFileStart(const QByteArray& path, qsizetype limit, QByteArray& by
     if (!fd.valid())
         return ReadResult::CannotOpen;
     QByteArray read;
+    // A file's length known beforehand spares the copies of a growing buffer; a file that
+    // grows meanwhile is read to its end all the same.
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode))
+        read.reserve(static_cast<qsizetype>(std::min<int64_t>(st.st_size, limit)));
     char buffer[64 * 1024];
     while (read.size() < limit) {
         const auto wanted = static_cast<size_t>(std::min<qsizetype>(limit - read.size(), sizeof buffer));

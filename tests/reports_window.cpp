@@ -648,6 +648,37 @@ TEST_F(ResultListWindow, ComparisonWithAnEarlierListOpensWhereListsAreSavedAndSh
     }
 }
 
+// Chosen while a count runs, the comparison shows the table as it stands, and the count goes on
+// to its end.
+TEST_F(ResultListWindow, ComparisonDuringACountShowsTheFiguresSoFar)
+{
+    MakeTwoFolders();
+    form_->FileSizBTN->click();
+    const QByteArray earlierPath = QFile::encodeName(Program(QStringLiteral("earlier.txt")));
+    test_support::WriteFile(earlierPath, ui::JoinLinesCrLf(MakeList()));
+    MakeFile(Sub("docs/b"), 1000);
+    form_->DirectoryListBox1Change();
+    qDeleteAll(Viewers());
+
+    platform::ScopedFileDialogOverride dialog(
+        [&](const platform::FileDialogRequest&) { return earlierPath; });
+    int compared = 0;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            if (compared++ == 0)
+                form_->Compare1->trigger();
+        });
+        form_->FileSizBTN->click();
+    }
+    EXPECT_TRUE(recorder_.boxes.empty());
+    ASSERT_EQ(Viewers().size(), 1);
+    const QList<QByteArray> lines = CrLfLines(Viewers().last()->TextBytes());
+    EXPECT_EQ(lines.mid(3), (QList<QByteArray>{"未集計\tbig\t1234567\t\t\t\t1\t\t" + Sub("big"),
+                                               "未集計\tdocs\t2048\t\t\t\t1\t\t" + Sub("docs")}));
+    EXPECT_EQ(form_->ListView1->rowAt(1).cells[ui::kBytesCell].trimmed(), QStringLiteral("3,048"));
+    EXPECT_TRUE(form_->DiskSizBTN->isEnabled());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Folder Open and the ReadMe
 

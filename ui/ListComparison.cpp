@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace ui {
@@ -65,9 +66,14 @@ std::optional<int64_t> Figure(QByteArrayView field)
 {
     if (!AllDigits(field))
         return std::nullopt;
-    bool ok = false;
-    const qlonglong value = field.toByteArray().toLongLong(&ok);
-    return ok ? std::optional<int64_t>(value) : std::nullopt;
+    int64_t value = 0;
+    for (const char c : field) {
+        const int digit = c - '0';
+        if (value > (std::numeric_limits<int64_t>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
 }
 
 bool IsMark(QByteArrayView mark)
@@ -81,20 +87,37 @@ bool IsGigabyteFigure(QByteArrayView field)
     return !field.isEmpty() && field.front() >= '0' && field.front() <= '9';
 }
 
+// The line's tab-separated fields, when it has exactly kFieldCount of them.
+std::optional<std::array<QByteArrayView, kFieldCount>> FieldsOf(QByteArrayView line)
+{
+    std::array<QByteArrayView, kFieldCount> fields;
+    for (size_t i = 0; i + 1 < fields.size(); ++i) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab < 0)
+            return std::nullopt;
+        fields[i] = line.first(tab);
+        line = line.sliced(tab + 1);
+    }
+    if (line.contains('\t'))
+        return std::nullopt;
+    fields.back() = line;
+    return fields;
+}
+
 std::optional<ListedFolder> RowOf(QByteArrayView line)
 {
-    const QList<QByteArray> fields = line.toByteArray().split('\t');
-    if (fields.size() != kFieldCount || !IsMark(fields[0]) || fields[1].isEmpty() ||
-        !fields[7].startsWith('/'))
+    const auto fields = FieldsOf(line);
+    if (!fields)
         return std::nullopt;
-    ListedFolder row{fields[1], fields[7], std::nullopt, std::nullopt};
-    const auto figures = fields.mid(2, 5);
-    if (std::all_of(figures.begin(), figures.end(), [](const QByteArray& f) { return f.isEmpty(); }))
+    const auto& f = *fields;
+    if (!IsMark(f[0]) || f[1].isEmpty() || !f[7].startsWith('/'))
+        return std::nullopt;
+    ListedFolder row{f[1].toByteArray(), f[7].toByteArray(), std::nullopt, std::nullopt};
+    if (std::all_of(f.begin() + 2, f.begin() + 7, [](QByteArrayView figure) { return figure.isEmpty(); }))
         return row;  // not counted
-    row.bytes = Figure(fields[2]);
-    row.files = Figure(fields[6]);
-    if (!row.bytes || !row.files || !AllDigits(fields[3]) || !AllDigits(fields[4]) ||
-        !IsGigabyteFigure(fields[5]))
+    row.bytes = Figure(f[2]);
+    row.files = Figure(f[6]);
+    if (!row.bytes || !row.files || !AllDigits(f[3]) || !AllDigits(f[4]) || !IsGigabyteFigure(f[5]))
         return std::nullopt;
     return row;
 }
@@ -204,16 +227,15 @@ QByteArray PerCent(const FolderChange& c)
 
 QByteArray ChangeLine(const FolderChange& c)
 {
-    const QList<QByteArray> fields{MarkOf(c.kind),
-                                   c.folder,
-                                   Plain(c.oldBytes),
-                                   Plain(c.newBytes),
-                                   Signed(c.byteChange),
-                                   PerCent(c),
-                                   Plain(c.oldFiles),
-                                   Plain(c.newFiles),
-                                   c.path};
-    return fields.join('\t');
+    QByteArray line;
+    line.reserve(c.folder.size() + c.path.size() + 96);
+    for (const QByteArray& field : {MarkOf(c.kind), c.folder, Plain(c.oldBytes), Plain(c.newBytes),
+                                    Signed(c.byteChange), PerCent(c), Plain(c.oldFiles), Plain(c.newFiles)}) {
+        line += field;
+        line += '\t';
+    }
+    line += c.path;
+    return line;
 }
 
 QByteArray MeasureWarning(bool olderOnDisk, bool newerOnDisk)

@@ -515,17 +515,17 @@ void TForm1::Compare1Click()
                QStringLiteral("結果一覧 (*.txt);;すべてのファイル (*)")});
     if (chosen.isEmpty())
         return;
+    usr::BusyCursorScope busy;
     const ui::ReadResultList older = ui::ReadResultListFile(chosen);
     if (!older.list)
         throw platform::PlatformError(older.failure);
-    usr::BusyCursorScope busy;
     const std::optional<ui::ResultList> now = ui::ParseResultList(ui::JoinLinesCrLf(ResultListNow()));
-    busy.end();
     // Figures written under other regional settings than today's do not read back.
     if (!now)
         throw platform::PlatformError(QStringLiteral("表の数値を読み取れません。集計し直してください"));
-    ui::OpenReportViewer(this, ui::ComparisonLines(*older.list, *now),
-                         [](const QString&) { return ui::ComparisonCaption(); });
+    const QList<QByteArray> lines = ui::ComparisonLines(*older.list, *now);
+    busy.end();
+    ui::OpenReportViewer(this, lines, [](const QString&) { return ui::ComparisonCaption(); });
 }
 
 void TForm1::ReadMe1Click()
