@@ -67,14 +67,7 @@ std::string Join(const std::string& folder, const std::string& name)
 
 std::vector<std::string> ListSubfolders(const std::string& folder)
 {
-    std::vector<std::string> names;
-    measure::DirSearch search;
-    measure::DirEntry entry;
-    for (int code = search.Start(Join(folder, "*.*"), measure::kMaskDirectories, entry);
-         code == measure::kSearchOk; code = search.Next(entry)) {
-        if (entry.isDirectory() && entry.name != "." && entry.name != "..")
-            names.push_back(entry.name);
-    }
+    std::vector<std::string> names = measure::SubfolderNames(folder);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -120,7 +120,7 @@ void ControlsAsQuestionMarksInPlace(std::span<char> bytes)
     }
 }
 
-QString NameForMessage(const QByteArray& name) { return QString::fromUtf8(ControlsAsQuestionMarks(name)); }
+QString NameForMessage(const QByteArray& name) { return DisplayText(ControlsAsQuestionMarks(name)); }
 
 std::vector<std::string> FilenameCharsets()
 {

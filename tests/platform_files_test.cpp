@@ -204,8 +204,11 @@ TEST(DisplayNameTest, ControlCharactersBecomeQuestionMarksAndNothingElseChanges)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::ControlsAsQuestionMarks(c.in), c.out) << c.in.toHex().constData();
-        EXPECT_EQ(platform::NameForMessage(c.in), QString::fromUtf8(c.out));
+        EXPECT_EQ(platform::NameForMessage(c.in), platform::DisplayText(c.out));
     }
+    // A Shift-JIS folder reads in a message as it does in the table, not as U+FFFD.
+    EXPECT_EQ(platform::NameForMessage("\x83\x65\x83\x58\x83\x67\n\xe6\x97\xa5"),
+              QStringLiteral("テスト?日"));
 }
 
 }  // namespace

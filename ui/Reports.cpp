@@ -4,6 +4,7 @@
 #include "platform/DisplayName.h"
 #include "platform/Regional.h"
 #include "ui/FolderTable.h"
+#include "ui/MarkImages.h"
 #include "ui/NumberText.h"
 #include "ui/Unit2.h"
 #include "usr/SaveFolder.h"
@@ -25,9 +26,9 @@ QByteArray MeasureName(bool sizeModeOnDisk)
 QString MarkText(int mark, const QString& limitText)
 {
     switch (mark) {
-    case 1:
+    case kMarkOk:
         return QStringLiteral("[ OK (%1MB)]").arg(limitText);
-    case 2:
+    case kMarkOver:
         return QStringLiteral("[Over(%1MB)]").arg(limitText);
     default:
         return QStringLiteral("*");
@@ -48,20 +49,7 @@ QByteArray RowLine(const ReportRow& row, const QString& limitText)
     return line;
 }
 
-bool IsControlOrBlank(QChar c) { return c.unicode() <= 32; }
-
 }  // namespace
-
-QString TrimCell(const QString& cell)
-{
-    qsizetype begin = 0;
-    qsizetype end = cell.size();
-    while (begin < end && IsControlOrBlank(cell[begin]))
-        ++begin;
-    while (end > begin && IsControlOrBlank(cell[end - 1]))
-        --end;
-    return cell.mid(begin, end - begin);
-}
 
 QString CleanCell(const QString& cell) { return WithoutGroupSeparators(TrimCell(cell)); }
 

@@ -300,7 +300,7 @@ void TForm1::CloseIfAskedDuringCountdown()
 QByteArray TForm1::CurrentFolder() const { return DirectoryListBox1->directory(); }
 
 // ---------------------------------------------------------------------------------------------
-// Creation and the steps a later stage fills in
+// Creation, the command line and the unattended run
 
 void TForm1::FormCreate()
 {
@@ -625,10 +625,9 @@ void TForm1::ListView1Click()
         bytes += ui::ReadFigure(row.cells[ui::kBytesCell]);
         files += ui::ReadFigure(row.cells[ui::kFilesCell]);
     }
+    const ui::FigureCells total = ui::FigureTexts(bytes, files);
     Label4->setText(QStringLiteral(" 選択合計:[%1 B][%2 KB][%3 MB][%4 GB][%5 個]")
-                        .arg(ui::GroupedNumberText(bytes, 0, 15, 0), ui::GroupedNumberText(bytes, 10, 11, 0),
-                             ui::GroupedNumberText(bytes, 20, 7, 0), ui::GroupedNumberText(bytes, 30, 6, 2),
-                             ui::GroupedNumberText(files, 0, 8, 0)));
+                        .arg(total[0], total[1], total[2], total[3], total[4]));
     FitWidth(Label4);
 }
 
