@@ -9,11 +9,19 @@
 #   3. prints count_bench's peak RSS and the longest gaps between dispatches it saw.
 # Subfolders are the non-hidden directories right below TREE; names must hold no tab or
 # newline (the benchmark trees hold none).
-# Usage: bench/compare_du.sh TREE [RUNS]      (COUNT_BENCH overrides the program's path)
+# With --cold (as root), the kernel's caches are dropped before every timed run of either
+# program instead of warmed once before all of them.
+# MORVIK_COUNT_HELPERS (off, auto, any-disk, always) chooses count_bench's helper threads.
+# Usage: bench/compare_du.sh [--cold] TREE [RUNS]      (COUNT_BENCH overrides the program's path)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bench="${COUNT_BENCH:-$here/../build/bench/count_bench}"
-tree="${1:?usage: compare_du.sh TREE [RUNS]}"
+cold=0
+if [ "${1:-}" = "--cold" ]; then
+  cold=1
+  shift
+fi
+tree="${1:?usage: compare_du.sh [--cold] TREE [RUNS]}"
 runs="${2:-7}"
 tree="${tree%/}"
 
@@ -42,9 +50,15 @@ check() {
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
+drop_caches() {
+  sync
+  echo 3 >/proc/sys/vm/drop_caches
+}
+
 # Wall time of one run of a command in microseconds; its stderr goes to $stderr_file.
 timed() {
   local start end
+  [ "$cold" -eq 0 ] || drop_caches
   start=$(now_us)
   "$@" >/dev/null 2>"$stderr_file"
   end=$(now_us)
@@ -80,13 +94,15 @@ paired_run() {
 compare() {
   local measure="$1" duflag="$2" i rss
   local bench_t=() walk_t=() du_t=() ratios=() walk_ratios=() gaps=()
-  "$bench" --events --measure="$measure" "$tree" >/dev/null 2>&1   # warm the caches
-  du "$duflag" -- "${subs[@]}" >/dev/null
+  if [ "$cold" -eq 0 ]; then
+    "$bench" --events --measure="$measure" "$tree" >/dev/null 2>&1   # warm the caches
+    du "$duflag" -- "${subs[@]}" >/dev/null
+  fi
   for ((i = 0; i < runs; i++)); do
     paired_run "$measure" "$duflag" "$([ $((i % 2)) -eq 0 ] && echo bench || echo du)"
   done
   rss=$("$bench" --events --peak-memory --measure="$measure" "$tree" 2>&1 >/dev/null | awk '/peak resident/ { print $3 }')
-  printf '%s (median of %d pairs)\n' "$measure" "$runs"
+  printf '%s, %s caches (median of %d pairs)\n' "$measure" "$([ "$cold" -eq 1 ] && echo cold || echo warm)" "$runs"
   printf '  du %s %s s | count_bench --events: process %s s, ratio %.2f | walk alone %s s, ratio %.2f\n' \
     "$duflag" "$(seconds "$(printf '%s\n' "${du_t[@]}" | median)")" \
     "$(seconds "$(printf '%s\n' "${bench_t[@]}" | median)")" "$(printf '%s\n' "${ratios[@]}" | median)" \

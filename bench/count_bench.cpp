@@ -1,4 +1,4 @@
-// count_bench [--measure=file|disk] [--events] [--peak-memory] FOLDER
+// count_bench [--measure=file|disk] [--helpers=MODE] [--events] [--peak-memory] FOLDER
 //
 // Counts every immediate subfolder of FOLDER that the folder table would list (directory
 // search with mask 16: hidden ones left out), each with CountFolder in the chosen measure
@@ -6,6 +6,9 @@
 // NAME as raw bytes, subfolders in bytewise name order so that runs compare line by line.
 // The elapsed wall time of listing and counting goes to standard error.
 //
+// --helpers=off|auto|any-disk|always chooses when helper threads walk ahead of each count
+// (measure::WalkAheadMode); without it, MORVIK_COUNT_HELPERS decides, as in the program.
+// "any-disk" lets them run on this kind of virtual disk, which reports itself rotational.
 // --events runs inside an offscreen QApplication with the message processing the window
 // uses, and reports the longest gap between two dispatches seen during the counts.
 // --peak-memory reports the process's peak resident size (VmHWM) at the end.
@@ -30,6 +33,7 @@ namespace {
 
 struct Options {
     bool onDisk = true;
+    measure::WalkAheadMode helpers = measure::WalkAheadModeFromEnvironment();
     bool events = false;
     bool peakMemory = false;
     std::string folder;
@@ -45,7 +49,13 @@ std::optional<Options> ParseArguments(int argc, char** argv)
             options.onDisk = false;
         else if (arg == "--measure=disk")
             options.onDisk = true;
-        else if (arg == "--events")
+        else if (arg.starts_with("--helpers=")) {
+            const std::optional<measure::WalkAheadMode> helpers = measure::WalkAheadModeNamed(
+                std::string_view(arg).substr(std::string_view("--helpers=").size()));
+            if (!helpers)
+                return std::nullopt;
+            options.helpers = *helpers;
+        } else if (arg == "--events")
             options.events = true;
         else if (arg == "--peak-memory")
             options.peakMemory = true;
@@ -72,13 +82,13 @@ std::vector<std::string> ListSubfolders(const std::string& folder)
     return names;
 }
 
-void CountAll(const std::string& folder, bool onDisk)
+void CountAll(const std::string& folder, bool onDisk, measure::WalkAheadMode helpers)
 {
     PumpingControl control;
     for (const std::string& name : ListSubfolders(folder)) {
         int64_t bytes = 0;
         int32_t files = 0;
-        measure::CountFolder(Join(folder, name), bytes, files, onDisk, control);
+        measure::CountFolder(Join(folder, name), bytes, files, onDisk, control, nullptr, helpers);
         std::fwrite(name.data(), 1, name.size(), stdout);
         std::printf("\t%lld\t%d\n", static_cast<long long>(bytes), files);
     }
@@ -133,7 +143,10 @@ int main(int argc, char** argv)
 {
     const std::optional<Options> options = ParseArguments(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: count_bench [--measure=file|disk] [--events] [--peak-memory] FOLDER\n");
+        std::fprintf(
+            stderr,
+            "usage: count_bench [--measure=file|disk] [--helpers=off|auto|any-disk|always] [--events] "
+            "[--peak-memory] FOLDER\n");
         return 2;
     }
     std::unique_ptr<QApplication> app;
@@ -144,7 +157,7 @@ int main(int argc, char** argv)
         gaps = std::make_unique<DispatchGaps>();
     }
     const auto start = std::chrono::steady_clock::now();
-    CountAll(options->folder, options->onDisk);
+    CountAll(options->folder, options->onDisk, options->helpers);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     std::fflush(stdout);

@@ -1,6 +1,7 @@
 #include "measure/CountFolder.h"
 
 #include "measure/Walk.h"
+#include "platform/FileSystems.h"
 
 namespace measure {
 namespace {
@@ -33,13 +34,72 @@ private:
     int32_t* unreadable_;
 };
 
+// Between this many entries, one look at what the count has had read from the disk: a
+// system call per 128 entries costs a warm count well under 1 %, and on a cold disk the
+// helpers start within the first few milliseconds.
+constexpr int kEntriesPerLook = 128;
+
+// Passes the count's control through unchanged and starts the helpers as soon as the count
+// itself is seen reading from the disk: until then the caches answer and helpers would only
+// take processor time from it. Reads, not times: the window's own work between entries
+// cannot be mistaken for a slow disk.
+class ColdCacheWatch : public WalkControl {
+public:
+    ColdCacheWatch(WalkControl& control, WalkAhead& helpers, bool anyDisk)
+        : control_(control),
+          helpers_(helpers),
+          anyDisk_(anyDisk),
+          blocksRead_(platform::BlocksReadByThisThread())
+    {
+        watching_ = blocksRead_ >= 0;
+    }
+
+    bool GoOn() override
+    {
+        const bool goOn = control_.GoOn();
+        if (goOn && watching_ && --untilLook_ == 0)
+            Look();
+        return goOn;
+    }
+
+private:
+    void Look()
+    {
+        untilLook_ = kEntriesPerLook;
+        const int64_t blocksRead = platform::BlocksReadByThisThread();
+        if (blocksRead > blocksRead_) {
+            helpers_.Start(anyDisk_);
+            watching_ = false;
+        }
+        blocksRead_ = blocksRead;
+    }
+
+    WalkControl& control_;
+    WalkAhead& helpers_;
+    const bool anyDisk_;
+    int64_t blocksRead_;
+    bool watching_ = false;
+    int untilLook_ = kEntriesPerLook;
+};
+
 }  // namespace
 
 void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files, bool onDisk,
-                 WalkControl& control, int32_t* unreadableFolders)
+                 WalkControl& control, int32_t* unreadableFolders, WalkAheadMode helpers)
 {
     Totals totals(bytes, files, onDisk, unreadableFolders);
-    Walk(folderPath, totals, control);
+    if (helpers == WalkAheadMode::Off) {
+        Walk(folderPath, totals, control);
+        return;
+    }
+    WalkAhead ahead(folderPath);
+    if (helpers == WalkAheadMode::Always) {
+        ahead.Start(true);
+        Walk(folderPath, totals, control);
+        return;
+    }
+    ColdCacheWatch watch(control, ahead, helpers == WalkAheadMode::AnyDisk);
+    Walk(folderPath, totals, watch);
 }
 
 }  // namespace measure

@@ -1,4 +1,6 @@
 #pragma once
+#include "measure/WalkAhead.h"
+
 #include <cstdint>
 #include <string>
 
@@ -12,7 +14,10 @@ class WalkControl;
 // entry whether to go on and returns from every level as soon as it says no. A folder that
 // cannot be read adds nothing, and one more to `unreadableFolders` where given. `folderPath`
 // never ends in '/' (except the root itself).
+// Helper threads may walk ahead of the count to fill the kernel's caches (WalkAhead), as
+// `helpers` allows; they change no figure and have ended when the count returns.
 void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files, bool onDisk,
-                 WalkControl& control, int32_t* unreadableFolders = nullptr);
+                 WalkControl& control, int32_t* unreadableFolders = nullptr,
+                 WalkAheadMode helpers = WalkAheadModeFromEnvironment());
 
 }  // namespace measure

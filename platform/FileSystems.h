@@ -3,6 +3,7 @@
 // no drive offers them and no walk enters them. /proc/kcore alone reports about 128 TiB.
 #include "platform/ScopedOverride.h"
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <sys/types.h>
@@ -26,6 +27,18 @@ struct FolderMount {
 // and ramfs share with tmpfs, by the mount table's type for the device. So a walk pays one
 // fstat per folder and looks further only where it crosses into another file system.
 FolderMount ExamineFolder(int fd, const dev_t* parentDevice);
+
+// What the disk under a file system is, from the block device's queue/rotational in sysfs
+// (below `sysfs`, "/sys" but for tests): the device's own or, for a partition that has none,
+// its whole disk's. Unknown where the device is no block device (tmpfs, overlay, NFS, FUSE,
+// and btrfs, whose devices are anonymous) or sysfs does not say.
+enum class DiskKind { Rotational, NonRotational, Unknown };
+DiskKind DiskKindOf(dev_t device, const char* sysfs = "/sys");
+
+// How much the calling thread has had read from block devices so far, in 512-byte units
+// (the kernel's I/O accounting: every read it submitted, file data and file system metadata
+// alike; nothing for what the caches answered); -1 when the kernel does not say.
+int64_t BlocksReadByThisThread();
 
 // Test seam: replaces ExamineFolder while the object lives (the real one stays callable as
 // ExamineFolderOnDisk), for mounts a test cannot make.

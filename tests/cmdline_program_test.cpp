@@ -11,10 +11,13 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,6 +211,39 @@ TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
             EXPECT_EQ(fields[7], folder.toUtf8());
         }
     }
+}
+
+// Started from a terminal, the run shows its progress there on one line, rewritten in place and
+// ended with a newline; what it saves is as ever. (Under cron, above, it writes nothing.)
+TEST_F(ProgramTest, SlashSFromATerminalShowsItsProgressOnStandardError)
+{
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const QString program = Install(work_.filePath(QStringLiteral("terminal")));
+
+    const Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None, [slave] {
+        if (::dup2(slave, STDERR_FILENO) < 0)
+            ::_exit(125);
+    });
+    ::close(slave);
+    ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
+    QByteArray written;
+    char buffer[4096];
+    for (ssize_t n = 0; (n = ::read(master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+        written.append(buffer, n > 0 ? n : 0);
+    ::close(master);
+
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.exitCode, 0);
+    const QString shown = QString::fromUtf8(written);
+    // The terminal turns the line end into "\r\n".
+    EXPECT_TRUE(shown.startsWith(
+        QStringLiteral("\rMorvik(フォルダーの容量チェッカー)  [1/2] alpha  0 ファイル\x1b[K")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\x1b[K\r\n"))) << shown.toStdString();
+    EXPECT_EQ(shown.count(QLatin1Char('\n')), 1) << shown.toStdString();
+    EXPECT_EQ(ResultFiles(program).size(), 1);
 }
 
 // The saved list is written whole or not at all: into a folder the program may not write in

@@ -1,6 +1,7 @@
 #include "measure/CountFolder.h"
 #include "measure/FileSizOnDisk.h"
 #include "measure/ListFolderFiles.h"
+#include "measure/WalkAhead.h"
 #include "measure_fixture.h"
 #include "platform/FileSystems.h"
 #include "ui/Reports.h"
@@ -8,23 +9,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <dirent.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace measure_test;
+using measure::WalkAheadMode;
 
 namespace {
 
 constexpr int64_t kGiB = int64_t(1) << 30;
 
-measure_test::Totals Count(const std::string& folder)
+// Counted alone unless `helpers` says otherwise (a test tree is in the caches: Auto would
+// start none).
+measure_test::Totals Count(const std::string& folder, WalkAheadMode helpers = WalkAheadMode::Off)
 {
     measure_test::Totals t;
     EntryControl goOn;
-    measure::CountFolder(folder, t.bytes, t.files, false, goOn);
+    measure::CountFolder(folder, t.bytes, t.files, false, goOn, nullptr, helpers);
     int32_t diskFiles = 0;
-    measure::CountFolder(folder, t.disk, diskFiles, true, goOn);
+    measure::CountFolder(folder, t.disk, diskFiles, true, goOn, nullptr, helpers);
     if (diskFiles != t.files)
         t.files = -1;  // the two measures must meet the same files
     return t;
@@ -37,7 +43,7 @@ int32_t Unreadable(const std::string& folder)
     int32_t files = 0;
     int32_t unreadable = 0;
     EntryControl goOn;
-    measure::CountFolder(folder, bytes, files, false, goOn, &unreadable);
+    measure::CountFolder(folder, bytes, files, false, goOn, &unreadable, WalkAheadMode::Off);
     return unreadable;
 }
 
@@ -104,7 +110,8 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
     // As an unprivileged user (root reads any folder) with 1,024 descriptors at most.
     const std::optional<std::string> result = RunInChild(
         [&] {
-            return Serialise(Count(root)) + Serialise(FindTotals(root)) + Serialise(Count(tree.locked)) +
+            return Serialise(Count(root)) + Serialise(Count(root, WalkAheadMode::Always)) +
+                   Serialise(FindTotals(root)) + Serialise(Count(tree.locked)) +
                    Serialise(Count(root + "/sub")) + std::to_string(Unreadable(root)) + " " +
                    std::to_string(Unreadable(tree.locked)) + " " +
                    std::to_string(Unreadable(root + "/empty")) + " " +
@@ -114,6 +121,7 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
     ASSERT_TRUE(result) << "the child failed or hung";
     std::istringstream in(*result);
     const measure_test::Totals walked = Parse(in);
+    const measure_test::Totals helped = Parse(in);
     const measure_test::Totals found = Parse(in);
     const measure_test::Totals lockedAlone = Parse(in);
     const measure_test::Totals sub = Parse(in);
@@ -121,6 +129,7 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
     in >> unreadable[0] >> unreadable[1] >> unreadable[2] >> unreadable[3];
 
     EXPECT_EQ(walked, found);
+    EXPECT_EQ(helped, found) << "with helper threads walking ahead";
     EXPECT_EQ(lockedAlone, measure_test::Totals{});
     // The link to the parent is one file of its own length (2, for ".."); the FIFO is a file of 0.
     EXPECT_EQ(sub, (measure_test::Totals{2 + 300 + 4 * 7, sub.disk, 7}));
@@ -210,7 +219,10 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMore)
     TempTree temp;
     MakeChain(temp.root(), 150, "d", 10);
     const StopCase c = GetParam();
-    const bool counting = std::string(c.walk) == "count";
+    const bool counting = std::string(c.walk) != "list";
+    // Helper threads end with the count, their descriptors closed.
+    const WalkAheadMode helpers =
+        std::string(c.walk) == "helpedCount" ? WalkAheadMode::Always : WalkAheadMode::Off;
     int64_t bytes = 0;
     int32_t files = 0;
     measure::LineBuffer lines;
@@ -225,7 +237,7 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMore)
         }
     };
     if (counting)
-        measure::CountFolder(temp.root(), bytes, files, false, control);
+        measure::CountFolder(temp.root(), bytes, files, false, control, nullptr, helpers);
     else
         measure::ListFolderFiles(temp.root(), lines, ui::FileListLineFormat([] { return true; }), control);
     const bool stillSet = control.stop;
@@ -241,8 +253,9 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMore)
 // 400 near level 100, where folders let their descriptor go while a subfolder runs.
 INSTANTIATE_TEST_SUITE_P(Walks, StopTest,
                          ::testing::Values(StopCase{"count", 1}, StopCase{"count", 30},
-                                           StopCase{"count", 400}, StopCase{"list", 30},
-                                           StopCase{"list", 400}),
+                                           StopCase{"count", 400}, StopCase{"helpedCount", 1},
+                                           StopCase{"helpedCount", 30}, StopCase{"helpedCount", 400},
+                                           StopCase{"list", 30}, StopCase{"list", 400}),
                          [](const auto& info) {
                              return std::string(info.param.walk) + "AtPump" +
                                     std::to_string(info.param.stopAtPump);
@@ -274,12 +287,14 @@ TEST(CountFolderTest, FileThatVanishesIsPassedOver)
     EXPECT_EQ(bytes, 30);
 }
 
-// A folder removed while the walk is inside it adds what was counted before.
-class RemovedFolderTest : public ::testing::TestWithParam<int> {};
+// A folder removed while the walk is inside it adds what was counted before, with helper
+// threads inside it too or without.
+class RemovedFolderTest : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(RemovedFolderTest, AddsWhatWasCountedBefore)
 {
-    const int removeAfterFiles = GetParam();
+    const int removeAfterFiles = std::get<0>(GetParam());
+    const bool helped = std::get<1>(GetParam());
     TempTree temp;
     MakeFolder(temp / "top");
     MakeChain(temp / "top", 100, "d", 10);
@@ -292,14 +307,45 @@ TEST_P(RemovedFolderTest, AddsWhatWasCountedBefore)
             RemoveTree(temp / "top");
         }
     });
-    measure::CountFolder(temp / "top", bytes, files, false, pump);
+    measure::CountFolder(temp / "top", bytes, files, false, pump, nullptr,
+                         helped ? WalkAheadMode::Always : WalkAheadMode::Off);
     EXPECT_EQ(files, removeAfterFiles);
     EXPECT_EQ(bytes, atRemoval.bytes);
 }
 
 // 5 levels down, and 80 levels down where the folders above got their descriptor back
 // through "..".
-INSTANTIATE_TEST_SUITE_P(Depths, RemovedFolderTest, ::testing::Values(5, 80));
+INSTANTIATE_TEST_SUITE_P(Depths, RemovedFolderTest,
+                         ::testing::Combine(::testing::Values(5, 80), ::testing::Bool()));
+
+// The helpers examine every entry of the tree, a link and a FIFO included, without following
+// the link, and never hold more than three descriptors, however deep they go; once stopped,
+// they hold none.
+TEST(WalkAheadTest, ExaminesTheWholeTreeWithAFewDescriptors)
+{
+    TempTree temp;
+    MakeFolder(temp / "top");
+    MakeChain(temp / "top", 150, "d", 10);
+    ASSERT_EQ(::symlink("..", (temp / "top/up").c_str()), 0);
+    ASSERT_EQ(::mkfifo((temp / "top/d/fifo").c_str(), 0644), 0);
+    const int64_t entries = 150 * 2 + 2;
+    const int descriptorsBefore = OpenDescriptorCount();
+    int mostHeld = 0;
+    {
+        measure::WalkAhead helpers(temp / "top");
+        helpers.Start(true);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (helpers.examined() < entries && std::chrono::steady_clock::now() < deadline) {
+            mostHeld = std::max(mostHeld, OpenDescriptorCount() - descriptorsBefore);
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(helpers.examined(), entries);
+        helpers.Stop();
+        EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+    }
+    EXPECT_LE(mostHeld, 3);
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+}
 
 // The names of a folder's entries in the order the walk meets them, "." and ".." left out.
 std::vector<std::string> ListingOrder(const std::string& folder)

@@ -225,6 +225,26 @@ void FolderTable::setNameSortMode(bool on)
         model_->sortByName();
 }
 
+void FolderTable::setCurrentRowFramed(bool on)
+{
+    if (on == currentFramed_)
+        return;
+    currentFramed_ = on;
+    viewport()->update();
+}
+
+void FolderTable::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    if (!currentFramed_ || index.row() != currentIndex().row())
+        return;
+    painter->save();
+    painter->setPen(palette().color(QPalette::Active, QPalette::Highlight));
+    painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
 void FolderTable::mouseReleaseEvent(QMouseEvent* event)
 {
     QTreeView::mouseReleaseEvent(event);

@@ -98,16 +98,24 @@ public:
     bool nameSortMode() const { return nameSort_; }
     void setNameSortMode(bool on);
 
+    // On: the current row is framed even while the table does not have the keyboard focus
+    // (a count pass shows the row it walks so).
+    bool currentRowFramed() const { return currentFramed_; }
+    void setCurrentRowFramed(bool on);
+
 signals:
     // A left-button click on the table, after the click has changed the selection.
     void leftClicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
 
 private:
     FolderTableModel* model_;
     bool nameSort_ = true;
+    bool currentFramed_ = false;
 };
 
 // Removes every row and sets the six column widths.

@@ -9,6 +9,7 @@
 #include "platform/Regional.h"
 #include "platform/ScopedOverride.h"
 #include "ui/CommandLine.h"
+#include "ui/CountProgress.h"
 #include "ui/Countdown.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
@@ -42,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -534,16 +536,23 @@ void TForm1::SizeGetStart()
 }
 
 // Every row the pass started with, found again by its identity before its figures are written.
+// An unattended run shows the progress on its standard error as well, when that is a terminal
+// (a user who started it by hand watches; under cron it is not one, and nothing is written).
 void TForm1::CountRows(ui::WalkPass& pass)
 {
     const QByteArray folder = DirectoryListBox1->directory();
     ui::FolderTableModel* rows = ListView1->folderModel();
-    for (const ui::PassRow& row : pass.snapshot()) {
+    const std::vector<ui::PassRow> snapshot = pass.snapshot();
+    ui::CountProgress progress(pass, *this, *ListView1, static_cast<int>(snapshot.size()),
+                               morvik::AutoMode != 0 ? STDERR_FILENO : -1);
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        const ui::PassRow& row = snapshot[i];
         int64_t bytes = 0;
         int32_t files = 0;
         int32_t unreadable = 0;
+        progress.StartRow(static_cast<int>(i), row, files);
         measure::CountFolder(ui::JoinFolderPath(folder, row.name).toStdString(), bytes, files,
-                             morvik::SizeMode, pass, &unreadable);
+                             morvik::SizeMode, progress, &unreadable);
         if (pass.ended())
             return;
         const int mark = ui::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
