@@ -54,7 +54,7 @@ bool SpawnDetached(const QByteArray& program, const QList<QByteArray>& args)
         WriteAll(writeEnd.get(), &err, sizeof err);
         ::_exit(127);
     }
-    writeEnd.Reset();
+    writeEnd.reset();
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

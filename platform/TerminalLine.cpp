@@ -47,7 +47,7 @@ TerminalLine::~TerminalLine()
         WriteAll(fd_, QByteArrayLiteral("\n"));  // nothing more to do when it fails
 }
 
-void TerminalLine::Show(const QString& text)
+void TerminalLine::show(const QString& text)
 {
     if (fd_ < 0)
         return;

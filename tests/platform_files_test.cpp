@@ -154,7 +154,7 @@ TEST_F(WholeFileTest, AFailedSaveLeavesTheOldFileAndNothingElse)
         if (c.skip)
             continue;
         const std::set<std::string> before = Entries();
-        const QByteArray bytes(64 * 1024, 'x');
+        const QByteArray bytes(qsizetype{64} * 1024, 'x');
         std::optional<FileSizeLimit> limit;
         if (c.result == WholeFileResult::WriteFailed)
             limit.emplace(4096);

@@ -103,7 +103,7 @@ protected:
         root_ = QFile::encodeName(tree_.path());
         form_ = std::make_unique<TForm1>(QList<QByteArray>{});
         form2_ = ui::MakeForm2();
-        form_->SetForm2(form2_.get());
+        form_->setForm2(form2_.get());
         form_->show();
         NextCase();
     }
@@ -200,7 +200,7 @@ protected:
     // Every reading of the clock is one second later than the one before.
     QDateTime nextTime_ = kTitleTime;
     platform::ScopedClockOverride clock_{[this] {
-        const QDateTime now = nextTime_;
+        QDateTime now = nextTime_;
         nextTime_ = nextTime_.addSecs(1);
         return now;
     }};
@@ -235,7 +235,7 @@ protected:
         if (viewer == nullptr)
             return {};
         EXPECT_EQ(viewer->windowTitle(), QStringLiteral("フォルダ・サイズ・チェック一覧"));
-        return CrLfLines(viewer->TextBytes());
+        return CrLfLines(viewer->textBytes());
     }
 };
 
@@ -360,9 +360,9 @@ TEST_F(ResultListWindow, UnattendedModesSaveTheViewersBytes)
             const QString saved = form_->Button4Click();
             ui::TForm2* viewer = Viewers().last();
             EXPECT_EQ(saved, name.isEmpty() ? QString() : Program(name));
-            EXPECT_EQ(viewer->PlainText(), !name.isEmpty());
+            EXPECT_EQ(viewer->plainText(), !name.isEmpty());
             if (!name.isEmpty()) {
-                EXPECT_EQ(ReadFile(saved), viewer->TextBytes());
+                EXPECT_EQ(ReadFile(saved), viewer->textBytes());
             }
             EXPECT_TRUE(viewer->isVisible());
         }
@@ -397,7 +397,7 @@ TEST_F(ResultListWindow, AShiftJisNameReadsAsJapaneseButIsSavedAsItsBytes)
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(row));
 
     EXPECT_TRUE(ReadFile(saved).contains("*\t" + sjis + "\t2048\t2\t0\t0.00\t1\t" + Sub(sjis) + "\r\n"));
-    EXPECT_EQ(ReadFile(saved), viewer->TextBytes());
+    EXPECT_EQ(ReadFile(saved), viewer->textBytes());
 }
 
 TEST_F(ResultListWindow, NoFolderThatCanBeWrittenGivesThePlatformErrorAndLosesNothingElse)
@@ -423,7 +423,7 @@ TEST_F(ResultListWindow, NoFolderThatCanBeWrittenGivesThePlatformErrorAndLosesNo
     ASSERT_EQ(Viewers().size(), 1);
     ui::TForm2* viewer = Viewers().last();
     EXPECT_TRUE(viewer->isVisible());
-    EXPECT_EQ(CrLfLines(viewer->TextBytes()).size(), 4);
+    EXPECT_EQ(CrLfLines(viewer->textBytes()).size(), 4);
     EXPECT_EQ(morvik::AutoMode, 1) << "the next list tries again";
     EXPECT_EQ(ReadFile(notAFolder), "the program");
     EXPECT_EQ(TableNames(), (QList<QByteArray>{"big", "docs"}));
@@ -464,7 +464,7 @@ protected:
         if (viewer == nullptr)
             return {};
         EXPECT_TRUE(viewer->windowTitle().startsWith(QStringLiteral("一覧 [ ")));
-        return CrLfLines(viewer->TextBytes());
+        return CrLfLines(viewer->textBytes());
     }
 };
 
@@ -623,13 +623,13 @@ TEST_F(ReportWindow, FolderOpenStartsTheFileManagerOncePerSelectedRowInTableOrde
 TEST_F(ReportWindow, ReadMeIsShownInForm2OrTheMissingFileNamed)
 {
     const QString readMe = Program(QStringLiteral("MorvikRM.txt"));
-    form2_->SetTextBytes("held before\r\n");
+    form2_->setTextBytes("held before\r\n");
 
     form_->ReadMe1->trigger();
     EXPECT_EQ(recorder_.boxes, (std::vector<Box>{{BoxKind::Failure,
                                                   QStringLiteral("ファイル %1 は開けません.").arg(readMe)}}));
     EXPECT_FALSE(form2_->isVisible());
-    EXPECT_EQ(form2_->TextBytes(), "held before\r\n");
+    EXPECT_EQ(form2_->textBytes(), "held before\r\n");
 
     QFile file(readMe);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -637,7 +637,7 @@ TEST_F(ReportWindow, ReadMeIsShownInForm2OrTheMissingFileNamed)
     file.close();
     form_->ReadMe1->trigger();
     EXPECT_TRUE(form2_->isVisible());
-    EXPECT_EQ(form2_->TextBytes(), "Morvik\r\nつかいかた\r\n");
+    EXPECT_EQ(form2_->textBytes(), "Morvik\r\nつかいかた\r\n");
     EXPECT_EQ(form2_->windowTitle(), QStringLiteral("Morvik(フォルダーの容量チェッカー) ReadMe"));
     EXPECT_EQ(recorder_.boxes.size(), 1u);
 }

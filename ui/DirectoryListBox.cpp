@@ -36,17 +36,17 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width() + Indent(option, index), kLineHeight};
+        return {QStyledItemDelegate::sizeHint(option, index).width() + indent(option, index), kLineHeight};
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem indented = option;
-        indented.rect.setLeft(option.rect.left() + Indent(option, index));
+        indented.rect.setLeft(option.rect.left() + indent(option, index));
         QStyledItemDelegate::paint(painter, indented, index);
     }
 
 private:
-    static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index)
+    static int indent(const QStyleOptionViewItem& option, const QModelIndex& index)
     {
         return index.data(kLevelRole).toInt() * kIndentBlanksPerLevel *
                option.fontMetrics.horizontalAdvance(QLatin1Char(' '));

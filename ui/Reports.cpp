@@ -97,17 +97,17 @@ measure::FileLineFormat FileListLineFormat(std::function<bool()> detailsChosen)
 {
     auto times = std::make_shared<FileTimeTexts>();
     return {std::move(detailsChosen),
-            [times](measure::LineBuffer& lines, time_t modified) { times->AppendTo(lines, modified); }};
+            [times](measure::LineBuffer& lines, time_t modified) { times->appendTo(lines, modified); }};
 }
 
-void FileTimeTexts::AppendTo(measure::LineBuffer& lines, time_t modified)
+void FileTimeTexts::appendTo(measure::LineBuffer& lines, time_t modified)
 {
     const measure::DosStamp stamp = measure::DosStampFromUnix(modified);
-    lines.Extend(
+    lines.extend(
         Cached(dates_, stamp.date, [&] { return platform::ShortDateText(measure::DateOfDos(stamp.date)); }));
     if (stamp.time != 0) {
-        lines.Extend(" ");
-        lines.Extend(Cached(times_, stamp.time,
+        lines.extend(" ");
+        lines.extend(Cached(times_, stamp.time,
                             [&] { return platform::LongTimeText(measure::TimeOfDos(stamp.time)); }));
     }
 }
@@ -154,7 +154,8 @@ QByteArray SortedFileListText(const measure::LineBuffer& lines)
 {
     const std::vector<uint32_t> order = FileListOrder(lines);
     QByteArray text;
-    text.reserve(static_cast<qsizetype>(lines.byteCount() + 2 * lines.size()));
+    const size_t bytes = lines.byteCount() + 2 * lines.size();  // every line with its CR LF
+    text.reserve(static_cast<qsizetype>(bytes));
     for (const uint32_t i : order) {
         const std::string_view line = lines[i];
         text.append(line.data(), static_cast<qsizetype>(line.size()));
@@ -172,8 +173,8 @@ QByteArray SaveResultList(TForm2& viewer, const QDateTime& now)
 {
     QByteArray path =
         usr::SavePath(usr::SavedFile::ResultList, usr::MakeDateTimeStamp(now).toUtf8() + ".txt");
-    viewer.SetPlainText(true);
-    viewer.SaveToFile(path, platform::FileAccess::Ordinary);
+    viewer.setPlainText(true);
+    viewer.saveToFile(path, platform::FileAccess::Ordinary);
     return path;
 }
 

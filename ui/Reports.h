@@ -63,7 +63,7 @@ measure::FileLineFormat FileListLineFormat(std::function<bool()> detailsChosen);
 
 class FileTimeTexts {
 public:
-    void AppendTo(measure::LineBuffer& lines, time_t modified);
+    void appendTo(measure::LineBuffer& lines, time_t modified);
 
 private:
     std::unordered_map<uint16_t, std::string> dates_;
