@@ -1,3 +1,4 @@
+#include "app/CompareOption.h"
 #include "app/InfoOptions.h"
 #include "platform/Application.h"
 #include "platform/DisplayName.h"
@@ -39,7 +40,7 @@ void SayNoWindow(platform::DisplayState display)
 int main(int argc, char** argv)
 {
     int status = 0;
-    if (app::AnswerInfoOption(argc, argv, status))
+    if (app::AnswerInfoOption(argc, argv, status) || app::AnswerCompareOption(argc, argv, status))
         return status;
     // A file-size limit (ulimit -f) makes a save fail with its message, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -391,4 +391,62 @@ TEST_F(ProgramTest, AnyNameIsJustAName)
     EXPECT_TRUE(list.readAll().contains("\tinner\t")) << "the rows are the subfolders of -platform";
 }
 
+// Two lists that unattended runs saved, compared from the command line without a display: the
+// grown folder first, lines ended by CR LF on standard output. A file that is no result list,
+// or a command line without two files, gives status 2 and says why on standard error.
+TEST_F(ProgramTest, CompareTwoSavedListsWithoutADisplay)
+{
+    const QString program = Install(work_.filePath(QStringLiteral("bin")));
+    const QDir bin(QFileInfo(program).path());
+    Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    ASSERT_EQ(ResultFiles(program).size(), 1);
+    const QString older = work_.filePath(QStringLiteral("older.txt"));
+    ASSERT_TRUE(QFile::rename(bin.filePath(ResultFiles(program)[0]), older));
+    WriteFile(tree_ + QStringLiteral("/alpha/three.bin"), QByteArray(100000, 'z'));
+    outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    ASSERT_EQ(ResultFiles(program).size(), 1);
+    const QString newer = bin.filePath(ResultFiles(program)[0]);
+    const QString notAList = bin.filePath(QStringLiteral("MorvikRM.txt"));
+
+    outcome = Run(program, {QStringLiteral("--compare"), older, newer}, Screen::None);
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    EXPECT_EQ(outcome.standardError, QString());
+    QList<QByteArray> lines = outcome.standardOutput.split('\n');
+    ASSERT_EQ(lines.size(), 6);  // two titles, columns, two rows, nothing after the last line end
+    EXPECT_TRUE(lines.takeLast().isEmpty());
+    for (QByteArray& line : lines) {
+        ASSERT_TRUE(line.endsWith('\r'));
+        line.chop(1);
+    }
+    const QList<QByteArray> alpha = lines[3].split('\t');
+    ASSERT_EQ(alpha.size(), 9);
+    EXPECT_EQ(alpha[0], "+");
+    EXPECT_EQ(alpha[1], "alpha");
+    EXPECT_EQ(alpha[4].toLongLong(), alpha[3].toLongLong() - alpha[2].toLongLong());
+    EXPECT_GE(alpha[4].toLongLong(), 100000);
+    EXPECT_EQ(alpha.mid(6), (QList<QByteArray>{"2", "3", QFile::encodeName(tree_) + "/alpha"}));
+    EXPECT_TRUE(lines[4].startsWith("=\tbeta\t")) << lines[4].toStdString();
+
+    const struct {
+        QStringList arguments;
+        QString says;
+    } refused[] = {
+        {{QStringLiteral("--compare"), older, notAList},
+         notAList + QStringLiteral(" は結果一覧ではありません")},
+        {{QStringLiteral("--compare"), tree_ + QStringLiteral("/missing.txt"), newer},
+         QStringLiteral("ファイル %1/missing.txt は開けません").arg(tree_)},
+        {{QStringLiteral("--compare"), older}, QStringLiteral("使い方: Morvik --compare")},
+    };
+    for (const auto& c : refused) {
+        outcome = Run(program, c.arguments, Screen::None);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_TRUE(outcome.standardError.contains(c.says)) << outcome.standardError.toStdString();
+        EXPECT_TRUE(outcome.standardOutput.isEmpty());
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tests/test_support.h"
 #include "tests/user_folders.h"
 #include "ui/FolderTable.h"
+#include "ui/ListComparison.h"
 #include "ui/Reports.h"
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
@@ -501,6 +502,32 @@ TEST_F(Reports, ResultListFiguresUnderEachLocalesSeparators)
     const QList<QByteArray> small =
         ui::ResultListLines({Row("s", 0, ui::FigureTexts(2048, 1), "/s")}, true, QStringLiteral("100"), at);
     EXPECT_EQ(small[2], "*\ts\t2048\t2\t0\t0,00\t1\t/s");
+}
+
+// What the result list writes under each locale, in either measure, reads back as the figures
+// that were counted, so that a later list can be compared with it.
+TEST_F(Reports, ResultListsReadBackUnderEveryLocale)
+{
+    for (const QLocale& locale :
+         {QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
+        platform::SetRegionalLocale(locale);
+        for (const bool onDisk : {true, false}) {
+            const QList<ui::ReportRow> rows{Row("big", 2, ui::FigureTexts(123456789012, 45678), "/data/big"),
+                                            Row("small", 1, ui::FigureTexts(1536, 3), "/data/small"),
+                                            Row("new", 0, kUncounted, "/data/new")};
+            const std::optional<ui::ResultList> list = ui::ParseResultList(
+                ui::JoinLinesCrLf(ui::ResultListLines(rows, onDisk, QStringLiteral("1,000"), at)));
+            ASSERT_TRUE(list.has_value()) << locale.name().toStdString();
+            EXPECT_EQ(list->onDisk, onDisk);
+            ASSERT_EQ(list->folders.size(), 3u);
+            EXPECT_EQ(list->folders[0].bytes, 123456789012);
+            EXPECT_EQ(list->folders[0].files, 45678);
+            EXPECT_EQ(list->folders[1].bytes, 1536);
+            EXPECT_EQ(list->folders[1].path, "/data/small");
+            EXPECT_FALSE(list->folders[2].bytes.has_value());
+        }
+    }
 }
 
 TEST(Cells, TrimmingAndCleaning)

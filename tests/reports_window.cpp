@@ -1,6 +1,7 @@
 // The reports, "Folder Open" and the ReadMe driven from the main window as a user drives them,
 // with the clock, the program folder, program starts and message boxes behind their seams.
 #include "platform/Clock.h"
+#include "platform/FileDialog.h"
 #include "platform/MessagePump.h"
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -576,6 +578,105 @@ TEST_F(FileListWindow, ACloseDuringTheWalkEndsItAndClosesBackInTheMainLoop)
     EXPECT_TRUE(form_->isVisible());
     QApplication::processEvents();
     EXPECT_FALSE(form_->isVisible());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Comparing with an earlier result list
+
+TEST_F(ResultListWindow, ComparisonWithAnEarlierListOpensWhereListsAreSavedAndShowsEveryFolder)
+{
+    EXPECT_EQ(form_->PopupMenu1->actions(),
+              (QList<QAction*>{form_->FolderOpen1, form_->Compare1, form_->ReadMe1}));
+    MakeTwoFolders();
+    form_->FileSizBTN->click();
+    const QByteArray earlier = ui::JoinLinesCrLf(MakeList());
+    const QByteArray earlierPath = QFile::encodeName(Program(QStringLiteral("2008-1130_090507.txt")));
+    test_support::WriteFile(earlierPath, earlier);
+    const QByteArray notAList = QFile::encodeName(Program(QStringLiteral("notes.txt")));
+    test_support::WriteFile(notAList, "2008/11/30\r\nshopping\r\n");
+
+    // Since then: docs grew, big went, fresh came.
+    MakeFile(Sub("docs/b"), 1000);
+    fs::remove_all(Sub("big").toStdString());
+    MakeFolder(Sub("fresh"));
+    MakeFile(Sub("fresh/f"), 500);
+    form_->DirectoryListBox1Change();
+    form_->FileSizBTN->click();
+    qDeleteAll(Viewers());
+
+    const struct {
+        QByteArray chosen;
+        QList<QByteArray> rows;  // empty: no viewer
+        std::vector<Box> boxes;
+    } cases[] = {
+        {"", {}, {}},
+        {notAList,
+         {},
+         {{BoxKind::Failure, QString::fromUtf8(notAList) + QStringLiteral(" は結果一覧ではありません.")}}},
+        {earlierPath,
+         {"+\tdocs\t2048\t3048\t+1000\t+48.8\t1\t2\t" + Sub("docs"),
+          "追加\tfresh\t\t500\t+500\t\t\t1\t" + Sub("fresh"),
+          "削除\tbig\t1234567\t\t-1234567\t-100.0\t1\t\t" + Sub("big")},
+         {}},
+    };
+    for (const auto& c : cases) {
+        Recorder seen;
+        std::vector<platform::FileDialogRequest> asked;
+        platform::ScopedFileDialogOverride dialog([&](const platform::FileDialogRequest& request) {
+            asked.push_back(request);
+            return c.chosen;
+        });
+        form_->Compare1->trigger();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].folder, QFile::encodeName(ProgramFolder()));
+        EXPECT_EQ(seen.boxes, c.boxes);
+        EXPECT_FALSE(usr::BusyCursorShown());
+        if (c.rows.isEmpty()) {
+            EXPECT_TRUE(Viewers().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(Viewers().size(), 1);
+        const ui::TForm2* viewer = Viewers().last();
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_EQ(viewer->windowTitle(), QStringLiteral("前回と比較"));
+        const QList<QByteArray> lines = CrLfLines(viewer->textBytes());
+        ASSERT_EQ(lines.size(), 6);
+        EXPECT_EQ(lines[0], "前回: " + earlier.left(earlier.indexOf("\r\n")));
+        EXPECT_TRUE(lines[1].startsWith("今回: ")) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].endsWith(" 【 ファイルサイズ 】")) << lines[1].toStdString();
+        EXPECT_EQ(lines.mid(3), c.rows);
+    }
+}
+
+// Chosen while a count runs, the comparison shows the table as it stands, and the count goes on
+// to its end.
+TEST_F(ResultListWindow, ComparisonDuringACountShowsTheFiguresSoFar)
+{
+    MakeTwoFolders();
+    form_->FileSizBTN->click();
+    const QByteArray earlierPath = QFile::encodeName(Program(QStringLiteral("earlier.txt")));
+    test_support::WriteFile(earlierPath, ui::JoinLinesCrLf(MakeList()));
+    MakeFile(Sub("docs/b"), 1000);
+    form_->DirectoryListBox1Change();
+    qDeleteAll(Viewers());
+
+    platform::ScopedFileDialogOverride dialog(
+        [&](const platform::FileDialogRequest&) { return earlierPath; });
+    int compared = 0;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            if (compared++ == 0)
+                form_->Compare1->trigger();
+        });
+        form_->FileSizBTN->click();
+    }
+    EXPECT_TRUE(recorder_.boxes.empty());
+    ASSERT_EQ(Viewers().size(), 1);
+    const QList<QByteArray> lines = CrLfLines(Viewers().last()->textBytes());
+    EXPECT_EQ(lines.mid(3), (QList<QByteArray>{"未集計\tbig\t1234567\t\t\t\t1\t\t" + Sub("big"),
+                                               "未集計\tdocs\t2048\t\t\t\t1\t\t" + Sub("docs")}));
+    EXPECT_EQ(form_->ListView1->rowAt(1).cells[ui::kBytesCell].trimmed(), QStringLiteral("3,048"));
+    EXPECT_TRUE(form_->DiskSizBTN->isEnabled());
 }
 
 // ---------------------------------------------------------------------------------------------

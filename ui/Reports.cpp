@@ -6,6 +6,7 @@
 #include "ui/FolderTable.h"
 #include "ui/MarkImages.h"
 #include "ui/NumberText.h"
+#include "ui/ResultListFormat.h"
 #include "ui/Unit2.h"
 #include "usr/SaveFolder.h"
 #include "usr/TimeStamp.h"
@@ -17,11 +18,6 @@
 
 namespace ui {
 namespace {
-
-QByteArray MeasureName(bool sizeModeOnDisk)
-{
-    return sizeModeOnDisk ? QByteArrayLiteral("ディスク上のサイズ") : QByteArrayLiteral("ファイルサイズ");
-}
 
 QString MarkText(int mark, const QString& limitText)
 {
@@ -58,8 +54,8 @@ QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnD
 {
     QList<QByteArray> lines;
     lines.reserve(rows.size() + 2);
-    lines.append(platform::DateTimeText(now).toUtf8() + " 【 " + MeasureName(sizeModeOnDisk) + " 】");
-    lines.append(QByteArrayLiteral("Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath"));
+    lines.append(platform::DateTimeText(now).toUtf8() + TitleMeasureText(sizeModeOnDisk));
+    lines.append(ResultListColumnLine());
     for (const ReportRow& row : rows)
         lines.append(RowLine(row, limitText));
     return lines;

@@ -5,7 +5,9 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DisplayName.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "platform/ScopedOverride.h"
 #include "ui/CommandLine.h"
@@ -15,6 +17,7 @@
 #include "ui/DriveComboBox.h"
 #include "ui/FolderLabel.h"
 #include "ui/FolderTable.h"
+#include "ui/ListComparison.h"
 #include "ui/MarkImages.h"
 #include "ui/NumberText.h"
 #include "ui/Reports.h"
@@ -23,6 +26,7 @@
 #include "ui/UpDown.h"
 #include "usr/AssociatedApp.h"
 #include "usr/BusyCursor.h"
+#include "usr/SaveFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,6 +46,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -122,6 +127,7 @@ void TForm1::createControls()
     Label4 = new QLabel(QStringLiteral("(合計)"), this);
     PopupMenu1 = new QMenu(this);
     FolderOpen1 = PopupMenu1->addAction(QStringLiteral("Folder Open"));
+    Compare1 = PopupMenu1->addAction(QStringLiteral("前回と比較"));
     ReadMe1 = PopupMenu1->addAction(QStringLiteral("ReadMe"));
     PopupMenu1->setFont(font());
 
@@ -211,6 +217,7 @@ void TForm1::connectHandlers()
             guarded(&TForm1::DirectoryListBox1Change));
     connect(ListView1, &ui::FolderTable::leftClicked, this, guarded(&TForm1::ListView1Click));
     connect(FolderOpen1, &QAction::triggered, this, guarded(&TForm1::FolderOpen1Click));
+    connect(Compare1, &QAction::triggered, this, guarded(&TForm1::Compare1Click));
     connect(ReadMe1, &QAction::triggered, this, guarded(&TForm1::ReadMe1Click));
 }
 
@@ -411,16 +418,21 @@ void TForm1::reportUnreadableFolders() const
 // ---------------------------------------------------------------------------------------------
 // Reports, folders and the ReadMe
 
-QByteArray TForm1::Button4Click()
+// The result list of the table as it stands.
+QList<QByteArray> TForm1::resultListNow() const
 {
-    usr::BusyCursorScope busy;
     const QByteArray folder = currentFolder();
     QList<ui::ReportRow> rows;
     rows.reserve(ListView1->rowCount());
     for (int i = 0; i < ListView1->rowCount(); ++i)
         rows.append(ReportRowAt(*ListView1, i, folder));
-    const QList<QByteArray> lines =
-        ui::ResultListLines(rows, morvik::SizeMode, UpDown1->limitText(), platform::CurrentDateTime());
+    return ui::ResultListLines(rows, morvik::SizeMode, UpDown1->limitText(), platform::CurrentDateTime());
+}
+
+QByteArray TForm1::Button4Click()
+{
+    usr::BusyCursorScope busy;
+    const QList<QByteArray> lines = resultListNow();
     busy.end();
     QApplication::beep();
     ui::TForm2* viewer =
@@ -490,6 +502,30 @@ void TForm1::FolderOpen1Click()
         if (ListView1->isRowSelected(i))
             usr::OpenFolderInFileManager(ui::JoinFolderPath(currentFolder(), ListView1->rowAt(i).name));
     }
+}
+
+// The table's side is the result list a click on "結果一覧(Text)" would make now, read back as
+// a saved one is: the figures the user sees, named and cleaned as in a saved list, so that the
+// two match row for row. The dialog runs an event loop of its own, in which the table can
+// change; the table is read once it has closed.
+void TForm1::Compare1Click()
+{
+    const QByteArray chosen = platform::ChooseFileToOpen(
+        this, {QStringLiteral("前回の結果一覧を開く"), usr::SaveFolder(usr::SavedFile::ResultList),
+               QStringLiteral("結果一覧 (*.txt);;すべてのファイル (*)")});
+    if (chosen.isEmpty())
+        return;
+    usr::BusyCursorScope busy;
+    const ui::ReadResultList older = ui::ReadResultListFile(chosen);
+    if (!older.list)
+        throw platform::PlatformError(older.failure);
+    const std::optional<ui::ResultList> now = ui::ParseResultList(ui::JoinLinesCrLf(resultListNow()));
+    // Figures written under other regional settings than today's do not read back.
+    if (!now)
+        throw platform::PlatformError(QStringLiteral("表の数値を読み取れません。集計し直してください"));
+    const QList<QByteArray> lines = ui::ComparisonLines(*older.list, *now);
+    busy.end();
+    ui::OpenReportViewer(this, lines, [](const QString&) { return ui::ComparisonCaption(); });
 }
 
 void TForm1::ReadMe1Click()

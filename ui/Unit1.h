@@ -70,6 +70,7 @@ public:
     QLabel* Label4;
     QMenu* PopupMenu1;
     QAction* FolderOpen1;
+    QAction* Compare1;
     QAction* ReadMe1;
     // NOLINTEND(readability-identifier-naming)
 
@@ -116,6 +117,10 @@ public:
     void DirectoryListBox1MouseMove();
     void Button2MouseMove();
     void FolderOpen1Click();
+    // An earlier result list, chosen in a file dialog that opens where unattended runs save,
+    // compared with the table's figures now in a new viewer. PlatformError when the file is not
+    // a result list.
+    void Compare1Click();
     void ReadMe1Click();
 
 signals:
@@ -141,6 +146,7 @@ private:
     bool AutoSearchExe();
     void closeIfAskedDuringCountdown();
     void reportUnreadableFolders() const;
+    QList<QByteArray> resultListNow() const;
     void countRows(ui::WalkPass& pass);
     bool listSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines);
 
