@@ -39,8 +39,9 @@ public:
         QFile::link(QStringLiteral("/usr/share/mime"), root + QStringLiteral("/share/mime"));
         WriteFile(apps + QStringLiteral("/io.github.morvik.Morvik.desktop"), FolderEntry("Morvik"));
         WriteFile(apps + QStringLiteral("/morvik-test-files.desktop"), FolderEntry("Files"));
-        WriteFile(apps + QStringLiteral("/mimeinfo.cache"),
-                  "[MIME Cache]\ninode/directory=io.github.morvik.Morvik.desktop;morvik-test-files.desktop;\n");
+        WriteFile(
+            apps + QStringLiteral("/mimeinfo.cache"),
+            "[MIME Cache]\ninode/directory=io.github.morvik.Morvik.desktop;morvik-test-files.desktop;\n");
         WriteFile(root + QStringLiteral("/config/mimeapps.list"),
                   "[Default Applications]\ninode/directory=io.github.morvik.Morvik.desktop\n");
         qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/share")));
@@ -68,7 +69,8 @@ TEST(FolderOpenTest, MorvikAsTheDefaultForFoldersIsPassedOverForTheNextFileManag
         ++programsStarted;
         return true;
     });
-    const platform::ScopedMessageBoxOverride box([&](platform::BoxKind, const QString&, const QString&) { ++boxes; });
+    const platform::ScopedMessageBoxOverride box(
+        [&](platform::BoxKind, const QString&, const QString&) { ++boxes; });
 
     EXPECT_TRUE(usr::OpenFolderInFileManager(QFile::encodeName(g_root->path())));
     EXPECT_EQ(launched, std::vector<QByteArray>{"morvik-test-files.desktop"});
