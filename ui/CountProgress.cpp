@@ -43,10 +43,9 @@ void CountProgress::startRow(int index, const PassRow& row, const int32_t& files
 {
     index_ = index;
     rowId_ = row.id;
-    // A title or a terminal is no place for a name's control characters.
-    name_ = platform::DisplayText(platform::ControlsAsQuestionMarks(row.name));
+    rawName_ = row.name;  // made readable only when shown: most rows of a large table are not
     files_ = &files;
-    rowDrawn_ = false;
+    rowShown_ = false;
 }
 
 // Shown before the pass's control processes the messages, which paints it; a refill there
@@ -62,13 +61,15 @@ void CountProgress::show()
 {
     if (files_ == nullptr)
         return;
+    if (!rowShown_) {
+        rowShown_ = true;
+        // A title or a terminal is no place for a name's control characters.
+        name_ = platform::DisplayText(platform::ControlsAsQuestionMarks(rawName_));
+        drawCurrentRow();
+    }
     const QString line = ProgressLine(caption_, index_ + 1, rowCount_, name_, *files_);
     window_.setWindowTitle(line);
     terminal_.show(line);
-    if (!rowDrawn_) {
-        rowDrawn_ = true;
-        drawCurrentRow();
-    }
 }
 
 // Once per row, so that a user who scrolls away while a large row is walked is not pulled back.

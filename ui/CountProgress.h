@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/TerminalLine.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -54,9 +55,10 @@ private:
     platform::IntervalGate gate_;
     int index_ = 0;
     quint64 rowId_ = 0;
+    QByteArray rawName_;
     QString name_;
     const int32_t* files_ = nullptr;
-    bool rowDrawn_ = true;
+    bool rowShown_ = true;
 };
 
 }  // namespace ui
