@@ -62,8 +62,8 @@ int main(int argc, char** argv)
     // Destroyed before the main window, at the end: Form2 first, then the report viewers
     // with their owner; each removes the "fflist.txt" it handed to the editor.
     const std::unique_ptr<ui::TForm2> form2 = ui::MakeForm2();
-    form1.SetForm2(form2.get());
-    if (form1.EndRequested())
+    form1.setForm2(form2.get());
+    if (form1.endRequested())
         return app.exec();  // its queued end runs at once
     if (headless) {
         // Nobody can see the window or close it: without a run it would wait forever, and a

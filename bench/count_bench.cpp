@@ -85,14 +85,7 @@ std::string Join(const std::string& folder, const std::string& name)
 
 std::vector<std::string> ListSubfolders(const std::string& folder)
 {
-    std::vector<std::string> names;
-    measure::DirSearch search;
-    measure::DirEntry entry;
-    for (int code = search.Start(Join(folder, "*.*"), measure::kMaskDirectories, entry);
-         code == measure::kSearchOk; code = search.Next(entry)) {
-        if (entry.isDirectory() && entry.name != "." && entry.name != "..")
-            names.push_back(entry.name);
-    }
+    std::vector<std::string> names = measure::SubfolderNames(folder);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -123,7 +116,7 @@ void CountAll(const Options& options, ProgressWindow* shownIn)
         int64_t bytes = 0;
         int32_t files = 0;
         if (progress)
-            progress->StartRow(static_cast<int>(i), {0, QByteArray::fromStdString(name)}, files);
+            progress->startRow(static_cast<int>(i), {0, QByteArray::fromStdString(name)}, files);
         measure::CountFolder(Join(options.folder, name), bytes, files, options.onDisk, control, nullptr,
                              options.helpers);
         std::fwrite(name.data(), 1, name.size(), stdout);

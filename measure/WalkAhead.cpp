@@ -69,9 +69,9 @@ WalkAheadMode WalkAheadModeFromEnvironment()
 
 WalkAhead::WalkAhead(std::string folderPath) : folderPath_(std::move(folderPath)) {}
 
-WalkAhead::~WalkAhead() { Stop(); }
+WalkAhead::~WalkAhead() { stop(); }
 
-void WalkAhead::Start(bool anyDisk)
+void WalkAhead::start(bool anyDisk)
 {
     if (started_)
         return;
@@ -88,13 +88,13 @@ void WalkAhead::Start(bool anyDisk)
     work_->pending.emplace_back(kTop);
     try {
         for (int i = 0; i < kHelpers; ++i)
-            helpers_.emplace_back(Help, std::ref(*work_));
+            helpers_.emplace_back(help, std::ref(*work_));
     } catch (const std::system_error&) {
         // No thread to be had: the count goes on with the helpers that started, or alone.
     }
 }
 
-void WalkAhead::Stop()
+void WalkAhead::stop()
 {
     if (!work_)
         return;
@@ -106,24 +106,24 @@ void WalkAhead::Stop()
     for (std::thread& helper : helpers_)
         helper.join();
     helpers_.clear();
-    work_->top.Reset();
+    work_->top.reset();
 }
 
 int64_t WalkAhead::examined() const { return work_ ? work_->examined.load(std::memory_order_relaxed) : 0; }
 
-void WalkAhead::Help(Work& work)
+void WalkAhead::help(Work& work)
 {
     std::string folder;
     std::vector<std::string> subfolders;
-    while (Take(work, folder)) {
-        ExamineFolder(work, folder, subfolders);
-        Give(work, subfolders);
+    while (take(work, folder)) {
+        examineFolder(work, folder, subfolders);
+        give(work, subfolders);
     }
 }
 
 // The next folder to examine; false once the helpers are stopped or the tree is done (nothing
 // pending and no helper that could add more).
-bool WalkAhead::Take(Work& work, std::string& folder)
+bool WalkAhead::take(Work& work, std::string& folder)
 {
     std::unique_lock<std::mutex> lock(work.mutex);
     work.changed.wait(lock, [&] { return work.stop || !work.pending.empty() || work.busy == 0; });
@@ -137,7 +137,7 @@ bool WalkAhead::Take(Work& work, std::string& folder)
 
 // Hands over the subfolders of the folder just examined, the first listed to go next, as the
 // count goes.
-void WalkAhead::Give(Work& work, std::vector<std::string>& subfolders)
+void WalkAhead::give(Work& work, std::vector<std::string>& subfolders)
 {
     {
         const std::lock_guard<std::mutex> lock(work.mutex);
@@ -150,7 +150,7 @@ void WalkAhead::Give(Work& work, std::vector<std::string>& subfolders)
 
 // Lists `folder` and stats every entry that is not known to be a folder, the count's own
 // system calls; its subfolders go to `subfolders`.
-void WalkAhead::ExamineFolder(Work& work, const std::string& folder, std::vector<std::string>& subfolders)
+void WalkAhead::examineFolder(Work& work, const std::string& folder, std::vector<std::string>& subfolders)
 {
     UniqueFd fd = OpenBelow(work.top.get(), folder);
     if (!fd.valid())

@@ -33,7 +33,7 @@ class IntervalGate {
 public:
     explicit IntervalGate(long long intervalMs) : intervalMs_(intervalMs) {}
 
-    bool Due()
+    bool due()
     {
         const long long now = CoarseMonotonicMs();
         if (passed_ && (now < 0 || now - lastMs_ < intervalMs_))

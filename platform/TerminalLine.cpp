@@ -30,7 +30,7 @@ TerminalLine::~TerminalLine()
         WriteAll(fd_, "\n", 1);  // nothing more to do when it fails
 }
 
-void TerminalLine::Show(const QString& text)
+void TerminalLine::show(const QString& text)
 {
     if (fd_ < 0)
         return;

@@ -17,7 +17,7 @@ public:
     TerminalLine(const TerminalLine&) = delete;
     TerminalLine& operator=(const TerminalLine&) = delete;
 
-    void Show(const QString& text);
+    void show(const QString& text);
 
 private:
     int fd_;

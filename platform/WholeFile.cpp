@@ -45,7 +45,7 @@ bool Fill(UniqueFd fd, const QByteArray& bytes)
 {
     if (!WriteAll(fd.get(), bytes.constData(), static_cast<size_t>(bytes.size())) || ::fsync(fd.get()) != 0)
         return false;
-    return ::close(fd.Release()) == 0;
+    return ::close(fd.release()) == 0;
 }
 
 }  // namespace

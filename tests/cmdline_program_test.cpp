@@ -89,7 +89,7 @@ protected:
     static QString Install(const QString& folder)
     {
         EXPECT_TRUE(QDir().mkpath(folder));
-        const QString program = folder + QStringLiteral("/Morvik");
+        QString program = folder + QStringLiteral("/Morvik");
         EXPECT_TRUE(QFile::copy(QStringLiteral(MORVIK_PROGRAM), program));
         EXPECT_TRUE(QFile::copy(QStringLiteral(MORVIK_README), folder + QStringLiteral("/MorvikRM.txt")));
         return program;

@@ -21,7 +21,7 @@ TEST(IntervalGateTest, PassesTheFirstLookThenOncePerInterval)
 {
     const struct {
         const char* what;
-        std::vector<std::pair<long long, bool>> looks;  // the clock's reading, and Due()
+        std::vector<std::pair<long long, bool>> looks;  // the clock's reading, and due()
     } cases[] = {
         {"running clock", {{5, true}, {55, false}, {104, false}, {105, true}, {106, false}, {400, true}}},
         {"clock stands still", {{7, true}, {7, false}, {7, false}}},
@@ -33,7 +33,7 @@ TEST(IntervalGateTest, PassesTheFirstLookThenOncePerInterval)
         platform::IntervalGate gate(100);
         for (const auto& [reading, due] : c.looks) {
             now = reading;
-            EXPECT_EQ(gate.Due(), due) << c.what << " at " << reading;
+            EXPECT_EQ(gate.due(), due) << c.what << " at " << reading;
         }
     }
 }
@@ -101,8 +101,8 @@ TEST(TerminalLineTest, RewritesOneLineInPlaceCutToTheWidthAndEndsIt)
     Pty terminal(20);
     {
         platform::TerminalLine line(terminal.slave);
-        line.Show(QStringLiteral("abc  [1/2] x  0 ファイル"));
-        line.Show(QStringLiteral("e\x1b]0;t\a\x1b[2Jf"));
+        line.show(QStringLiteral("abc  [1/2] x  0 ファイル"));
+        line.show(QStringLiteral("e\x1b]0;t\a\x1b[2Jf"));
     }
     EXPECT_EQ(terminal.Written(), QByteArray("\rabc  [1/2] x  0 \xE3\x83\x95\x1b[K"
                                              "\re?]0;t??[2Jf\x1b[K"
@@ -115,9 +115,9 @@ TEST(TerminalLineTest, WritesNothingWhereNoTerminalIsOrNothingWasShown)
     ASSERT_EQ(::pipe2(pipeFds, O_NONBLOCK), 0);
     {
         platform::TerminalLine line(pipeFds[1]);
-        line.Show(QStringLiteral("progress"));
+        line.show(QStringLiteral("progress"));
         platform::TerminalLine none(-1);
-        none.Show(QStringLiteral("progress"));
+        none.show(QStringLiteral("progress"));
     }
     char byte = 0;
     EXPECT_EQ(::read(pipeFds[0], &byte, 1), -1);

@@ -103,7 +103,7 @@ TEST_F(Viewer, ReportOpensShownCentredWithItsTextCaptionAndCaretAtTheStart)
             return ui::FileListCaption(line);
         });
 
-        EXPECT_EQ(viewer->TextBytes(), c.first + "\r\n/home/user/a.txt\r\n/home/user/\xff\xfe.txt\r\n");
+        EXPECT_EQ(viewer->textBytes(), c.first + "\r\n/home/user/a.txt\r\n/home/user/\xff\xfe.txt\r\n");
         EXPECT_TRUE(viewer->RichEdit1->toPlainText().endsWith(QStringLiteral(".txt\n")))
             << "the last line's end leaves an empty line";
         const QString firstLine = QString::fromUtf8(c.first);
@@ -124,7 +124,7 @@ TEST_F(Viewer, ReportOpensShownCentredWithItsTextCaptionAndCaretAtTheStart)
         EXPECT_EQ(viewer->parent(), mainWindow.get());
         EXPECT_EQ(viewer->size(), mainWindow->size());
         EXPECT_EQ(viewer->pos(), CentredOnScreen(*viewer));
-        EXPECT_FALSE(viewer->PlainText());
+        EXPECT_FALSE(viewer->plainText());
     }
 }
 
@@ -150,17 +150,17 @@ TEST_F(Viewer, ClosingOnlyHidesAndTheMainWindowOwnsTheViewers)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(first.isNull());
     EXPECT_TRUE(first->isHidden());
-    EXPECT_TRUE(first->TextBytes().isEmpty());
+    EXPECT_TRUE(first->textBytes().isEmpty());
     EXPECT_TRUE(first->RichEdit1->document()->isEmpty());
     EXPECT_TRUE(second->isVisible());
-    EXPECT_EQ(second->TextBytes(), "two\r\n");
+    EXPECT_EQ(second->textBytes(), "two\r\n");
     EXPECT_EQ(second->RichEdit1->toPlainText(), QStringLiteral("two\n"));
 
     const std::unique_ptr<TForm2> readMe = ui::MakeForm2();
-    readMe->SetTextBytes("read me\r\n");
+    readMe->setTextBytes("read me\r\n");
     readMe->show();
     EXPECT_TRUE(readMe->close());
-    EXPECT_EQ(readMe->TextBytes(), "read me\r\n");
+    EXPECT_EQ(readMe->textBytes(), "read me\r\n");
     EXPECT_EQ(readMe->RichEdit1->toPlainText(), QStringLiteral("read me\n"));
 
     mainWindow.reset();
@@ -171,7 +171,7 @@ TEST_F(Viewer, ClosingOnlyHidesAndTheMainWindowOwnsTheViewers)
 TEST_F(Viewer, CopyCommandsPutCrLfTextOnTheClipboard)
 {
     TForm2 viewer;
-    viewer.SetTextBytes("line one\r\nline two\r\n");
+    viewer.setTextBytes("line one\r\nline two\r\n");
     QClipboard* clipboard = QGuiApplication::clipboard();
 
     clipboard->setText(QStringLiteral("before"));
@@ -220,7 +220,7 @@ TEST_F(Viewer, TabStopsLineUpTheColumnsOfAResultList)
 TEST_F(Viewer, ShortcutsRunTheMenuCommandsInTheTextControl)
 {
     TForm2 viewer;
-    viewer.SetTextBytes("alpha\r\nbeta\r\n");
+    viewer.setTextBytes("alpha\r\nbeta\r\n");
     viewer.show();
     viewer.activateWindow();
     viewer.RichEdit1->setFocus();
@@ -265,11 +265,11 @@ TEST_F(Viewer, ToTheEditorWritesTheRawBytesAndRemovesTheFileOnlyAtTheEnd)
         if (!c.apps)
             noApps.emplace();
         auto viewer = std::make_unique<TForm2>();
-        viewer->SetReleaseOnClose(true);  // as a report viewer: its text goes when it is closed
-        viewer->SetTextBytes(text);
+        viewer->setReleaseOnClose(true);  // as a report viewer: its text goes when it is closed
+        viewer->setTextBytes(text);
 
         viewer->Memo1Click();
-        EXPECT_TRUE(viewer->PlainText());
+        EXPECT_TRUE(viewer->plainText());
         EXPECT_EQ(ReadFile(path), text);
         if (c.apps) {
             EXPECT_EQ(seen.starts,
@@ -312,7 +312,7 @@ TEST_F(Viewer, ToTheEditorReplacesAnExecutableFileOrALinkWithAPrivateFile)
                                                         QFileDevice::ExeGroup | QFileDevice::ExeOther));
         }
         TForm2 viewer;
-        viewer.SetTextBytes("$(touch PWNED)\r\n");
+        viewer.setTextBytes("$(touch PWNED)\r\n");
 
         viewer.Memo1Click();
 
@@ -334,7 +334,7 @@ TEST_F(Viewer, ToTheEditorFromTheCacheFolderWhenTheProgramFolderCannotHoldFiles)
     usr::ScopedProgramFolderOverride unwritable(notAFolder);
     const QString home = Beside("home");
     TForm2 viewer;
-    viewer.SetTextBytes("text\r\n");
+    viewer.setTextBytes("text\r\n");
     {
         test_support::ScopedUserFolders userFolders(home);
         viewer.Memo1Click();
@@ -355,7 +355,7 @@ TEST_F(Viewer, ToTheEditorFromTheCacheFolderWhenTheProgramFolderCannotHoldFiles)
     EXPECT_EQ(recorder.boxes, (std::vector<Box>{{BoxKind::Failure, expected + QLatin1Char('.')}}));
     EXPECT_TRUE(recorder.starts.empty());
     EXPECT_EQ(ReadFile(notAFolder), "a regular file\n");
-    EXPECT_EQ(viewer.TextBytes(), "text\r\n");
+    EXPECT_EQ(viewer.textBytes(), "text\r\n");
 }
 
 TEST_F(Viewer, ReadMeIsShownCentredFirstThenBesideTheMainWindow)
@@ -365,7 +365,7 @@ TEST_F(Viewer, ReadMeIsShownCentredFirstThenBesideTheMainWindow)
     ui::ShowReadMe(form2, *mainWindow);
     EXPECT_TRUE(form2.isVisible());
     EXPECT_EQ(form2.windowTitle(), QStringLiteral("Morvik(フォルダーの容量チェッカー) ReadMe"));
-    EXPECT_EQ(form2.TextBytes(), "Morvik\r\nつかいかた\r\nend\r\n");
+    EXPECT_EQ(form2.textBytes(), "Morvik\r\nつかいかた\r\nend\r\n");
     EXPECT_EQ(form2.pos(), CentredOnScreen(form2));
     EXPECT_EQ(form2.size(), mainWindow->size());
 
@@ -387,24 +387,24 @@ TEST_F(Viewer, ReadMeIsReadBesideTheProgramFirstThenFromTheInstalledDocuments)
     usr::ScopedProgramFolderOverride installed(bin);
     TForm2 form2;
     ui::ShowReadMe(form2, *mainWindow);
-    EXPECT_EQ(form2.TextBytes(), "installed\r\n");
+    EXPECT_EQ(form2.textBytes(), "installed\r\n");
 
     WriteFile(bin + QStringLiteral("/MorvikRM.txt"), "beside\n");
     ui::ShowReadMe(form2, *mainWindow);
-    EXPECT_EQ(form2.TextBytes(), "beside\r\n");
+    EXPECT_EQ(form2.textBytes(), "beside\r\n");
 }
 
 TEST_F(Viewer, MissingReadMeGivesTheErrorWithTheFullPathAndNoViewer)
 {
     TForm2 form2;
-    form2.SetTextBytes("held before\r\n");
+    form2.setTextBytes("held before\r\n");
     const bool done = platform::RunGuarded([&] { ui::ShowReadMe(form2, *mainWindow); });
     EXPECT_FALSE(done);
     EXPECT_EQ(recorder.boxes,
               (std::vector<Box>{{BoxKind::Failure,
                                  QStringLiteral("ファイル %1 は開けません.").arg(Beside("MorvikRM.txt"))}}));
     EXPECT_FALSE(form2.isVisible());
-    EXPECT_EQ(form2.TextBytes(), "held before\r\n");
+    EXPECT_EQ(form2.textBytes(), "held before\r\n");
 }
 
 // The result list.
@@ -563,10 +563,10 @@ TEST_F(Reports, SavedResultListHoldsTheViewersBytesUnderItsTimeStamp)
             ASSERT_TRUE(QFile::link(target, path));
         }
         TForm2 viewer;
-        viewer.SetTextBytes(ui::JoinLinesCrLf({"title", "*\t\x83\x65\t\t\t\t\t\t/\x83\x65"}));
+        viewer.setTextBytes(ui::JoinLinesCrLf({"title", "*\t\x83\x65\t\t\t\t\t\t/\x83\x65"}));
 
         EXPECT_EQ(ui::SaveResultList(viewer, at), QFile::encodeName(path));
-        EXPECT_TRUE(viewer.PlainText());
+        EXPECT_TRUE(viewer.plainText());
         EXPECT_FALSE(QFileInfo(path).isSymLink());
         EXPECT_EQ(ReadFile(path), "title\r\n*\t\x83\x65\t\t\t\t\t\t/\x83\x65\r\n");
         if (link) {
@@ -584,7 +584,7 @@ TEST_F(Reports, ResultListSaveFromAnUnusableFolderGoesToTheDocumentsFolder)
     WriteFile(notAFolder, "the program");
     usr::ScopedProgramFolderOverride programFolder(notAFolder);
     TForm2 viewer;
-    viewer.SetTextBytes("title\r\n");
+    viewer.setTextBytes("title\r\n");
     {
         const QString home = folder.path() + QStringLiteral("/home");
         test_support::ScopedUserFolders userFolders(home);
@@ -598,7 +598,7 @@ TEST_F(Reports, ResultListSaveFromAnUnusableFolderGoesToTheDocumentsFolder)
         ThrownText([&] { ui::SaveResultList(viewer, at); }),
         QStringLiteral("ファイル %1/Documents/Morvik/2008-1130_090507.txt を作成できません").arg(notAFolder));
     EXPECT_EQ(ReadFile(notAFolder), "the program");
-    EXPECT_EQ(viewer.TextBytes(), "title\r\n");
+    EXPECT_EQ(viewer.textBytes(), "title\r\n");
 }
 
 // The file list.

@@ -105,7 +105,7 @@ protected:
         root_ = QFile::encodeName(tree_.path());
         form_ = std::make_unique<TForm1>(QList<QByteArray>{});
         form2_ = ui::MakeForm2();
-        form_->SetForm2(form2_.get());
+        form_->setForm2(form2_.get());
         form_->show();
         NextCase();
     }
@@ -202,7 +202,7 @@ protected:
     // Every reading of the clock is one second later than the one before.
     QDateTime nextTime_ = kTitleTime;
     platform::ScopedClockOverride clock_{[this] {
-        const QDateTime now = nextTime_;
+        QDateTime now = nextTime_;
         nextTime_ = nextTime_.addSecs(1);
         return now;
     }};
@@ -237,7 +237,7 @@ protected:
         if (viewer == nullptr)
             return {};
         EXPECT_EQ(viewer->windowTitle(), QStringLiteral("フォルダ・サイズ・チェック一覧"));
-        return CrLfLines(viewer->TextBytes());
+        return CrLfLines(viewer->textBytes());
     }
 };
 
@@ -362,9 +362,9 @@ TEST_F(ResultListWindow, UnattendedModesSaveTheViewersBytes)
             const QString saved = form_->Button4Click();
             ui::TForm2* viewer = Viewers().last();
             EXPECT_EQ(saved, name.isEmpty() ? QString() : Program(name));
-            EXPECT_EQ(viewer->PlainText(), !name.isEmpty());
+            EXPECT_EQ(viewer->plainText(), !name.isEmpty());
             if (!name.isEmpty()) {
-                EXPECT_EQ(ReadFile(saved), viewer->TextBytes());
+                EXPECT_EQ(ReadFile(saved), viewer->textBytes());
             }
             EXPECT_TRUE(viewer->isVisible());
         }
@@ -399,7 +399,7 @@ TEST_F(ResultListWindow, AShiftJisNameReadsAsJapaneseButIsSavedAsItsBytes)
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(row));
 
     EXPECT_TRUE(ReadFile(saved).contains("*\t" + sjis + "\t2048\t2\t0\t0.00\t1\t" + Sub(sjis) + "\r\n"));
-    EXPECT_EQ(ReadFile(saved), viewer->TextBytes());
+    EXPECT_EQ(ReadFile(saved), viewer->textBytes());
 }
 
 TEST_F(ResultListWindow, NoFolderThatCanBeWrittenGivesThePlatformErrorAndLosesNothingElse)
@@ -425,7 +425,7 @@ TEST_F(ResultListWindow, NoFolderThatCanBeWrittenGivesThePlatformErrorAndLosesNo
     ASSERT_EQ(Viewers().size(), 1);
     ui::TForm2* viewer = Viewers().last();
     EXPECT_TRUE(viewer->isVisible());
-    EXPECT_EQ(CrLfLines(viewer->TextBytes()).size(), 4);
+    EXPECT_EQ(CrLfLines(viewer->textBytes()).size(), 4);
     EXPECT_EQ(morvik::AutoMode, 1) << "the next list tries again";
     EXPECT_EQ(ReadFile(notAFolder), "the program");
     EXPECT_EQ(TableNames(), (QList<QByteArray>{"big", "docs"}));
@@ -466,7 +466,7 @@ protected:
         if (viewer == nullptr)
             return {};
         EXPECT_TRUE(viewer->windowTitle().startsWith(QStringLiteral("一覧 [ ")));
-        return CrLfLines(viewer->TextBytes());
+        return CrLfLines(viewer->textBytes());
     }
 };
 
@@ -639,7 +639,7 @@ TEST_F(ResultListWindow, ComparisonWithAnEarlierListOpensWhereListsAreSavedAndSh
         const ui::TForm2* viewer = Viewers().last();
         EXPECT_TRUE(viewer->isVisible());
         EXPECT_EQ(viewer->windowTitle(), QStringLiteral("前回と比較"));
-        const QList<QByteArray> lines = CrLfLines(viewer->TextBytes());
+        const QList<QByteArray> lines = CrLfLines(viewer->textBytes());
         ASSERT_EQ(lines.size(), 6);
         EXPECT_EQ(lines[0], "前回: " + earlier.left(earlier.indexOf("\r\n")));
         EXPECT_TRUE(lines[1].startsWith("今回: ")) << lines[1].toStdString();
@@ -672,7 +672,7 @@ TEST_F(ResultListWindow, ComparisonDuringACountShowsTheFiguresSoFar)
     }
     EXPECT_TRUE(recorder_.boxes.empty());
     ASSERT_EQ(Viewers().size(), 1);
-    const QList<QByteArray> lines = CrLfLines(Viewers().last()->TextBytes());
+    const QList<QByteArray> lines = CrLfLines(Viewers().last()->textBytes());
     EXPECT_EQ(lines.mid(3), (QList<QByteArray>{"未集計\tbig\t1234567\t\t\t\t1\t\t" + Sub("big"),
                                                "未集計\tdocs\t2048\t\t\t\t1\t\t" + Sub("docs")}));
     EXPECT_EQ(form_->ListView1->rowAt(1).cells[ui::kBytesCell].trimmed(), QStringLiteral("3,048"));
@@ -724,13 +724,13 @@ TEST_F(ReportWindow, FolderOpenStartsTheFileManagerOncePerSelectedRowInTableOrde
 TEST_F(ReportWindow, ReadMeIsShownInForm2OrTheMissingFileNamed)
 {
     const QString readMe = Program(QStringLiteral("MorvikRM.txt"));
-    form2_->SetTextBytes("held before\r\n");
+    form2_->setTextBytes("held before\r\n");
 
     form_->ReadMe1->trigger();
     EXPECT_EQ(recorder_.boxes, (std::vector<Box>{{BoxKind::Failure,
                                                   QStringLiteral("ファイル %1 は開けません.").arg(readMe)}}));
     EXPECT_FALSE(form2_->isVisible());
-    EXPECT_EQ(form2_->TextBytes(), "held before\r\n");
+    EXPECT_EQ(form2_->textBytes(), "held before\r\n");
 
     QFile file(readMe);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -738,7 +738,7 @@ TEST_F(ReportWindow, ReadMeIsShownInForm2OrTheMissingFileNamed)
     file.close();
     form_->ReadMe1->trigger();
     EXPECT_TRUE(form2_->isVisible());
-    EXPECT_EQ(form2_->TextBytes(), "Morvik\r\nつかいかた\r\n");
+    EXPECT_EQ(form2_->textBytes(), "Morvik\r\nつかいかた\r\n");
     EXPECT_EQ(form2_->windowTitle(), QStringLiteral("Morvik(フォルダーの容量チェッカー) ReadMe"));
     EXPECT_EQ(recorder_.boxes.size(), 1u);
 }

@@ -127,7 +127,7 @@ protected:
         EXPECT_FALSE(form_->Button2->isEnabled());
         EXPECT_FALSE(usr::BusyCursorShown());
         EXPECT_FALSE(morvik::StopRequested);
-        EXPECT_FALSE(form_->CountPassRunning());
+        EXPECT_FALSE(form_->countPassRunning());
     }
 
     void Select(const QList<QByteArray>& names)
@@ -227,7 +227,7 @@ TEST_F(WindowTest, FolderWithoutSubfoldersAndTheRootAsDriveRoot)
 
     form_->ListView1->header()->resizeSection(1, 300);
     form_->DriveComboBox1->setDrive("/");
-    EXPECT_EQ(form_->CurrentFolder(), "/");
+    EXPECT_EQ(form_->currentFolder(), "/");
     EXPECT_EQ(form_->ListView1->header()->sectionSize(1), ui::kColumnWidths[1]);
     EXPECT_TRUE(Names().contains("tmp"));
     EXPECT_FALSE(Names().contains("."));
@@ -253,7 +253,7 @@ TEST_F(WindowTest, DirectoryListShowsTheLevelsThenTheSubfoldersAndOpensALine)
     form_->DirectoryListBox1->setCurrentRow(static_cast<int>(lines.indexOf(Sub("top/b"))));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(form_->DirectoryListBox1, &enter);
-    EXPECT_EQ(form_->CurrentFolder(), Sub("top/b"));
+    EXPECT_EQ(form_->currentFolder(), Sub("top/b"));
     EXPECT_EQ(Names(), QList<QByteArray>{"deep"});
     EXPECT_EQ(form_->Label2->text(), QStringLiteral("フォルダ数：1"));
 }
@@ -323,7 +323,7 @@ TEST_F(WindowTest, TypingFindsADirectoryLineByItsNameWithoutOpeningIt)
         QApplication::sendEvent(form_->DirectoryListBox1, &press);
     }
     EXPECT_EQ(form_->DirectoryListBox1->currentItem()->text(), QStringLiteral("xbravo"));
-    EXPECT_EQ(form_->CurrentFolder(), Sub("top"));
+    EXPECT_EQ(form_->currentFolder(), Sub("top"));
 }
 
 // F5 anywhere in the window, and Enter or a double click on the current folder's own line,
@@ -334,7 +334,7 @@ TEST_F(WindowTest, TheCurrentFolderIsListedAgainOnF5AndOnItsOwnLine)
     QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     QApplication::sendEvent(form_->ListView1, &f5);
     int visible = 0;
-    for (const auto& e : fs::directory_iterator(form_->CurrentFolder().toStdString()))
+    for (const auto& e : fs::directory_iterator(form_->currentFolder().toStdString()))
         visible += e.is_directory() && !e.is_symlink() && e.path().filename().string()[0] != '.';
     EXPECT_EQ(form_->ListView1->rowCount(), visible);
 
@@ -361,7 +361,7 @@ TEST_F(WindowTest, TheCurrentFolderIsListedAgainOnF5AndOnItsOwnLine)
     MakeRows({{"d", 1}});
     emit form_->DirectoryListBox1->itemDoubleClicked(currentLine());
     EXPECT_EQ(Names(), (QList<QByteArray>{"a", "b", "c", "d"}));
-    EXPECT_EQ(form_->CurrentFolder(), root_);
+    EXPECT_EQ(form_->currentFolder(), root_);
     EXPECT_EQ(form_->Label2->text(), QStringLiteral("フォルダ数：4"));
 }
 
@@ -525,7 +525,7 @@ TEST_F(WindowTest, ChoosingADriveOpensItsMountPoint)
     const int root = form_->DriveComboBox1->findData(QByteArray("/"));
     ASSERT_GE(root, 0);
     emit form_->DriveComboBox1->activated(root);
-    EXPECT_EQ(form_->CurrentFolder(), "/");
+    EXPECT_EQ(form_->currentFolder(), "/");
     EXPECT_TRUE(Names().contains("tmp"));
 }
 
@@ -684,7 +684,7 @@ TEST_F(WindowTest, AChangeOfFolderInsideAPassEndsItWithTheNewRowsUncounted)
         });
         form_->FileSizBTN->click();
     }
-    EXPECT_EQ(form_->CurrentFolder(), Sub("two"));
+    EXPECT_EQ(form_->currentFolder(), Sub("two"));
     EXPECT_EQ(Names(), (QList<QByteArray>{"p", "q"}));
     for (const QByteArray& name : Names())
         EXPECT_EQ(Row(name).cells, ui::FigureCells{});

@@ -39,7 +39,7 @@ CountProgress::~CountProgress()
     window_.setWindowTitle(caption_);
 }
 
-void CountProgress::StartRow(int index, const PassRow& row, const int32_t& files)
+void CountProgress::startRow(int index, const PassRow& row, const int32_t& files)
 {
     index_ = index;
     rowId_ = row.id;
@@ -50,14 +50,14 @@ void CountProgress::StartRow(int index, const PassRow& row, const int32_t& files
 
 // Shown before the pass's control processes the messages, which paints it; a refill there
 // ends the walk at this entry, so nothing of a row that is gone is shown after it.
-bool CountProgress::GoOn()
+bool CountProgress::goOn()
 {
-    if (gate_.Due())
-        Show();
-    return pass_.GoOn();
+    if (gate_.due())
+        show();
+    return pass_.goOn();
 }
 
-void CountProgress::Show()
+void CountProgress::show()
 {
     if (files_ == nullptr)
         return;
@@ -65,15 +65,15 @@ void CountProgress::Show()
         rowShown_ = true;
         // A title or a terminal is no place for a name's control characters.
         name_ = platform::DisplayText(platform::ControlsAsQuestionMarks(rawName_));
-        DrawCurrentRow();
+        drawCurrentRow();
     }
     const QString line = ProgressLine(caption_, index_ + 1, rowCount_, name_, *files_);
     window_.setWindowTitle(line);
-    terminal_.Show(line);
+    terminal_.show(line);
 }
 
 // Once per row, so that a user who scrolls away while a large row is walked is not pulled back.
-void CountProgress::DrawCurrentRow()
+void CountProgress::drawCurrentRow()
 {
     const int position = table_.folderModel()->positionOf(rowId_);
     if (position < 0)

@@ -38,13 +38,13 @@ public:
 
     // The row at `index` of the pass's snapshot is walked next; `files` is its counter, read
     // while its walk runs.
-    void StartRow(int index, const PassRow& row, const int32_t& files);
+    void startRow(int index, const PassRow& row, const int32_t& files);
 
-    bool GoOn() override;
+    bool goOn() override;
 
 private:
-    void Show();
-    void DrawCurrentRow();
+    void show();
+    void drawCurrentRow();
 
     measure::WalkControl& pass_;
     QWidget& window_;

@@ -298,7 +298,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 }
 
 // Back from the countdown, the close asked for while it ran takes effect from the main loop.
-void TForm1::CloseIfAskedDuringCountdown()
+void TForm1::closeIfAskedDuringCountdown()
 {
     if (!closeAfterCountdown_)
         return;
@@ -306,10 +306,10 @@ void TForm1::CloseIfAskedDuringCountdown()
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-QByteArray TForm1::CurrentFolder() const { return DirectoryListBox1->directory(); }
+QByteArray TForm1::currentFolder() const { return DirectoryListBox1->directory(); }
 
 // ---------------------------------------------------------------------------------------------
-// Creation and the steps a later stage fills in
+// Creation, the command line and the unattended run
 
 void TForm1::FormCreate()
 {
@@ -326,19 +326,19 @@ void TForm1::FormCreate()
     ListView1->resize(tableWidth, ListView1->height());
     setFixedSize(ListView1->width() + 2, Label2->y() + Label2->height() + 3);
 
-    ReadCommandLine();
+    readCommandLine();
 }
 
 // The last step of creation: the folder and the switch of the command line. The messages
 // come before the window is shown; after them the program ends, having counted nothing.
-void TForm1::ReadCommandLine()
+void TForm1::readCommandLine()
 {
     const ui::CommandLineRequest request = ui::ReadCommandLine(parameters_, ui::WorkingDirectory());
     if (request.outcome == ui::CommandLineOutcome::NoParameter)
         return;
     if (request.outcome == ui::CommandLineOutcome::FolderMissing) {
         platform::ShowMessageBox(platform::BoxKind::Plain, request.message);
-        RequestEnd();
+        requestEnd();
         return;
     }
     const QByteArray before = DirectoryListBox1->directory();
@@ -346,7 +346,7 @@ void TForm1::ReadCommandLine()
     DirectoryListBox1->setDirectory(request.folder);
     if (request.outcome == ui::CommandLineOutcome::BadSwitch) {
         platform::ShowMessageBox(platform::BoxKind::Plain, request.message);
-        RequestEnd();
+        requestEnd();
         return;
     }
     morvik::AutoMode = request.autoMode;
@@ -358,7 +358,7 @@ void TForm1::ReadCommandLine()
 
 // QCoreApplication::exit() does nothing before the main loop runs; queued, it ends the loop
 // as soon as it starts. The window is its context, so a window destroyed first drops it.
-void TForm1::RequestEnd()
+void TForm1::requestEnd()
 {
     endRequested_ = true;
     QMetaObject::invokeMethod(
@@ -386,7 +386,7 @@ bool TForm1::AutoSearchExe()
     DirectoryListBox1Change();
     morvik::SizeMode = true;
     SizeGetStart();
-    ReportUnreadableFolders();
+    reportUnreadableFolders();
     Button4Click();
     if (morvik::AutoMode != 2)
         return true;
@@ -395,15 +395,15 @@ bool TForm1::AutoSearchExe()
         const platform::ScopedOverride<bool> running(countdownRunning_, true);
         end = ui::RunShutdownCountdown(this, DiskSizBTN, FileSizBTN);
     }
-    CloseIfAskedDuringCountdown();
+    closeIfAskedDuringCountdown();
     return end != ui::CountdownEnd::ShutdownFailed;
 }
 
 // Nobody may watch an unattended run: the rows whose trees held folders that could not be
 // read are named on standard error, so that a log shows why a total may be short.
-void TForm1::ReportUnreadableFolders() const
+void TForm1::reportUnreadableFolders() const
 {
-    const QByteArray folder = CurrentFolder();
+    const QByteArray folder = currentFolder();
     for (int i = 0; i < ListView1->rowCount(); ++i) {
         const ui::FolderRow& row = ListView1->rowAt(i);
         if (row.unreadable == 0)
@@ -419,9 +419,9 @@ void TForm1::ReportUnreadableFolders() const
 // Reports, folders and the ReadMe
 
 // The result list of the table as it stands.
-QList<QByteArray> TForm1::ResultListNow() const
+QList<QByteArray> TForm1::resultListNow() const
 {
-    const QByteArray folder = CurrentFolder();
+    const QByteArray folder = currentFolder();
     QList<ui::ReportRow> rows;
     rows.reserve(ListView1->rowCount());
     for (int i = 0; i < ListView1->rowCount(); ++i)
@@ -432,7 +432,7 @@ QList<QByteArray> TForm1::ResultListNow() const
 QByteArray TForm1::Button4Click()
 {
     usr::BusyCursorScope busy;
-    const QList<QByteArray> lines = ResultListNow();
+    const QList<QByteArray> lines = resultListNow();
     busy.end();
     QApplication::beep();
     ui::TForm2* viewer =
@@ -454,7 +454,7 @@ void TForm1::Button3Click()
     bool anySelected = false;
     {
         ui::WalkPass pass(passes_, ui::PassKind::FileList, *ListView1->folderModel());
-        anySelected = ListSelectedFiles(pass, lines);
+        anySelected = listSelectedFiles(pass, lines);
         if (pass.closing())
             return;  // the window is going: nothing more to show
     }
@@ -475,7 +475,7 @@ void TForm1::Button3Click()
 
 // The header line and file lines of every selected row, by position up to the row count at
 // the start, until the pass ends. False when no row was selected.
-bool TForm1::ListSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines)
+bool TForm1::listSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines)
 {
     const int rowCount = ListView1->rowCount();
     // Asked for every file, so a change of the option during the walk holds from the next file.
@@ -486,7 +486,7 @@ bool TForm1::ListSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines)
         if (!ListView1->isRowSelected(i))
             continue;
         anySelected = true;
-        const ui::ReportRow row = ReportRowAt(*ListView1, i, CurrentFolder());
+        const ui::ReportRow row = ReportRowAt(*ListView1, i, currentFolder());
         const QByteArray header = ui::FileListHeaderLine(row, morvik::SizeMode);
         lines.Add(std::string_view(header.constData(), static_cast<size_t>(header.size())));
         measure::ListFolderFiles(row.path.toStdString(), lines, format, pass);
@@ -500,7 +500,7 @@ void TForm1::FolderOpen1Click()
     // table can change: the count is read anew for every row.
     for (int i = 0; i < ListView1->rowCount(); ++i) {
         if (ListView1->isRowSelected(i))
-            usr::OpenFolderInFileManager(ui::JoinFolderPath(CurrentFolder(), ListView1->rowAt(i).name));
+            usr::OpenFolderInFileManager(ui::JoinFolderPath(currentFolder(), ListView1->rowAt(i).name));
     }
 }
 
@@ -519,7 +519,7 @@ void TForm1::Compare1Click()
     const ui::ReadResultList older = ui::ReadResultListFile(chosen);
     if (!older.list)
         throw platform::PlatformError(older.failure);
-    const std::optional<ui::ResultList> now = ui::ParseResultList(ui::JoinLinesCrLf(ResultListNow()));
+    const std::optional<ui::ResultList> now = ui::ParseResultList(ui::JoinLinesCrLf(resultListNow()));
     // Figures written under other regional settings than today's do not read back.
     if (!now)
         throw platform::PlatformError(QStringLiteral("表の数値を読み取れません。集計し直してください"));
@@ -566,7 +566,7 @@ void TForm1::SizeGetStart()
 
     ui::WalkPass pass(passes_, ui::PassKind::Count, *ListView1->folderModel(),
                       {Button2, DiskSizBTN, FileSizBTN});
-    CountRows(pass);
+    countRows(pass);
     morvik::StopRequested = false;
     SortCheck();
 }
@@ -574,7 +574,7 @@ void TForm1::SizeGetStart()
 // Every row the pass started with, found again by its identity before its figures are written.
 // An unattended run shows the progress on its standard error as well, when that is a terminal
 // (a user who started it by hand watches; under cron it is not one, and nothing is written).
-void TForm1::CountRows(ui::WalkPass& pass)
+void TForm1::countRows(ui::WalkPass& pass)
 {
     const QByteArray folder = DirectoryListBox1->directory();
     ui::FolderTableModel* rows = ListView1->folderModel();
@@ -586,7 +586,7 @@ void TForm1::CountRows(ui::WalkPass& pass)
         int64_t bytes = 0;
         int32_t files = 0;
         int32_t unreadable = 0;
-        progress.StartRow(static_cast<int>(i), row, files);
+        progress.startRow(static_cast<int>(i), row, files);
         measure::CountFolder(ui::JoinFolderPath(folder, row.name).toStdString(), bytes, files,
                              morvik::SizeMode, progress, &unreadable);
         if (pass.ended())
@@ -670,10 +670,9 @@ void TForm1::ListView1Click()
         bytes += ui::ReadFigure(row.cells[ui::kBytesCell]);
         files += ui::ReadFigure(row.cells[ui::kFilesCell]);
     }
+    const ui::FigureCells total = ui::FigureTexts(bytes, files);
     Label4->setText(QStringLiteral(" 選択合計:[%1 B][%2 KB][%3 MB][%4 GB][%5 個]")
-                        .arg(ui::GroupedNumberText(bytes, 0, 15, 0), ui::GroupedNumberText(bytes, 10, 11, 0),
-                             ui::GroupedNumberText(bytes, 20, 7, 0), ui::GroupedNumberText(bytes, 30, 6, 2),
-                             ui::GroupedNumberText(files, 0, 8, 0)));
+                        .arg(total[0], total[1], total[2], total[3], total[4]));
     FitWidth(Label4);
 }
 
