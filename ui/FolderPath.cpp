@@ -54,7 +54,7 @@ QByteArray JoinFolderPath(const QByteArray& folder, const QByteArray& name)
 QByteArray NormalFolderPath(const QByteArray& absolute)
 {
     const QList<QByteArray> steps = Steps(absolute);
-    const QByteArray plain = Joined(steps);
+    QByteArray plain = Joined(steps);
     if (!steps.contains(QByteArrayLiteral("..")))
         return plain;
     const MallocedText resolved(::realpath(plain.constData(), nullptr));
