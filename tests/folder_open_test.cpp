@@ -9,7 +9,6 @@
 #include "usr/AssociatedApp.h"
 #include "usr/EntryLaunch.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -32,23 +31,14 @@ public:
     void SetUp() override
     {
         g_root.emplace();
-        const QString root = g_root->path();
-        const QString apps = root + QStringLiteral("/share/applications");
-        QDir().mkpath(apps);
-        QDir().mkpath(root + QStringLiteral("/config"));
-        QFile::link(QStringLiteral("/usr/share/mime"), root + QStringLiteral("/share/mime"));
+        const QString apps = test_support::UsePrivateDesktop(g_root->path());
         WriteFile(apps + QStringLiteral("/io.github.morvik.Morvik.desktop"), FolderEntry("Morvik"));
         WriteFile(apps + QStringLiteral("/morvik-test-files.desktop"), FolderEntry("Files"));
         WriteFile(
             apps + QStringLiteral("/mimeinfo.cache"),
             "[MIME Cache]\ninode/directory=io.github.morvik.Morvik.desktop;morvik-test-files.desktop;\n");
-        WriteFile(root + QStringLiteral("/config/mimeapps.list"),
+        WriteFile(g_root->path() + QStringLiteral("/config/mimeapps.list"),
                   "[Default Applications]\ninode/directory=io.github.morvik.Morvik.desktop\n");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/share")));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(root + QStringLiteral("/share")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + QStringLiteral("/config")));
-        qunsetenv("XDG_CURRENT_DESKTOP");
     }
     void TearDown() override { g_root.reset(); }
 };

@@ -55,12 +55,9 @@ public:
     {
         g_root.emplace();
         const QString root = g_root->path();
-        const QString apps = root + QStringLiteral("/share/applications");
-        QDir().mkpath(apps);
-        QDir().mkpath(root + QStringLiteral("/config"));
+        const QString apps = test_support::UsePrivateDesktop(root);
         QDir().mkpath(root + QStringLiteral("/records"));
         QDir().mkpath(root + QStringLiteral("/work"));
-        QFile::link(QStringLiteral("/usr/share/mime"), root + QStringLiteral("/share/mime"));
         const QString recorder = root + QStringLiteral("/rec.sh");
         WriteFile(recorder, kRecorder, true);
         const QByteArray rec = QFile::encodeName(recorder);
@@ -74,11 +71,6 @@ public:
                   "[Default Applications]\ntext/plain=morvik-rec-editor.desktop\n"
                   "inode/directory=morvik-rec-files.desktop\n");
 
-        qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/share")));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(root + QStringLiteral("/share")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + QStringLiteral("/config")));
-        qunsetenv("XDG_CURRENT_DESKTOP");
         qputenv("MORVIK_REC_DIR", QFile::encodeName(root + QStringLiteral("/records")));
         g_desktop = {root, root + QStringLiteral("/records"), root + QStringLiteral("/work")};
         if (::chdir(QFile::encodeName(g_desktop.work).constData()) != 0)

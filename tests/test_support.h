@@ -4,6 +4,7 @@
 // captions of the start buttons. A fixture that cannot be made throws, which fails the test
 // (or the set-up) that needed it.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -134,5 +135,24 @@ inline int64_t DiskBytes(const PathBytes& folder) { return DiskUsage(folder).byt
 inline const QString kDiskCaption = QStringLiteral("開始(ディスク上)");
 inline const QString kFileCaption = QStringLiteral("開始(File)");
 inline const QString kCancelCaption = QStringLiteral("シャットダウン中止");
+
+// A desktop of the test's own below `root`, as GIO and every XDG reader find it: data in
+// root/share (its applications/ folder made, the system's MIME database linked in), settings
+// in root/config. Must run before anything asks GIO, which reads the variables once. Returns
+// root/share/applications.
+inline QString UsePrivateDesktop(const QString& root)
+{
+    const QString share = root + QStringLiteral("/share");
+    const QString config = root + QStringLiteral("/config");
+    QDir().mkpath(share + QStringLiteral("/applications"));
+    QDir().mkpath(config);
+    QFile::link(QStringLiteral("/usr/share/mime"), share + QStringLiteral("/mime"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(share));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(share));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(config));
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    return share + QStringLiteral("/applications");
+}
 
 }  // namespace test_support
