@@ -35,7 +35,8 @@ enum class WalkAheadMode {
     // caches hold gains nothing.
     Auto,
     // As Auto on any device: for a disk that calls itself rotational wrongly, as virtual
-    // disks often do.
+    // disks often do. A network file system's reads are not disk reads: only Always starts
+    // them there.
     AnyDisk,
     // From the count's first entry, on any device, cached or not: to measure what they cost.
     Always,
