@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. With --asan, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/ and runs the suite there.
+# Sets up, builds and runs every test, then the format check and the lint (clang-tidy), each
+# of which fails the run. With --asan, builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/ and runs the suite there (no format or lint: the
+# sources are the same).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/build"
@@ -16,3 +18,7 @@ fi
   cd "$build"
   ctest --output-on-failure -j"$(nproc)"
 )
+if [ "${1:-}" != "--asan" ]; then
+  "$here/scripts/check-format.sh"
+  LINT_JOBS="$(nproc)" "$here/scripts/lint.sh" "$build"
+fi

@@ -1,3 +1,4 @@
+#include "app/CompareOption.h"
 #include "app/InfoOptions.h"
 #include "platform/Application.h"
 #include "platform/DisplayName.h"
@@ -39,7 +40,7 @@ void SayNoWindow(platform::DisplayState display)
 int main(int argc, char** argv)
 {
     int status = 0;
-    if (app::AnswerInfoOption(argc, argv, status))
+    if (app::AnswerInfoOption(argc, argv, status) || app::AnswerCompareOption(argc, argv, status))
         return status;
     // A file-size limit (ulimit -f) makes a save fail with its message, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -61,8 +62,8 @@ int main(int argc, char** argv)
     // Destroyed before the main window, at the end: Form2 first, then the report viewers
     // with their owner; each removes the "fflist.txt" it handed to the editor.
     const std::unique_ptr<ui::TForm2> form2 = ui::MakeForm2();
-    form1.SetForm2(form2.get());
-    if (form1.EndRequested())
+    form1.setForm2(form2.get());
+    if (form1.endRequested())
         return app.exec();  // its queued end runs at once
     if (headless) {
         // Nobody can see the window or close it: without a run it would wait forever, and a

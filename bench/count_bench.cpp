@@ -1,4 +1,4 @@
-// count_bench [--measure=file|disk] [--helpers=MODE] [--events] [--peak-memory] FOLDER
+// count_bench [--measure=file|disk] [--helpers=MODE] [--events] [--progress] [--peak-memory] FOLDER
 //
 // Counts every immediate subfolder of FOLDER that the folder table would list (directory
 // search with mask 16: hidden ones left out), each with CountFolder in the chosen measure
@@ -11,10 +11,15 @@
 // "any-disk" lets them run on this kind of virtual disk, which reports itself rotational.
 // --events runs inside an offscreen QApplication with the message processing the window
 // uses, and reports the longest gap between two dispatches seen during the counts.
+// --progress (implies --events) puts the count pass's progress (ui::CountProgress) in front of
+// that message processing, as the window does, drawn into a window that is never shown.
 // --peak-memory reports the process's peak resident size (VmHWM) at the end.
 #include "bench/pumping_control.h"
 #include "measure/CountFolder.h"
 #include "measure/DirSearch.h"
+#include "ui/CountProgress.h"
+#include "ui/FolderTable.h"
+#include "ui/WalkPass.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,6 +40,7 @@ struct Options {
     bool onDisk = true;
     measure::WalkAheadMode helpers = measure::WalkAheadModeFromEnvironment();
     bool events = false;
+    bool progress = false;
     bool peakMemory = false;
     std::string folder;
 };
@@ -57,6 +63,8 @@ std::optional<Options> ParseArguments(int argc, char** argv)
             options.helpers = *helpers;
         } else if (arg == "--events")
             options.events = true;
+        else if (arg == "--progress")
+            options.progress = options.events = true;
         else if (arg == "--peak-memory")
             options.peakMemory = true;
         else if (!haveFolder && !arg.starts_with("--")) {
@@ -77,25 +85,40 @@ std::string Join(const std::string& folder, const std::string& name)
 
 std::vector<std::string> ListSubfolders(const std::string& folder)
 {
-    std::vector<std::string> names;
-    measure::DirSearch search;
-    measure::DirEntry entry;
-    for (int code = search.Start(Join(folder, "*.*"), measure::kMaskDirectories, entry);
-         code == measure::kSearchOk; code = search.Next(entry)) {
-        if (entry.isDirectory() && entry.name != "." && entry.name != "..")
-            names.push_back(entry.name);
-    }
+    std::vector<std::string> names = measure::SubfolderNames(folder);
     std::sort(names.begin(), names.end());
     return names;
 }
 
-void CountAll(const std::string& folder, bool onDisk, measure::WalkAheadMode helpers)
+// The window and table a count pass shows its progress in, made and polished before the clock
+// starts, as the program's window is before any pass.
+struct ProgressWindow {
+    ProgressWindow()
+    {
+        window.setWindowTitle(QStringLiteral("count_bench"));
+        QCoreApplication::processEvents();
+    }
+    QWidget window;
+    ui::FolderTable table{&window};
+};
+
+void CountAll(const Options& options, ProgressWindow* shownIn)
 {
-    PumpingControl control;
-    for (const std::string& name : ListSubfolders(folder)) {
+    PumpingControl pumping;
+    const std::vector<std::string> names = ListSubfolders(options.folder);
+    std::unique_ptr<ui::CountProgress> progress;
+    if (shownIn != nullptr)
+        progress = std::make_unique<ui::CountProgress>(pumping, shownIn->window, shownIn->table,
+                                                       static_cast<int>(names.size()), -1);
+    measure::WalkControl& control = progress ? static_cast<measure::WalkControl&>(*progress) : pumping;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
         int64_t bytes = 0;
         int32_t files = 0;
-        measure::CountFolder(Join(folder, name), bytes, files, onDisk, control, nullptr, helpers);
+        if (progress)
+            progress->startRow(static_cast<int>(i), {0, QByteArray::fromStdString(name)}, files);
+        measure::CountFolder(Join(options.folder, name), bytes, files, options.onDisk, control, nullptr,
+                             options.helpers);
         std::fwrite(name.data(), 1, name.size(), stdout);
         std::printf("\t%lld\t%d\n", static_cast<long long>(bytes), files);
     }
@@ -153,7 +176,7 @@ int main(int argc, char** argv)
         std::fprintf(
             stderr,
             "usage: count_bench [--measure=file|disk] [--helpers=off|auto|any-disk|always] [--events] "
-            "[--peak-memory] FOLDER\n");
+            "[--progress] [--peak-memory] FOLDER\n");
         return 2;
     }
     std::unique_ptr<QApplication> app;
@@ -161,10 +184,14 @@ int main(int argc, char** argv)
     if (options->events) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         app = std::make_unique<QApplication>(argc, argv);
-        gaps = std::make_unique<DispatchGaps>();
     }
+    std::unique_ptr<ProgressWindow> progressWindow;
+    if (options->progress)
+        progressWindow = std::make_unique<ProgressWindow>();
+    if (options->events)
+        gaps = std::make_unique<DispatchGaps>();
     const auto start = std::chrono::steady_clock::now();
-    CountAll(options->folder, options->onDisk, options->helpers);
+    CountAll(*options, progressWindow.get());
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     std::fflush(stdout);

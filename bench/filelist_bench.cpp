@@ -124,7 +124,7 @@ QList<QByteArray> SortedLines(const QByteArray& text, const char* end)
     QList<QByteArray> lines = text.split('\n');
     for (QByteArray& line : lines) {
         if (line.endsWith(end))
-            line.chop(qstrlen(end));
+            line.chop(static_cast<qsizetype>(qstrlen(end)));
     }
     lines.removeAll(QByteArray());
     std::sort(lines.begin(), lines.end());
@@ -148,7 +148,7 @@ double FileList(TForm1& form, QByteArray* text)
     ui::TForm2* viewer = NewestViewer(form, before);
     if (viewer == nullptr)
         return -1;
-    *text = viewer->TextBytes();
+    *text = viewer->textBytes();
     delete viewer;
     return seconds;
 }
@@ -160,7 +160,7 @@ void Steps(TForm1& form, bool details)
     const measure::FileLineFormat format = ui::FileListLineFormat([details] { return details; });
     measure::LineBuffer lines;
     QByteArray text;
-    const QByteArray folder = form.CurrentFolder();
+    const QByteArray folder = form.currentFolder();
     const double walk = Seconds([&] {
         for (int i = 0; i < form.ListView1->rowCount(); ++i) {
             const QByteArray path = ui::JoinFolderPath(folder, form.ListView1->rowAt(i).name);

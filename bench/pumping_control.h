@@ -7,7 +7,7 @@
 
 class PumpingControl : public measure::WalkControl {
 public:
-    bool GoOn() override
+    bool goOn() override
     {
         platform::ProcessPendingMessages();
         return true;

@@ -15,13 +15,13 @@ public:
 
     // The on-disk figure comes from the walk's own lstat of the file, the same figure
     // GetSizeOnDisk answers by path; a file that cannot be examined was passed over already.
-    void FileFound(const WalkedFile& file) override
+    void fileFound(const WalkedFile& file) override
     {
         ++files_;
         bytes_ += onDisk_ ? file.diskBytes : file.length;
     }
 
-    void FolderNotRead() override
+    void folderNotRead() override
     {
         if (unreadable_ != nullptr)
             ++*unreadable_;
@@ -56,23 +56,23 @@ public:
         watching_ = blocksRead_ >= 0;
     }
 
-    bool GoOn() override
+    bool goOn() override
     {
-        const bool goOn = control_.GoOn();
+        const bool goOn = control_.goOn();
         if (goOn && watching_ && --untilLook_ == 0)
-            Look();
+            look();
         return goOn;
     }
 
 private:
-    void Look()
+    void look()
     {
         untilLook_ = kEntriesPerLook;
         const int64_t blocksRead = platform::BlocksReadByThisThread();
         coldLooks_ = blocksRead > blocksRead_ ? coldLooks_ + 1 : 0;
         blocksRead_ = blocksRead;
         if (coldLooks_ == kColdLooks) {
-            helpers_.Start(anyDisk_);
+            helpers_.start(anyDisk_);
             watching_ = false;
         }
     }
@@ -98,7 +98,7 @@ void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files, 
     }
     WalkAhead ahead(folderPath);
     if (helpers == WalkAheadMode::Always) {
-        ahead.Start(true);
+        ahead.start(true);
         Walk(folderPath, totals, control);
         return;
     }

@@ -39,7 +39,7 @@ bool DirReader::Next(RawEntry& entry)
             if (kernelDone_)
                 return false;
             pos_ = end_ = 0;
-            if (!ReadChunk())
+            if (!readChunk())
                 return false;
         }
         const char* record = buffer_.get() + pos_;
@@ -56,7 +56,7 @@ bool DirReader::Next(RawEntry& entry)
     }
 }
 
-void DirReader::ReadRest()
+void DirReader::readRest()
 {
     if (kernelDone_)
         return;
@@ -65,7 +65,7 @@ void DirReader::ReadRest()
         end_ -= pos_;
         pos_ = 0;
     }
-    while (ReadChunk()) {
+    while (readChunk()) {
     }
     // The remainder may be held for a long time (while a deep subtree runs): keep no slack.
     std::unique_ptr<char[]> exact(new char[end_]);
@@ -74,7 +74,7 @@ void DirReader::ReadRest()
     capacity_ = end_;
 }
 
-void DirReader::Fail(int error)
+void DirReader::fail(int error)
 {
     failed_ = true;
     error_ = error;
@@ -82,9 +82,9 @@ void DirReader::Fail(int error)
 
 // Appends one chunk of records after end_. False when the descriptor has nothing more to
 // give, at the end or on a failed read (error_ is then set).
-bool DirReader::ReadChunk()
+bool DirReader::readChunk()
 {
-    MakeRoom(kChunkBytes);
+    makeRoom(kChunkBytes);
     for (;;) {
         const ssize_t n = ::getdents64(fd_.get(), buffer_.get() + end_, kChunkBytes);
         if (n > 0) {
@@ -100,7 +100,7 @@ bool DirReader::ReadChunk()
     }
 }
 
-void DirReader::MakeRoom(size_t bytes)
+void DirReader::makeRoom(size_t bytes)
 {
     if (capacity_ - end_ >= bytes)
         return;

@@ -4,8 +4,8 @@
 // Used by the directory search and by the walks; examining an entry (stat) is the caller's.
 //
 // The reader owns its descriptor and its buffer. Entries are read in chunks while the
-// descriptor stays open; ReadRest() takes the remainder into memory so that the caller can
-// let the descriptor go (Release) and later hand back one for the same directory (Reattach).
+// descriptor stays open; readRest() takes the remainder into memory so that the caller can
+// let the descriptor go (release) and later hand back one for the same directory (reattach).
 #include "platform/UniqueFd.h"
 
 #include <cstddef>
@@ -34,18 +34,18 @@ public:
     // Reads the rest of the listing into memory now, in a buffer of just that size; Next()
     // reads the descriptor no more. A failed read keeps what was read and ends the listing
     // after it.
-    void ReadRest();
+    void readRest();
 
     int fd() const { return fd_.get(); }
-    UniqueFd Release() { return std::move(fd_); }
-    void Reattach(UniqueFd fd) { fd_ = std::move(fd); }
+    UniqueFd release() { return std::move(fd_); }
+    void reattach(UniqueFd fd) { fd_ = std::move(fd); }
     // Ends the listing as a failed read: what is left in memory is given no more.
-    void Fail(int error);
+    void fail(int error);
     int error() const { return error_; }
 
 private:
-    bool ReadChunk();
-    void MakeRoom(size_t bytes);
+    bool readChunk();
+    void makeRoom(size_t bytes);
 
     UniqueFd fd_;
     std::unique_ptr<char[]> buffer_;  // records as getdents64 wrote them, not yet given: [pos_, end_)

@@ -82,6 +82,7 @@ int NextMatching(DirReader& reader, uint32_t mask, DirEntry& entry)
 
 }  // namespace
 
+DirSearch::DirSearch() = default;
 DirSearch::~DirSearch() { Close(); }
 
 int DirSearch::Start(const std::string& pattern, uint32_t mask, DirEntry& first)
@@ -93,7 +94,7 @@ int DirSearch::Start(const std::string& pattern, uint32_t mask, DirEntry& first)
     const int fd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    impl_ = new Impl{DirReader(UniqueFd(fd)), mask};
+    impl_ = std::make_unique<Impl>(Impl{DirReader(UniqueFd(fd)), mask});
     const int code = NextMatching(impl_->reader, impl_->mask, first);
     if (code != kSearchOk)
         Close();
@@ -107,12 +108,21 @@ int DirSearch::Next(DirEntry& entry)
     return NextMatching(impl_->reader, impl_->mask, entry);
 }
 
-void DirSearch::Close()
-{
-    delete impl_;
-    impl_ = nullptr;
-}
+void DirSearch::Close() { impl_.reset(); }
 
 bool DirSearch::isOpen() const { return impl_ != nullptr; }
+
+std::vector<std::string> SubfolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DirSearch search;
+    DirEntry entry;
+    const std::string pattern = folder + (folder.empty() || folder.back() != '/' ? "/*.*" : "*.*");
+    for (int rc = search.Start(pattern, kMaskDirectories, entry); rc == kSearchOk; rc = search.Next(entry)) {
+        if (entry.isDirectory() && entry.name != "." && entry.name != "..")
+            names.push_back(entry.name);
+    }
+    return names;
+}
 
 }  // namespace measure

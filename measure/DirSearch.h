@@ -1,6 +1,7 @@
 #pragma once
-// The directory search the walks and the subfolder listing read folders through:
-// Start(pattern, mask) -> first entry, Next() -> next entry, Close().
+// The directory search that lists a folder's entries with their attributes, length and stamp:
+// Start(pattern, mask) -> first entry, Next() -> next entry, Close(). The subfolder listing
+// below is built on it; the walks read folders through DirReader, which examines less.
 //
 // Names are raw bytes exactly as the kernel gives them. "." and ".." come first, as callers
 // expect; they skip them by name. Attribute bits: directory (16) when the entry itself is a
@@ -10,7 +11,9 @@
 // the mask lacks. An entry that vanishes between being listed and being examined is passed
 // over. Files are never opened.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace measure {
 
@@ -47,7 +50,7 @@ constexpr int kSearchEnd = -1;
 // closing a search that never started, does nothing.
 class DirSearch {
 public:
-    DirSearch() = default;
+    DirSearch();
     ~DirSearch();
     DirSearch(const DirSearch&) = delete;
     DirSearch& operator=(const DirSearch&) = delete;
@@ -61,7 +64,12 @@ public:
 
 private:
     struct Impl;
-    Impl* impl_ = nullptr;
+    std::unique_ptr<Impl> impl_;
 };
+
+// The names of a folder's subfolders in the order the folder gives them, hidden ones passed
+// over, "." and ".." left out; none when the folder cannot be read. An empty folder is the
+// root. The folder table, the directory list and the benchmarks all list through this.
+std::vector<std::string> SubfolderNames(const std::string& folder);
 
 }  // namespace measure

@@ -18,7 +18,7 @@ public:
         bytes_.append(bytes);
     }
     // Appends `bytes` to the last line (there must be one).
-    void Extend(std::string_view bytes) { bytes_.append(bytes); }
+    void extend(std::string_view bytes) { bytes_.append(bytes); }
 
     size_t size() const { return starts_.size(); }
     bool empty() const { return starts_.empty(); }

@@ -11,16 +11,16 @@ class Lines : public FileSink {
 public:
     Lines(LineBuffer& lines, const FileLineFormat& format) : lines_(lines), format_(format) {}
 
-    void FileFound(const WalkedFile& file) override
+    void fileFound(const WalkedFile& file) override
     {
         lines_.Add(file.path);
         if (!format_.detailsChosen || !format_.detailsChosen())
             return;
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, file.length).ptr;
-        lines_.Extend(", ");
-        lines_.Extend(std::string_view(digits, static_cast<size_t>(end - digits)));
-        lines_.Extend(", ");
+        lines_.extend(", ");
+        lines_.extend(std::string_view(digits, static_cast<size_t>(end - digits)));
+        lines_.extend(", ");
         format_.appendTimeText(lines_, file.modified);
     }
 

@@ -45,13 +45,13 @@ public:
         levels_.reserve(kLevelsHeldOpen + 1);
     }
 
-    void Run(const std::string& folderPath)
+    void run(const std::string& folderPath)
     {
         // The top folder is opened like every subfolder: a link put in its place since the
         // listing is a folder that cannot be read, so no walk leaves the tree it was given.
         UniqueFd top(::open(folderPath.c_str(), kSubfolderFlags));
         if (!top.valid()) {
-            NoteUnopened(errno);
+            noteUnopened(errno);
             return;
         }
         // The top's parent is the folder the caller lists; only a top on another device than
@@ -65,35 +65,35 @@ public:
         path_ = folderPath;
         if (!path_.empty() && path_.back() == '/')
             path_.pop_back();  // the root: its files join as "/name"
-        Enter(std::move(top), mount);
+        enter(std::move(top), mount);
         while (!levels_.empty())
-            Step();
+            step();
     }
 
 private:
     // One entry of the innermost folder, or the end of that folder.
-    void Step()
+    void step()
     {
         Examined entry;
-        if (!NextExamined(levels_.back(), entry)) {
-            Leave();
+        if (!nextExamined(levels_.back(), entry)) {
+            leave();
             return;
         }
-        if (!control_.GoOn()) {
+        if (!control_.goOn()) {
             levels_.clear();  // every level ends; their descriptors close with them
             return;
         }
         if (IsDotOrDotDot(entry.raw.name))
             return;
         if (entry.isDirectory)
-            Descend(entry.raw.name);
+            descend(entry.raw.name);
         else
-            Found(entry);
+            found(entry);
     }
 
     // The next entry that is still there, examined: no stat for "." and "..", nor for an
     // entry the file system already reports as a directory.
-    static bool NextExamined(Level& level, Examined& entry)
+    static bool nextExamined(Level& level, Examined& entry)
     {
         while (level.reader.Next(entry.raw)) {
             if (entry.raw.type == DT_DIR) {
@@ -108,7 +108,7 @@ private:
         return false;
     }
 
-    void Enter(UniqueFd fd, const platform::FolderMount& mount)
+    void enter(UniqueFd fd, const platform::FolderMount& mount)
     {
         levels_.push_back(Level{DirReader(std::move(fd)), path_.size()});
         Level& level = levels_.back();
@@ -119,18 +119,18 @@ private:
 
     // A folder that vanished or was replaced since its listing was never there to be read;
     // any other folder that does not open (no right to it, say) is one the user should hear of.
-    void NoteUnopened(int error)
+    void noteUnopened(int error)
     {
         if (error != ENOENT && error != ENOTDIR && error != ELOOP)
-            sink_.FolderNotRead();
+            sink_.folderNotRead();
     }
 
-    void Descend(std::string_view name)
+    void descend(std::string_view name)
     {
         Level& parent = levels_.back();
         UniqueFd child(::openat(parent.reader.fd(), name.data(), kSubfolderFlags));
         if (!child.valid()) {
-            NoteUnopened(errno);
+            noteUnopened(errno);
             return;  // cannot be listed: adds nothing
         }
         const platform::FolderMount mount =
@@ -140,11 +140,11 @@ private:
         path_.push_back('/');
         path_.append(name);  // before Detach: it moves the buffer `name` points into
         if (levels_.size() > kLevelsHeldOpen)
-            Detach(parent);
-        Enter(std::move(child), mount);
+            detach(parent);
+        enter(std::move(child), mount);
     }
 
-    static void Detach(Level& level)
+    static void detach(Level& level)
     {
         if (!level.identityKnown) {
             struct stat st {};
@@ -154,44 +154,44 @@ private:
             level.inode = st.st_ino;
             level.identityKnown = true;
         }
-        level.reader.ReadRest();
-        level.reader.Release();
+        level.reader.readRest();
+        level.reader.release();
         level.detached = true;
     }
 
-    void Leave()
+    void leave()
     {
-        const UniqueFd finished = levels_.back().reader.Release();
+        const UniqueFd finished = levels_.back().reader.release();
         levels_.pop_back();
         if (levels_.empty())
             return;
         Level& parent = levels_.back();
         path_.resize(parent.pathLength);
         if (parent.detached)
-            Reattach(parent, finished);
+            reattach(parent, finished);
     }
 
     // Gets the parent's descriptor back through the finished subfolder's "..". When that is
     // no longer the same folder (the subfolder was moved or removed meanwhile), the parent's
     // listing ends as a failed read: its remaining names could not be opened safely.
-    static void Reattach(Level& parent, const UniqueFd& finished)
+    static void reattach(Level& parent, const UniqueFd& finished)
     {
         parent.detached = false;
         if (!finished.valid()) {
-            parent.reader.Fail(EBADF);
+            parent.reader.fail(EBADF);
             return;
         }
         UniqueFd up(::openat(finished.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat st {};
         if (!up.valid() || ::fstat(up.get(), &st) != 0 || st.st_dev != parent.device ||
             st.st_ino != parent.inode) {
-            parent.reader.Fail(ESTALE);
+            parent.reader.fail(ESTALE);
             return;
         }
-        parent.reader.Reattach(std::move(up));
+        parent.reader.reattach(std::move(up));
     }
 
-    void Found(const Examined& entry)
+    void found(const Examined& entry)
     {
         const size_t folderLength = path_.size();
         path_.push_back('/');
@@ -201,7 +201,7 @@ private:
         file.length = entry.st.st_size;
         file.diskBytes = static_cast<int64_t>(entry.st.st_blocks) * 512;
         file.modified = entry.st.st_mtime;
-        sink_.FileFound(file);
+        sink_.fileFound(file);
         path_.resize(folderLength);
     }
 
@@ -215,7 +215,7 @@ private:
 
 void Walk(const std::string& folderPath, FileSink& sink, WalkControl& control)
 {
-    Walker(sink, control).Run(folderPath);
+    Walker(sink, control).run(folderPath);
 }
 
 }  // namespace measure

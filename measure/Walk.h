@@ -33,9 +33,9 @@ struct WalkedFile {
 class FileSink {
 public:
     virtual ~FileSink() = default;
-    virtual void FileFound(const WalkedFile& file) = 0;
+    virtual void fileFound(const WalkedFile& file) = 0;
     // A folder of the tree that could not be opened (no right to it, say); it adds nothing.
-    virtual void FolderNotRead() {}
+    virtual void folderNotRead() {}
 };
 
 // Who decides how long a walk runs. The walks know nothing of windows: the caller's control
@@ -46,7 +46,7 @@ public:
     virtual ~WalkControl() = default;
     // Asked once per directory entry, "." and ".." included, before the entry is looked at.
     // False ends the walk: that entry and everything after it is left alone.
-    virtual bool GoOn() = 0;
+    virtual bool goOn() = 0;
 };
 
 // Walks `folderPath` (which may end in '/' only when it is the root) and hands every file of

@@ -88,9 +88,9 @@ WalkAheadMode WalkAheadModeFromEnvironment()
 
 WalkAhead::WalkAhead(std::string folderPath) : folderPath_(std::move(folderPath)) {}
 
-WalkAhead::~WalkAhead() { Stop(); }
+WalkAhead::~WalkAhead() { stop(); }
 
-void WalkAhead::Start(bool anyDisk)
+void WalkAhead::start(bool anyDisk)
 {
     if (started_)
         return;
@@ -107,40 +107,40 @@ void WalkAhead::Start(bool anyDisk)
     work_->pending.emplace_back(kTop);
     try {
         for (int i = 0; i < kHelpers; ++i)
-            helpers_.emplace_back(Help, std::ref(*work_));
+            helpers_.emplace_back(help, std::ref(*work_));
     } catch (const std::system_error&) {
         // No thread to be had: the count goes on with the helpers that started, or alone.
     }
 }
 
-void WalkAhead::Stop()
+void WalkAhead::stop()
 {
     if (!work_)
         return;
-    StopAll(*work_);
+    stopAll(*work_);
     for (std::thread& helper : helpers_)
         helper.join();
     helpers_.clear();
-    work_->top.Reset();
+    work_->top.reset();
 }
 
 int64_t WalkAhead::examined() const { return work_ ? work_->examined.load(std::memory_order_relaxed) : 0; }
 
-void WalkAhead::Help(Work& work)
+void WalkAhead::help(Work& work)
 {
     try {
         std::string folder;
         std::vector<std::string> subfolders;
         int64_t blocksRead = platform::BlocksReadByThisThread();
         int64_t cachedRun = 0;
-        while (Take(work, folder)) {
-            const int64_t examined = ExamineFolder(work, folder, subfolders);
-            Give(work, subfolders);
+        while (take(work, folder)) {
+            const int64_t examined = examineFolder(work, folder, subfolders);
+            give(work, subfolders);
             const int64_t nowRead = platform::BlocksReadByThisThread();
             cachedRun = nowRead > blocksRead ? 0 : cachedRun + examined;
             blocksRead = nowRead;
             if (cachedRun >= kCachedRunToStop) {
-                StopAll(work);
+                stopAll(work);
                 return;
             }
         }
@@ -150,7 +150,7 @@ void WalkAhead::Help(Work& work)
     }
 }
 
-void WalkAhead::StopAll(Work& work)
+void WalkAhead::stopAll(Work& work)
 {
     {
         const std::lock_guard<std::mutex> lock(work.mutex);
@@ -161,7 +161,7 @@ void WalkAhead::StopAll(Work& work)
 
 // The next folder to examine; false once the helpers are stopped or the tree is done (nothing
 // pending and no helper that could add more).
-bool WalkAhead::Take(Work& work, std::string& folder)
+bool WalkAhead::take(Work& work, std::string& folder)
 {
     std::unique_lock<std::mutex> lock(work.mutex);
     work.changed.wait(lock, [&] { return work.stop || !work.pending.empty() || work.busy == 0; });
@@ -175,7 +175,7 @@ bool WalkAhead::Take(Work& work, std::string& folder)
 
 // Hands over the subfolders of the folder just examined, the first listed to go next, as the
 // count goes.
-void WalkAhead::Give(Work& work, std::vector<std::string>& subfolders)
+void WalkAhead::give(Work& work, std::vector<std::string>& subfolders)
 {
     {
         const std::lock_guard<std::mutex> lock(work.mutex);
@@ -188,7 +188,7 @@ void WalkAhead::Give(Work& work, std::vector<std::string>& subfolders)
 
 // Lists `folder` and stats every entry that is not known to be a folder, the count's own
 // system calls; its subfolders go to `subfolders`. Gives the number of entries examined.
-int64_t WalkAhead::ExamineFolder(Work& work, const std::string& folder, std::vector<std::string>& subfolders)
+int64_t WalkAhead::examineFolder(Work& work, const std::string& folder, std::vector<std::string>& subfolders)
 {
     UniqueFd fd = OpenBelow(work.top.get(), folder);
     if (!fd.valid())

@@ -56,21 +56,21 @@ public:
 
     // Starts the helpers on the tree, once: later calls do nothing. With `anyDisk` false,
     // only on a disk that reports itself as not rotational.
-    void Start(bool anyDisk);
+    void start(bool anyDisk);
     // Tells the helpers to stop at their next entry, waits for them to end and closes the
     // tree's top.
-    void Stop();
+    void stop();
     // The entries the helpers have examined so far.
     int64_t examined() const;
 
 private:
     struct Work;  // what the helpers share
 
-    static void Help(Work& work);
-    static bool Take(Work& work, std::string& folder);
-    static void Give(Work& work, std::vector<std::string>& subfolders);
-    static void StopAll(Work& work);
-    static int64_t ExamineFolder(Work& work, const std::string& folder, std::vector<std::string>& subfolders);
+    static void help(Work& work);
+    static bool take(Work& work, std::string& folder);
+    static void give(Work& work, std::vector<std::string>& subfolders);
+    static void stopAll(Work& work);
+    static int64_t examineFolder(Work& work, const std::string& folder, std::vector<std::string>& subfolders);
 
     std::string folderPath_;
     bool started_ = false;

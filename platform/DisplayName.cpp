@@ -34,7 +34,8 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    // (iconv_t)-1 is iconv_open's documented failure value.
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }  // NOLINT(performance-no-int-to-ptr)
 
     // The whole input as UTF-8; false when any byte does not convert or the input ends
     // inside a character.
@@ -120,7 +121,7 @@ void ControlsAsQuestionMarksInPlace(std::span<char> bytes)
     }
 }
 
-QString NameForMessage(const QByteArray& name) { return QString::fromUtf8(ControlsAsQuestionMarks(name)); }
+QString NameForMessage(const QByteArray& name) { return DisplayText(ControlsAsQuestionMarks(name)); }
 
 std::vector<std::string> FilenameCharsets()
 {

@@ -21,7 +21,8 @@ namespace platform {
 QByteArray ControlsAsQuestionMarks(QByteArray name);
 void ControlsAsQuestionMarksInPlace(std::span<char> bytes);
 
-// A raw name or path for a message: control characters as '?', decoded from UTF-8.
+// A raw name or path for a message: control characters as '?', decoded as DisplayText does, so
+// a message names a folder as readably as the table shows it.
 QString NameForMessage(const QByteArray& name);
 
 // `bytes` as text to show. Valid UTF-8 is taken as it is. Otherwise the bytes are read in

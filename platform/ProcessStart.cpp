@@ -1,5 +1,6 @@
 #include "platform/ProcessStart.h"
 
+#include "platform/UniqueFd.h"
 #include "platform/WholeFile.h"
 
 #include <cerrno>
@@ -17,25 +18,6 @@ ScopedProgramStartOverride::Start& StartOverride()
     return start;
 }
 
-// Closes a descriptor once, on every way out.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 // The double fork: the intermediate child exits at once, so the program is re-parented to
 // init and never becomes our zombie. A close-on-exec pipe tells whether exec succeeded.
 bool SpawnDetached(const QByteArray& program, const QList<QByteArray>& args)
@@ -51,8 +33,8 @@ bool SpawnDetached(const QByteArray& program, const QList<QByteArray>& args)
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    Fd readEnd(fds[0]);
-    Fd writeEnd(fds[1]);
+    const UniqueFd readEnd(fds[0]);
+    UniqueFd writeEnd(fds[1]);
 
     const pid_t child = ::fork();
     if (child < 0)

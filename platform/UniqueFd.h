@@ -10,12 +10,12 @@ class UniqueFd {
 public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { Reset(); }
+    ~UniqueFd() { reset(); }
     UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept
     {
         if (this != &other) {
-            Reset();
+            reset();
             fd_ = std::exchange(other.fd_, -1);
         }
         return *this;
@@ -25,12 +25,12 @@ public:
 
     int get() const { return fd_; }
     // Gives the descriptor up to the caller, who closes it (to see what close() reports).
-    int Release() { return std::exchange(fd_, -1); }
+    int release() { return std::exchange(fd_, -1); }
     bool valid() const { return fd_ >= 0; }
 
     // Closes the descriptor now. close() on Linux always releases the descriptor, even when
     // it reports an error, so there is nothing to retry; a directory has no data to lose.
-    void Reset()
+    void reset()
     {
         if (fd_ >= 0)
             ::close(fd_);

@@ -5,8 +5,10 @@
 #include "platform/UniqueFd.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +45,7 @@ bool Fill(UniqueFd fd, const QByteArray& bytes)
 {
     if (!WriteAll(fd.get(), bytes.constData(), static_cast<size_t>(bytes.size())) || ::fsync(fd.get()) != 0)
         return false;
-    return ::close(fd.Release()) == 0;
+    return ::close(fd.release()) == 0;
 }
 
 }  // namespace
@@ -110,14 +112,25 @@ void WriteWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, File
 
 ReadResult ReadWholeFile(const QByteArray& path, QByteArray& bytes)
 {
+    return ReadFileStart(path, std::numeric_limits<qsizetype>::max(), bytes);
+}
+
+ReadResult ReadFileStart(const QByteArray& path, qsizetype limit, QByteArray& bytes)
+{
     // Non-blocking: a FIFO at the path reads as empty instead of waiting for a writer.
     const UniqueFd fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid())
         return ReadResult::CannotOpen;
     QByteArray read;
+    // A file's length known beforehand spares the copies of a growing buffer; a file that
+    // grows meanwhile is read to its end all the same.
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode))
+        read.reserve(static_cast<qsizetype>(std::min<int64_t>(st.st_size, limit)));
     char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    while (read.size() < limit) {
+        const auto wanted = static_cast<size_t>(std::min<qsizetype>(limit - read.size(), sizeof buffer));
+        const ssize_t n = ::read(fd.get(), buffer, wanted);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

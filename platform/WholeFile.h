@@ -36,6 +36,9 @@ enum class ReadResult { Read, CannotOpen, ReadFailed };
 // Reads the whole file into `bytes` (replaced only on success). A link at `path` is followed:
 // reading through it changes nothing.
 ReadResult ReadWholeFile(const QByteArray& path, QByteArray& bytes);
+// The same, reading no more than the first `limit` bytes: enough to tell what a file is
+// without reading all of a large one (or an endless device) first.
+ReadResult ReadFileStart(const QByteArray& path, qsizetype limit, QByteArray& bytes);
 
 // Writes every byte to `fd`, going on after a short write or an interrupted call. False when
 // the system refuses a write (full disk, file-size limit, a closed pipe). Safe to call in a

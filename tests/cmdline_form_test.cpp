@@ -94,7 +94,7 @@ protected:
         return parameters;
     }
 
-    std::unique_ptr<TForm1> Start(const QList<QByteArray>& parameters)
+    std::unique_ptr<TForm1> start(const QList<QByteArray>& parameters)
     {
         auto form = std::make_unique<TForm1>(Resolve(parameters));
         QObject::connect(form.get(), &TForm1::unattendedRunEnded,
@@ -129,6 +129,7 @@ protected:
     std::vector<ui::FigureCells> Cells() const
     {
         std::vector<ui::FigureCells> cells;
+        cells.reserve(static_cast<size_t>(form_->ListView1->rowCount()));
         for (int i = 0; i < form_->ListView1->rowCount(); ++i)
             cells.push_back(form_->ListView1->rowAt(i).cells);
         return cells;
@@ -215,7 +216,7 @@ TEST_F(FormTest, ParametersSetTheFolderAndTheModeOrEndTheProgram)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.parameters.join(' ').toStdString());
         boxes.clear();
-        auto form = Start(c.parameters);
+        auto form = start(c.parameters);
 
         std::vector<Box> expectedBoxes;
         if (c.message == Message::Folder)
@@ -224,7 +225,7 @@ TEST_F(FormTest, ParametersSetTheFolderAndTheModeOrEndTheProgram)
         if (c.message == Message::Switch)
             expectedBoxes.push_back({platform::BoxKind::Plain, ui::BadSwitchText()});
         EXPECT_EQ(boxes, expectedBoxes);
-        EXPECT_EQ(form->EndRequested(), c.message != Message::None);
+        EXPECT_EQ(form->endRequested(), c.message != Message::None);
         EXPECT_EQ(morvik::AutoMode, c.autoMode);
         const QByteArray shown = c.folderShown ? root_ : startFolder;
         EXPECT_EQ(form->DirectoryListBox1->directory(), shown);
@@ -250,7 +251,7 @@ TEST_F(FormTest, WorkingDirectoryGivenAsTheFolderIsListed)
 {
     const QByteArray before = ui::CleanFolderPath(".");
     ASSERT_EQ(::chdir(root_.constData()), 0);
-    auto form = Start({"."});
+    auto form = start({"."});
     ASSERT_EQ(::chdir(before.constData()), 0);
 
     EXPECT_EQ(form->DirectoryListBox1->directory(), root_);
@@ -259,7 +260,7 @@ TEST_F(FormTest, WorkingDirectoryGivenAsTheFolderIsListed)
 
 TEST_F(FormTest, SlashSCountsOnDiskOnceOnTheFirstActivation)
 {
-    auto form = Start({"<root>", "/S"});
+    auto form = start({"<root>", "/S"});
     morvik::SizeMode = false;
     // The run's own activations (a viewer opens, the window takes the focus back) start nothing.
     int nestedActivations = 0;
@@ -283,7 +284,7 @@ TEST_F(FormTest, SlashSCountsOnDiskOnceOnTheFirstActivation)
     ASSERT_EQ(Viewers().size(), 1);
     EXPECT_TRUE(Viewers()[0]->isVisible());
     ASSERT_EQ(SavedFiles().size(), 1);
-    EXPECT_EQ(Saved(SavedFiles()[0]), Viewers()[0]->TextBytes());
+    EXPECT_EQ(Saved(SavedFiles()[0]), Viewers()[0]->textBytes());
 
     const int pumpsAfterRun = pumps;
     Activate(*form);
@@ -306,7 +307,7 @@ TEST_F(FormTest, SlashSELeftAloneRequestsOneShutdownAfterTheDeadline)
         runEnds.clear();
         countdownStart = {};
         QStringList fileCaptions;
-        auto form = Start({"<root>", "/SE"});
+        auto form = start({"<root>", "/SE"});
         onPump = [&] {
             if (!morvik::ShutdownPending)
                 return;
@@ -341,7 +342,7 @@ TEST_F(FormTest, EitherStartButtonCancelsTheCountdown)
         shutdownTimes.clear();
         runEnds.clear();
         countdownPasses = 0;
-        auto form = Start({"<root>", "/SE"});
+        auto form = start({"<root>", "/SE"});
         std::vector<ui::FigureCells> counted;
         onPump = [&] {
             if (countdownPasses != 3)
@@ -371,7 +372,7 @@ TEST_F(FormTest, RefusedShutdownKeepsTheCountdownStateUntilAStartButton)
         platform::ShowMessageBox(platform::BoxKind::Plain, QStringLiteral("ExitWindowsEx"));
         return false;
     };
-    auto form = Start({"<root>", "/SE"});
+    auto form = start({"<root>", "/SE"});
 
     Activate(*form);
 
@@ -396,7 +397,7 @@ TEST_F(FormTest, RefusedShutdownKeepsTheCountdownStateUntilAStartButton)
 
 TEST_F(FormTest, StopDuringTheUnattendedCountStillSavesWhatWasCounted)
 {
-    auto form = Start({"<root>", "/S"});
+    auto form = start({"<root>", "/S"});
     // Stop as soon as the first row has its figures: the walk of the second is under way.
     onPump = [&] {
         if (!Cells()[0][ui::kBytesCell].isEmpty() && form->Button2->isEnabled())
@@ -433,7 +434,7 @@ TEST_F(FormTest, AFailedSaveEndsTheRunBeforeTheCountdown)
     usr::ScopedProgramFolderOverride unwritable(notAFolder);
     // Nor can the documents folder be made, under a home that is a file.
     test_support::ScopedUserFolders homeIsAFile(notAFolder);
-    auto form = Start({"<root>", "/SE"});
+    auto form = start({"<root>", "/SE"});
 
     Activate(*form);
 

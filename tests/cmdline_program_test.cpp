@@ -11,10 +11,13 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,7 +89,7 @@ protected:
     static QString Install(const QString& folder)
     {
         EXPECT_TRUE(QDir().mkpath(folder));
-        const QString program = folder + QStringLiteral("/Morvik");
+        QString program = folder + QStringLiteral("/Morvik");
         EXPECT_TRUE(QFile::copy(QStringLiteral(MORVIK_PROGRAM), program));
         EXPECT_TRUE(QFile::copy(QStringLiteral(MORVIK_README), folder + QStringLiteral("/MorvikRM.txt")));
         return program;
@@ -208,6 +211,39 @@ TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
             EXPECT_EQ(fields[7], folder.toUtf8());
         }
     }
+}
+
+// Started from a terminal, the run shows its progress there on one line, rewritten in place and
+// ended with a newline; what it saves is as ever. (Under cron, above, it writes nothing.)
+TEST_F(ProgramTest, SlashSFromATerminalShowsItsProgressOnStandardError)
+{
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const QString program = Install(work_.filePath(QStringLiteral("terminal")));
+
+    const Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None, [slave] {
+        if (::dup2(slave, STDERR_FILENO) < 0)
+            ::_exit(125);
+    });
+    ::close(slave);
+    ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
+    QByteArray written;
+    char buffer[4096];
+    for (ssize_t n = 0; (n = ::read(master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+        written.append(buffer, n > 0 ? n : 0);
+    ::close(master);
+
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.exitCode, 0);
+    const QString shown = QString::fromUtf8(written);
+    // The terminal turns the line end into "\r\n".
+    EXPECT_TRUE(shown.startsWith(
+        QStringLiteral("\rMorvik(フォルダーの容量チェッカー)  [1/2] alpha  0 ファイル\x1b[K")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\x1b[K\r\n"))) << shown.toStdString();
+    EXPECT_EQ(shown.count(QLatin1Char('\n')), 1) << shown.toStdString();
+    EXPECT_EQ(ResultFiles(program).size(), 1);
 }
 
 // The saved list is written whole or not at all: into a folder the program may not write in
@@ -353,6 +389,64 @@ TEST_F(ProgramTest, AnyNameIsJustAName)
     list.setFileName(QFileInfo(program).dir().filePath(saved[0]));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_TRUE(list.readAll().contains("\tinner\t")) << "the rows are the subfolders of -platform";
+}
+
+// Two lists that unattended runs saved, compared from the command line without a display: the
+// grown folder first, lines ended by CR LF on standard output. A file that is no result list,
+// or a command line without two files, gives status 2 and says why on standard error.
+TEST_F(ProgramTest, CompareTwoSavedListsWithoutADisplay)
+{
+    const QString program = Install(work_.filePath(QStringLiteral("bin")));
+    const QDir bin(QFileInfo(program).path());
+    Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    ASSERT_EQ(ResultFiles(program).size(), 1);
+    const QString older = work_.filePath(QStringLiteral("older.txt"));
+    ASSERT_TRUE(QFile::rename(bin.filePath(ResultFiles(program)[0]), older));
+    WriteFile(tree_ + QStringLiteral("/alpha/three.bin"), QByteArray(100000, 'z'));
+    outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    ASSERT_EQ(ResultFiles(program).size(), 1);
+    const QString newer = bin.filePath(ResultFiles(program)[0]);
+    const QString notAList = bin.filePath(QStringLiteral("MorvikRM.txt"));
+
+    outcome = Run(program, {QStringLiteral("--compare"), older, newer}, Screen::None);
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    EXPECT_EQ(outcome.standardError, QString());
+    QList<QByteArray> lines = outcome.standardOutput.split('\n');
+    ASSERT_EQ(lines.size(), 6);  // two titles, columns, two rows, nothing after the last line end
+    EXPECT_TRUE(lines.takeLast().isEmpty());
+    for (QByteArray& line : lines) {
+        ASSERT_TRUE(line.endsWith('\r'));
+        line.chop(1);
+    }
+    const QList<QByteArray> alpha = lines[3].split('\t');
+    ASSERT_EQ(alpha.size(), 9);
+    EXPECT_EQ(alpha[0], "+");
+    EXPECT_EQ(alpha[1], "alpha");
+    EXPECT_EQ(alpha[4].toLongLong(), alpha[3].toLongLong() - alpha[2].toLongLong());
+    EXPECT_GE(alpha[4].toLongLong(), 100000);
+    EXPECT_EQ(alpha.mid(6), (QList<QByteArray>{"2", "3", QFile::encodeName(tree_) + "/alpha"}));
+    EXPECT_TRUE(lines[4].startsWith("=\tbeta\t")) << lines[4].toStdString();
+
+    const struct {
+        QStringList arguments;
+        QString says;
+    } refused[] = {
+        {{QStringLiteral("--compare"), older, notAList},
+         notAList + QStringLiteral(" は結果一覧ではありません")},
+        {{QStringLiteral("--compare"), tree_ + QStringLiteral("/missing.txt"), newer},
+         QStringLiteral("ファイル %1/missing.txt は開けません").arg(tree_)},
+        {{QStringLiteral("--compare"), older}, QStringLiteral("使い方: Morvik --compare")},
+    };
+    for (const auto& c : refused) {
+        outcome = Run(program, c.arguments, Screen::None);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_TRUE(outcome.standardError.contains(c.says)) << outcome.standardError.toStdString();
+        EXPECT_TRUE(outcome.standardOutput.isEmpty());
+    }
 }
 
 }  // namespace

@@ -11,9 +11,9 @@ namespace {
 class FakeSystem : public usr::ShutdownSystem {
 public:
     FakeSystem(bool bus, bool allowed, bool accepted) : bus_(bus), allowed_(allowed), accepted_(accepted) {}
-    bool ReachBus() override { return Step("bus", bus_); }
-    bool PowerOffAllowed() override { return Step("allowed", allowed_); }
-    bool RequestPowerOff() override { return Step("poweroff", accepted_); }
+    bool reachBus() override { return Step("bus", bus_); }
+    bool powerOffAllowed() override { return Step("allowed", allowed_); }
+    bool requestPowerOff() override { return Step("poweroff", accepted_); }
     std::vector<std::string> calls;
 
 private:

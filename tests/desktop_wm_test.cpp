@@ -47,13 +47,13 @@ using XcbReply = std::unique_ptr<T, XcbFree>;
 
 class XSession {
 public:
-    XSession() { Start(); }
+    XSession() { start(); }
     ~XSession()
     {
         if (connection_ != nullptr)
             xcb_disconnect(connection_);
-        Stop(windowManager_);
-        Stop(server_);
+        stop(windowManager_);
+        stop(server_);
     }
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -108,7 +108,7 @@ public:
     }
 
 private:
-    void Start()
+    void start()
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
@@ -129,7 +129,7 @@ private:
                                   QStringLiteral("tcp")});
             connection_ = ConnectWhileRunning(*server_);
             if (connection_ == nullptr)
-                Stop(server_);
+                stop(server_);
         }
         if (connection_ == nullptr) {
             whyNot_ = QStringLiteral("Xvfb could not be started");
@@ -186,7 +186,7 @@ private:
             whyNot_ = QStringLiteral("openbox did not take over the display");
     }
 
-    static void Stop(std::unique_ptr<QProcess>& process)
+    static void stop(std::unique_ptr<QProcess>& process)
     {
         if (!process)
             return;

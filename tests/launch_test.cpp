@@ -128,7 +128,7 @@ QList<QByteArray> RecordedLaunch()
 // substitution, a command separator, a newline and Shift-JIS bytes.
 QByteArray HostileFolder()
 {
-    const QByteArray folder =
+    QByteArray folder =
         QFile::encodeName(g_desktop.root) + "/a b \"q\" 'q' $(touch PWNED); x\n\x83\x76\x83\x8d";
     ::mkdir(folder.constData(), 0755);
     return folder;

@@ -135,7 +135,8 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
     EXPECT_EQ(sub, (measure_test::Totals{2 + 300 + 4 * 7, sub.disk, 7}));
     // Plain, hidden, hidden inner, sparse, the seven in sub, one per deep level, the wide folder.
     EXPECT_EQ(walked.files, 4 + 7 + 2000 + 3000 + 20);
-    EXPECT_EQ(walked.bytes, 1234 + 100 + 200 + 5 * kGiB + sub.bytes + 2000 * 3 + 3000 + 20 * 2);
+    EXPECT_EQ(walked.bytes,
+              1234 + 100 + 200 + 5 * kGiB + sub.bytes + int64_t{2000} * 3 + 3000 + int64_t{20} * 2);
     EXPECT_LT(walked.disk, kGiB);  // the sparse file occupies next to nothing
     // The locked folder is told apart from an empty one; a link to ".." is no folder at all.
     EXPECT_EQ(unreadable[0], 1) << "the tree holding the locked folder";
@@ -333,14 +334,14 @@ TEST(WalkAheadTest, ExaminesTheWholeTreeWithAFewDescriptors)
     int mostHeld = 0;
     {
         measure::WalkAhead helpers(temp / "top");
-        helpers.Start(true);
+        helpers.start(true);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (helpers.examined() < entries && std::chrono::steady_clock::now() < deadline) {
             mostHeld = std::max(mostHeld, OpenDescriptorCount() - descriptorsBefore);
             std::this_thread::yield();
         }
         EXPECT_EQ(helpers.examined(), entries);
-        helpers.Stop();
+        helpers.stop();
         EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
     }
     EXPECT_LE(mostHeld, 3);

@@ -64,7 +64,7 @@ void MakeChain(const std::string& top, int levels, const std::string& name, int6
 // messages) and then goes on unless `stop` is set.
 struct EntryControl : measure::WalkControl {
     explicit EntryControl(std::function<void()> entry = {}) : onEntry(std::move(entry)) {}
-    bool GoOn() override
+    bool goOn() override
     {
         if (onEntry)
             onEntry();

@@ -27,6 +27,7 @@ std::vector<DirEntry> Search(const std::string& pattern, uint32_t mask)
 std::vector<std::string> NamesOf(const std::vector<DirEntry>& entries)
 {
     std::vector<std::string> names;
+    names.reserve(entries.size());
     for (const DirEntry& e : entries)
         names.push_back(e.name);
     return names;

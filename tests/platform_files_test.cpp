@@ -154,7 +154,7 @@ TEST_F(WholeFileTest, AFailedSaveLeavesTheOldFileAndNothingElse)
         if (c.skip)
             continue;
         const std::set<std::string> before = Entries();
-        const QByteArray bytes(64 * 1024, 'x');
+        const QByteArray bytes(qsizetype{64} * 1024, 'x');
         std::optional<FileSizeLimit> limit;
         if (c.result == WholeFileResult::WriteFailed)
             limit.emplace(4096);
@@ -206,8 +206,11 @@ TEST(DisplayNameTest, ControlCharactersBecomeQuestionMarksAndNothingElseChanges)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::ControlsAsQuestionMarks(c.in), c.out) << c.in.toHex().constData();
-        EXPECT_EQ(platform::NameForMessage(c.in), QString::fromUtf8(c.out));
+        EXPECT_EQ(platform::NameForMessage(c.in), platform::DisplayText(c.out));
     }
+    // A Shift-JIS folder reads in a message as it does in the table, not as U+FFFD.
+    EXPECT_EQ(platform::NameForMessage("\x83\x65\x83\x58\x83\x67\n\xe6\x97\xa5"),
+              QStringLiteral("テスト?日"));
 }
 
 }  // namespace

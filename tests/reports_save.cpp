@@ -32,7 +32,7 @@ protected:
     QString MakeProgramFolder(ReadMe readMe)
     {
         const QString prefix = scratch.filePath(QStringLiteral("prefix%1").arg(static_cast<int>(readMe)));
-        const QString bin = prefix + QStringLiteral("/bin");
+        QString bin = prefix + QStringLiteral("/bin");
         const QString docs = prefix + QStringLiteral("/share/doc/morvik");
         EXPECT_TRUE(QDir().mkpath(bin));
         EXPECT_TRUE(QDir().mkpath(docs));

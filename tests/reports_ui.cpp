@@ -5,6 +5,7 @@
 #include "tests/test_support.h"
 #include "tests/user_folders.h"
 #include "ui/FolderTable.h"
+#include "ui/ListComparison.h"
 #include "ui/Reports.h"
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
@@ -102,7 +103,7 @@ TEST_F(Viewer, ReportOpensShownCentredWithItsTextCaptionAndCaretAtTheStart)
             return ui::FileListCaption(line);
         });
 
-        EXPECT_EQ(viewer->TextBytes(), c.first + "\r\n/home/user/a.txt\r\n/home/user/\xff\xfe.txt\r\n");
+        EXPECT_EQ(viewer->textBytes(), c.first + "\r\n/home/user/a.txt\r\n/home/user/\xff\xfe.txt\r\n");
         EXPECT_TRUE(viewer->RichEdit1->toPlainText().endsWith(QStringLiteral(".txt\n")))
             << "the last line's end leaves an empty line";
         const QString firstLine = QString::fromUtf8(c.first);
@@ -123,7 +124,7 @@ TEST_F(Viewer, ReportOpensShownCentredWithItsTextCaptionAndCaretAtTheStart)
         EXPECT_EQ(viewer->parent(), mainWindow.get());
         EXPECT_EQ(viewer->size(), mainWindow->size());
         EXPECT_EQ(viewer->pos(), CentredOnScreen(*viewer));
-        EXPECT_FALSE(viewer->PlainText());
+        EXPECT_FALSE(viewer->plainText());
     }
 }
 
@@ -149,17 +150,17 @@ TEST_F(Viewer, ClosingOnlyHidesAndTheMainWindowOwnsTheViewers)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(first.isNull());
     EXPECT_TRUE(first->isHidden());
-    EXPECT_TRUE(first->TextBytes().isEmpty());
+    EXPECT_TRUE(first->textBytes().isEmpty());
     EXPECT_TRUE(first->RichEdit1->document()->isEmpty());
     EXPECT_TRUE(second->isVisible());
-    EXPECT_EQ(second->TextBytes(), "two\r\n");
+    EXPECT_EQ(second->textBytes(), "two\r\n");
     EXPECT_EQ(second->RichEdit1->toPlainText(), QStringLiteral("two\n"));
 
     const std::unique_ptr<TForm2> readMe = ui::MakeForm2();
-    readMe->SetTextBytes("read me\r\n");
+    readMe->setTextBytes("read me\r\n");
     readMe->show();
     EXPECT_TRUE(readMe->close());
-    EXPECT_EQ(readMe->TextBytes(), "read me\r\n");
+    EXPECT_EQ(readMe->textBytes(), "read me\r\n");
     EXPECT_EQ(readMe->RichEdit1->toPlainText(), QStringLiteral("read me\n"));
 
     mainWindow.reset();
@@ -170,7 +171,7 @@ TEST_F(Viewer, ClosingOnlyHidesAndTheMainWindowOwnsTheViewers)
 TEST_F(Viewer, CopyCommandsPutCrLfTextOnTheClipboard)
 {
     TForm2 viewer;
-    viewer.SetTextBytes("line one\r\nline two\r\n");
+    viewer.setTextBytes("line one\r\nline two\r\n");
     QClipboard* clipboard = QGuiApplication::clipboard();
 
     clipboard->setText(QStringLiteral("before"));
@@ -219,7 +220,7 @@ TEST_F(Viewer, TabStopsLineUpTheColumnsOfAResultList)
 TEST_F(Viewer, ShortcutsRunTheMenuCommandsInTheTextControl)
 {
     TForm2 viewer;
-    viewer.SetTextBytes("alpha\r\nbeta\r\n");
+    viewer.setTextBytes("alpha\r\nbeta\r\n");
     viewer.show();
     viewer.activateWindow();
     viewer.RichEdit1->setFocus();
@@ -264,11 +265,11 @@ TEST_F(Viewer, ToTheEditorWritesTheRawBytesAndRemovesTheFileOnlyAtTheEnd)
         if (!c.apps)
             noApps.emplace();
         auto viewer = std::make_unique<TForm2>();
-        viewer->SetReleaseOnClose(true);  // as a report viewer: its text goes when it is closed
-        viewer->SetTextBytes(text);
+        viewer->setReleaseOnClose(true);  // as a report viewer: its text goes when it is closed
+        viewer->setTextBytes(text);
 
         viewer->Memo1Click();
-        EXPECT_TRUE(viewer->PlainText());
+        EXPECT_TRUE(viewer->plainText());
         EXPECT_EQ(ReadFile(path), text);
         if (c.apps) {
             EXPECT_EQ(seen.starts,
@@ -311,7 +312,7 @@ TEST_F(Viewer, ToTheEditorReplacesAnExecutableFileOrALinkWithAPrivateFile)
                                                         QFileDevice::ExeGroup | QFileDevice::ExeOther));
         }
         TForm2 viewer;
-        viewer.SetTextBytes("$(touch PWNED)\r\n");
+        viewer.setTextBytes("$(touch PWNED)\r\n");
 
         viewer.Memo1Click();
 
@@ -333,7 +334,7 @@ TEST_F(Viewer, ToTheEditorFromTheCacheFolderWhenTheProgramFolderCannotHoldFiles)
     usr::ScopedProgramFolderOverride unwritable(notAFolder);
     const QString home = Beside("home");
     TForm2 viewer;
-    viewer.SetTextBytes("text\r\n");
+    viewer.setTextBytes("text\r\n");
     {
         test_support::ScopedUserFolders userFolders(home);
         viewer.Memo1Click();
@@ -354,7 +355,7 @@ TEST_F(Viewer, ToTheEditorFromTheCacheFolderWhenTheProgramFolderCannotHoldFiles)
     EXPECT_EQ(recorder.boxes, (std::vector<Box>{{BoxKind::Failure, expected + QLatin1Char('.')}}));
     EXPECT_TRUE(recorder.starts.empty());
     EXPECT_EQ(ReadFile(notAFolder), "a regular file\n");
-    EXPECT_EQ(viewer.TextBytes(), "text\r\n");
+    EXPECT_EQ(viewer.textBytes(), "text\r\n");
 }
 
 TEST_F(Viewer, ReadMeIsShownCentredFirstThenBesideTheMainWindow)
@@ -364,7 +365,7 @@ TEST_F(Viewer, ReadMeIsShownCentredFirstThenBesideTheMainWindow)
     ui::ShowReadMe(form2, *mainWindow);
     EXPECT_TRUE(form2.isVisible());
     EXPECT_EQ(form2.windowTitle(), QStringLiteral("Morvik(フォルダーの容量チェッカー) ReadMe"));
-    EXPECT_EQ(form2.TextBytes(), "Morvik\r\nつかいかた\r\nend\r\n");
+    EXPECT_EQ(form2.textBytes(), "Morvik\r\nつかいかた\r\nend\r\n");
     EXPECT_EQ(form2.pos(), CentredOnScreen(form2));
     EXPECT_EQ(form2.size(), mainWindow->size());
 
@@ -386,24 +387,24 @@ TEST_F(Viewer, ReadMeIsReadBesideTheProgramFirstThenFromTheInstalledDocuments)
     usr::ScopedProgramFolderOverride installed(bin);
     TForm2 form2;
     ui::ShowReadMe(form2, *mainWindow);
-    EXPECT_EQ(form2.TextBytes(), "installed\r\n");
+    EXPECT_EQ(form2.textBytes(), "installed\r\n");
 
     WriteFile(bin + QStringLiteral("/MorvikRM.txt"), "beside\n");
     ui::ShowReadMe(form2, *mainWindow);
-    EXPECT_EQ(form2.TextBytes(), "beside\r\n");
+    EXPECT_EQ(form2.textBytes(), "beside\r\n");
 }
 
 TEST_F(Viewer, MissingReadMeGivesTheErrorWithTheFullPathAndNoViewer)
 {
     TForm2 form2;
-    form2.SetTextBytes("held before\r\n");
+    form2.setTextBytes("held before\r\n");
     const bool done = platform::RunGuarded([&] { ui::ShowReadMe(form2, *mainWindow); });
     EXPECT_FALSE(done);
     EXPECT_EQ(recorder.boxes,
               (std::vector<Box>{{BoxKind::Failure,
                                  QStringLiteral("ファイル %1 は開けません.").arg(Beside("MorvikRM.txt"))}}));
     EXPECT_FALSE(form2.isVisible());
-    EXPECT_EQ(form2.TextBytes(), "held before\r\n");
+    EXPECT_EQ(form2.textBytes(), "held before\r\n");
 }
 
 // The result list.
@@ -503,6 +504,32 @@ TEST_F(Reports, ResultListFiguresUnderEachLocalesSeparators)
     EXPECT_EQ(small[2], "*\ts\t2048\t2\t0\t0,00\t1\t/s");
 }
 
+// What the result list writes under each locale, in either measure, reads back as the figures
+// that were counted, so that a later list can be compared with it.
+TEST_F(Reports, ResultListsReadBackUnderEveryLocale)
+{
+    for (const QLocale& locale :
+         {QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
+        platform::SetRegionalLocale(locale);
+        for (const bool onDisk : {true, false}) {
+            const QList<ui::ReportRow> rows{Row("big", 2, ui::FigureTexts(123456789012, 45678), "/data/big"),
+                                            Row("small", 1, ui::FigureTexts(1536, 3), "/data/small"),
+                                            Row("new", 0, kUncounted, "/data/new")};
+            const std::optional<ui::ResultList> list = ui::ParseResultList(
+                ui::JoinLinesCrLf(ui::ResultListLines(rows, onDisk, QStringLiteral("1,000"), at)));
+            ASSERT_TRUE(list.has_value()) << locale.name().toStdString();
+            EXPECT_EQ(list->onDisk, onDisk);
+            ASSERT_EQ(list->folders.size(), 3u);
+            EXPECT_EQ(list->folders[0].bytes, 123456789012);
+            EXPECT_EQ(list->folders[0].files, 45678);
+            EXPECT_EQ(list->folders[1].bytes, 1536);
+            EXPECT_EQ(list->folders[1].path, "/data/small");
+            EXPECT_FALSE(list->folders[2].bytes.has_value());
+        }
+    }
+}
+
 TEST(Cells, TrimmingAndCleaning)
 {
     const struct {
@@ -536,10 +563,10 @@ TEST_F(Reports, SavedResultListHoldsTheViewersBytesUnderItsTimeStamp)
             ASSERT_TRUE(QFile::link(target, path));
         }
         TForm2 viewer;
-        viewer.SetTextBytes(ui::JoinLinesCrLf({"title", "*\t\x83\x65\t\t\t\t\t\t/\x83\x65"}));
+        viewer.setTextBytes(ui::JoinLinesCrLf({"title", "*\t\x83\x65\t\t\t\t\t\t/\x83\x65"}));
 
         EXPECT_EQ(ui::SaveResultList(viewer, at), QFile::encodeName(path));
-        EXPECT_TRUE(viewer.PlainText());
+        EXPECT_TRUE(viewer.plainText());
         EXPECT_FALSE(QFileInfo(path).isSymLink());
         EXPECT_EQ(ReadFile(path), "title\r\n*\t\x83\x65\t\t\t\t\t\t/\x83\x65\r\n");
         if (link) {
@@ -557,7 +584,7 @@ TEST_F(Reports, ResultListSaveFromAnUnusableFolderGoesToTheDocumentsFolder)
     WriteFile(notAFolder, "the program");
     usr::ScopedProgramFolderOverride programFolder(notAFolder);
     TForm2 viewer;
-    viewer.SetTextBytes("title\r\n");
+    viewer.setTextBytes("title\r\n");
     {
         const QString home = folder.path() + QStringLiteral("/home");
         test_support::ScopedUserFolders userFolders(home);
@@ -571,7 +598,7 @@ TEST_F(Reports, ResultListSaveFromAnUnusableFolderGoesToTheDocumentsFolder)
         ThrownText([&] { ui::SaveResultList(viewer, at); }),
         QStringLiteral("ファイル %1/Documents/Morvik/2008-1130_090507.txt を作成できません").arg(notAFolder));
     EXPECT_EQ(ReadFile(notAFolder), "the program");
-    EXPECT_EQ(viewer.TextBytes(), "title\r\n");
+    EXPECT_EQ(viewer.textBytes(), "title\r\n");
 }
 
 // The file list.

@@ -22,7 +22,7 @@ namespace {
 
 QByteArray MakeFile(const QTemporaryDir& dir, const QByteArray& relative, const QByteArray& contents)
 {
-    const QByteArray path = QFile::encodeName(dir.path()) + "/" + relative;
+    QByteArray path = QFile::encodeName(dir.path()) + "/" + relative;
     QDir().mkpath(QFile::decodeName(path.left(path.lastIndexOf('/'))));
     FILE* file = std::fopen(path.constData(), "wb");
     EXPECT_NE(file, nullptr) << path.constData();

@@ -1,6 +1,7 @@
 // The reports, "Folder Open" and the ReadMe driven from the main window as a user drives them,
 // with the clock, the program folder, program starts and message boxes behind their seams.
 #include "platform/Clock.h"
+#include "platform/FileDialog.h"
 #include "platform/MessagePump.h"
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -103,7 +105,7 @@ protected:
         root_ = QFile::encodeName(tree_.path());
         form_ = std::make_unique<TForm1>(QList<QByteArray>{});
         form2_ = ui::MakeForm2();
-        form_->SetForm2(form2_.get());
+        form_->setForm2(form2_.get());
         form_->show();
         NextCase();
     }
@@ -200,7 +202,7 @@ protected:
     // Every reading of the clock is one second later than the one before.
     QDateTime nextTime_ = kTitleTime;
     platform::ScopedClockOverride clock_{[this] {
-        const QDateTime now = nextTime_;
+        QDateTime now = nextTime_;
         nextTime_ = nextTime_.addSecs(1);
         return now;
     }};
@@ -235,7 +237,7 @@ protected:
         if (viewer == nullptr)
             return {};
         EXPECT_EQ(viewer->windowTitle(), QStringLiteral("フォルダ・サイズ・チェック一覧"));
-        return CrLfLines(viewer->TextBytes());
+        return CrLfLines(viewer->textBytes());
     }
 };
 
@@ -360,9 +362,9 @@ TEST_F(ResultListWindow, UnattendedModesSaveTheViewersBytes)
             const QString saved = form_->Button4Click();
             ui::TForm2* viewer = Viewers().last();
             EXPECT_EQ(saved, name.isEmpty() ? QString() : Program(name));
-            EXPECT_EQ(viewer->PlainText(), !name.isEmpty());
+            EXPECT_EQ(viewer->plainText(), !name.isEmpty());
             if (!name.isEmpty()) {
-                EXPECT_EQ(ReadFile(saved), viewer->TextBytes());
+                EXPECT_EQ(ReadFile(saved), viewer->textBytes());
             }
             EXPECT_TRUE(viewer->isVisible());
         }
@@ -397,7 +399,7 @@ TEST_F(ResultListWindow, AShiftJisNameReadsAsJapaneseButIsSavedAsItsBytes)
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(row));
 
     EXPECT_TRUE(ReadFile(saved).contains("*\t" + sjis + "\t2048\t2\t0\t0.00\t1\t" + Sub(sjis) + "\r\n"));
-    EXPECT_EQ(ReadFile(saved), viewer->TextBytes());
+    EXPECT_EQ(ReadFile(saved), viewer->textBytes());
 }
 
 TEST_F(ResultListWindow, NoFolderThatCanBeWrittenGivesThePlatformErrorAndLosesNothingElse)
@@ -423,7 +425,7 @@ TEST_F(ResultListWindow, NoFolderThatCanBeWrittenGivesThePlatformErrorAndLosesNo
     ASSERT_EQ(Viewers().size(), 1);
     ui::TForm2* viewer = Viewers().last();
     EXPECT_TRUE(viewer->isVisible());
-    EXPECT_EQ(CrLfLines(viewer->TextBytes()).size(), 4);
+    EXPECT_EQ(CrLfLines(viewer->textBytes()).size(), 4);
     EXPECT_EQ(morvik::AutoMode, 1) << "the next list tries again";
     EXPECT_EQ(ReadFile(notAFolder), "the program");
     EXPECT_EQ(TableNames(), (QList<QByteArray>{"big", "docs"}));
@@ -464,7 +466,7 @@ protected:
         if (viewer == nullptr)
             return {};
         EXPECT_TRUE(viewer->windowTitle().startsWith(QStringLiteral("一覧 [ ")));
-        return CrLfLines(viewer->TextBytes());
+        return CrLfLines(viewer->textBytes());
     }
 };
 
@@ -579,6 +581,105 @@ TEST_F(FileListWindow, ACloseDuringTheWalkEndsItAndClosesBackInTheMainLoop)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Comparing with an earlier result list
+
+TEST_F(ResultListWindow, ComparisonWithAnEarlierListOpensWhereListsAreSavedAndShowsEveryFolder)
+{
+    EXPECT_EQ(form_->PopupMenu1->actions(),
+              (QList<QAction*>{form_->FolderOpen1, form_->Compare1, form_->ReadMe1}));
+    MakeTwoFolders();
+    form_->FileSizBTN->click();
+    const QByteArray earlier = ui::JoinLinesCrLf(MakeList());
+    const QByteArray earlierPath = QFile::encodeName(Program(QStringLiteral("2008-1130_090507.txt")));
+    test_support::WriteFile(earlierPath, earlier);
+    const QByteArray notAList = QFile::encodeName(Program(QStringLiteral("notes.txt")));
+    test_support::WriteFile(notAList, "2008/11/30\r\nshopping\r\n");
+
+    // Since then: docs grew, big went, fresh came.
+    MakeFile(Sub("docs/b"), 1000);
+    fs::remove_all(Sub("big").toStdString());
+    MakeFolder(Sub("fresh"));
+    MakeFile(Sub("fresh/f"), 500);
+    form_->DirectoryListBox1Change();
+    form_->FileSizBTN->click();
+    qDeleteAll(Viewers());
+
+    const struct {
+        QByteArray chosen;
+        QList<QByteArray> rows;  // empty: no viewer
+        std::vector<Box> boxes;
+    } cases[] = {
+        {"", {}, {}},
+        {notAList,
+         {},
+         {{BoxKind::Failure, QString::fromUtf8(notAList) + QStringLiteral(" は結果一覧ではありません.")}}},
+        {earlierPath,
+         {"+\tdocs\t2048\t3048\t+1000\t+48.8\t1\t2\t" + Sub("docs"),
+          "追加\tfresh\t\t500\t+500\t\t\t1\t" + Sub("fresh"),
+          "削除\tbig\t1234567\t\t-1234567\t-100.0\t1\t\t" + Sub("big")},
+         {}},
+    };
+    for (const auto& c : cases) {
+        Recorder seen;
+        std::vector<platform::FileDialogRequest> asked;
+        platform::ScopedFileDialogOverride dialog([&](const platform::FileDialogRequest& request) {
+            asked.push_back(request);
+            return c.chosen;
+        });
+        form_->Compare1->trigger();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].folder, QFile::encodeName(ProgramFolder()));
+        EXPECT_EQ(seen.boxes, c.boxes);
+        EXPECT_FALSE(usr::BusyCursorShown());
+        if (c.rows.isEmpty()) {
+            EXPECT_TRUE(Viewers().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(Viewers().size(), 1);
+        const ui::TForm2* viewer = Viewers().last();
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_EQ(viewer->windowTitle(), QStringLiteral("前回と比較"));
+        const QList<QByteArray> lines = CrLfLines(viewer->textBytes());
+        ASSERT_EQ(lines.size(), 6);
+        EXPECT_EQ(lines[0], "前回: " + earlier.left(earlier.indexOf("\r\n")));
+        EXPECT_TRUE(lines[1].startsWith("今回: ")) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].endsWith(" 【 ファイルサイズ 】")) << lines[1].toStdString();
+        EXPECT_EQ(lines.mid(3), c.rows);
+    }
+}
+
+// Chosen while a count runs, the comparison shows the table as it stands, and the count goes on
+// to its end.
+TEST_F(ResultListWindow, ComparisonDuringACountShowsTheFiguresSoFar)
+{
+    MakeTwoFolders();
+    form_->FileSizBTN->click();
+    const QByteArray earlierPath = QFile::encodeName(Program(QStringLiteral("earlier.txt")));
+    test_support::WriteFile(earlierPath, ui::JoinLinesCrLf(MakeList()));
+    MakeFile(Sub("docs/b"), 1000);
+    form_->DirectoryListBox1Change();
+    qDeleteAll(Viewers());
+
+    platform::ScopedFileDialogOverride dialog(
+        [&](const platform::FileDialogRequest&) { return earlierPath; });
+    int compared = 0;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            if (compared++ == 0)
+                form_->Compare1->trigger();
+        });
+        form_->FileSizBTN->click();
+    }
+    EXPECT_TRUE(recorder_.boxes.empty());
+    ASSERT_EQ(Viewers().size(), 1);
+    const QList<QByteArray> lines = CrLfLines(Viewers().last()->textBytes());
+    EXPECT_EQ(lines.mid(3), (QList<QByteArray>{"未集計\tbig\t1234567\t\t\t\t1\t\t" + Sub("big"),
+                                               "未集計\tdocs\t2048\t\t\t\t1\t\t" + Sub("docs")}));
+    EXPECT_EQ(form_->ListView1->rowAt(1).cells[ui::kBytesCell].trimmed(), QStringLiteral("3,048"));
+    EXPECT_TRUE(form_->DiskSizBTN->isEnabled());
+}
+
+// ---------------------------------------------------------------------------------------------
 // Folder Open and the ReadMe
 
 TEST_F(ReportWindow, FolderOpenStartsTheFileManagerOncePerSelectedRowInTableOrder)
@@ -623,13 +724,13 @@ TEST_F(ReportWindow, FolderOpenStartsTheFileManagerOncePerSelectedRowInTableOrde
 TEST_F(ReportWindow, ReadMeIsShownInForm2OrTheMissingFileNamed)
 {
     const QString readMe = Program(QStringLiteral("MorvikRM.txt"));
-    form2_->SetTextBytes("held before\r\n");
+    form2_->setTextBytes("held before\r\n");
 
     form_->ReadMe1->trigger();
     EXPECT_EQ(recorder_.boxes, (std::vector<Box>{{BoxKind::Failure,
                                                   QStringLiteral("ファイル %1 は開けません.").arg(readMe)}}));
     EXPECT_FALSE(form2_->isVisible());
-    EXPECT_EQ(form2_->TextBytes(), "held before\r\n");
+    EXPECT_EQ(form2_->textBytes(), "held before\r\n");
 
     QFile file(readMe);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -637,7 +738,7 @@ TEST_F(ReportWindow, ReadMeIsShownInForm2OrTheMissingFileNamed)
     file.close();
     form_->ReadMe1->trigger();
     EXPECT_TRUE(form2_->isVisible());
-    EXPECT_EQ(form2_->TextBytes(), "Morvik\r\nつかいかた\r\n");
+    EXPECT_EQ(form2_->textBytes(), "Morvik\r\nつかいかた\r\n");
     EXPECT_EQ(form2_->windowTitle(), QStringLiteral("Morvik(フォルダーの容量チェッカー) ReadMe"));
     EXPECT_EQ(recorder_.boxes.size(), 1u);
 }

@@ -13,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
+#include <QTemporaryDir>
 #include <climits>
+#include <unistd.h>
 
 namespace {
 
@@ -192,6 +196,23 @@ TEST(FolderPathTest, JoinsAndCleansRawBytes)
     };
     for (const auto& c : cleans)
         EXPECT_EQ(ui::CleanFolderPath(c.given), c.clean);
+}
+
+// After a symbolic link, ".." leads to the parent of the link's target, as the kernel resolves
+// it; only a path the kernel cannot resolve is cut by its text.
+TEST(FolderPathTest, ParentStepsFollowTheKernelAndFallBackToTheText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray root = QFile::encodeName(QDir(dir.path()).canonicalPath());
+    test_support::MakeFolder(root + "/deep");
+    test_support::MakeFolder(root + "/deep/x");
+    ASSERT_EQ(::symlink("deep/x", (root + "/link").constData()), 0);
+
+    EXPECT_EQ(ui::CleanFolderPath(root + "/link/.."), root + "/deep");
+    EXPECT_EQ(ui::CleanFolderPath(root + "/link/./../x/"), root + "/deep/x");
+    EXPECT_EQ(ui::CleanFolderPath(root + "/gone/../deep"), root + "/deep");
+    EXPECT_EQ(ui::CleanFolderPath(root + "/gone/more/../.."), root);
 }
 
 TEST(DriveTest, TheLongestMountPointHoldsAPath)

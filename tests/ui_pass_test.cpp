@@ -63,7 +63,7 @@ TEST(WalkPassTest, WhatEndsTheWalkUnderWayAndWhatEndsThePass)
                 break;
             }
         });
-        const bool goesOn = pass.GoOn();
+        const bool goesOn = pass.goOn();
         const int kind = static_cast<int>(c.kind);
         const int nested = static_cast<int>(c.nested);
         EXPECT_EQ(goesOn, c.walkGoesOn) << kind << " " << nested;
@@ -93,7 +93,7 @@ TEST(WalkPassTest, ACloseWaitsForTheOutermostPassAndEveryEndPutsTheControlsBack)
         {
             ui::WalkPass list(tracker, PassKind::FileList, rows);
             EXPECT_FALSE(tracker.admitClose());
-            EXPECT_FALSE(list.GoOn());
+            EXPECT_FALSE(list.goOn());
         }
         EXPECT_EQ(closes, 0);
         EXPECT_TRUE(stop.isEnabled());

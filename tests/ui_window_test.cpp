@@ -1,8 +1,10 @@
 // The main window driven as a user drives it: listing, count passes, orderings, totals, the
 // size limit, the stop, and the handlers that run nested inside a pass's walks.
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/Regional.h"
+#include "ui/CountProgress.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
 #include "ui/FolderLabel.h"
@@ -30,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -124,7 +127,7 @@ protected:
         EXPECT_FALSE(form_->Button2->isEnabled());
         EXPECT_FALSE(usr::BusyCursorShown());
         EXPECT_FALSE(morvik::StopRequested);
-        EXPECT_FALSE(form_->CountPassRunning());
+        EXPECT_FALSE(form_->countPassRunning());
     }
 
     void Select(const QList<QByteArray>& names)
@@ -224,7 +227,7 @@ TEST_F(WindowTest, FolderWithoutSubfoldersAndTheRootAsDriveRoot)
 
     form_->ListView1->header()->resizeSection(1, 300);
     form_->DriveComboBox1->setDrive("/");
-    EXPECT_EQ(form_->CurrentFolder(), "/");
+    EXPECT_EQ(form_->currentFolder(), "/");
     EXPECT_EQ(form_->ListView1->header()->sectionSize(1), ui::kColumnWidths[1]);
     EXPECT_TRUE(Names().contains("tmp"));
     EXPECT_FALSE(Names().contains("."));
@@ -250,7 +253,7 @@ TEST_F(WindowTest, DirectoryListShowsTheLevelsThenTheSubfoldersAndOpensALine)
     form_->DirectoryListBox1->setCurrentRow(static_cast<int>(lines.indexOf(Sub("top/b"))));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(form_->DirectoryListBox1, &enter);
-    EXPECT_EQ(form_->CurrentFolder(), Sub("top/b"));
+    EXPECT_EQ(form_->currentFolder(), Sub("top/b"));
     EXPECT_EQ(Names(), QList<QByteArray>{"deep"});
     EXPECT_EQ(form_->Label2->text(), QStringLiteral("フォルダ数：1"));
 }
@@ -320,7 +323,7 @@ TEST_F(WindowTest, TypingFindsADirectoryLineByItsNameWithoutOpeningIt)
         QApplication::sendEvent(form_->DirectoryListBox1, &press);
     }
     EXPECT_EQ(form_->DirectoryListBox1->currentItem()->text(), QStringLiteral("xbravo"));
-    EXPECT_EQ(form_->CurrentFolder(), Sub("top"));
+    EXPECT_EQ(form_->currentFolder(), Sub("top"));
 }
 
 // F5 anywhere in the window, and Enter or a double click on the current folder's own line,
@@ -331,7 +334,7 @@ TEST_F(WindowTest, TheCurrentFolderIsListedAgainOnF5AndOnItsOwnLine)
     QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     QApplication::sendEvent(form_->ListView1, &f5);
     int visible = 0;
-    for (const auto& e : fs::directory_iterator(form_->CurrentFolder().toStdString()))
+    for (const auto& e : fs::directory_iterator(form_->currentFolder().toStdString()))
         visible += e.is_directory() && !e.is_symlink() && e.path().filename().string()[0] != '.';
     EXPECT_EQ(form_->ListView1->rowCount(), visible);
 
@@ -358,7 +361,7 @@ TEST_F(WindowTest, TheCurrentFolderIsListedAgainOnF5AndOnItsOwnLine)
     MakeRows({{"d", 1}});
     emit form_->DirectoryListBox1->itemDoubleClicked(currentLine());
     EXPECT_EQ(Names(), (QList<QByteArray>{"a", "b", "c", "d"}));
-    EXPECT_EQ(form_->CurrentFolder(), root_);
+    EXPECT_EQ(form_->currentFolder(), root_);
     EXPECT_EQ(form_->Label2->text(), QStringLiteral("フォルダ数：4"));
 }
 
@@ -522,7 +525,7 @@ TEST_F(WindowTest, ChoosingADriveOpensItsMountPoint)
     const int root = form_->DriveComboBox1->findData(QByteArray("/"));
     ASSERT_GE(root, 0);
     emit form_->DriveComboBox1->activated(root);
-    EXPECT_EQ(form_->CurrentFolder(), "/");
+    EXPECT_EQ(form_->currentFolder(), "/");
     EXPECT_TRUE(Names().contains("tmp"));
 }
 
@@ -681,7 +684,7 @@ TEST_F(WindowTest, AChangeOfFolderInsideAPassEndsItWithTheNewRowsUncounted)
         });
         form_->FileSizBTN->click();
     }
-    EXPECT_EQ(form_->CurrentFolder(), Sub("two"));
+    EXPECT_EQ(form_->currentFolder(), Sub("two"));
     EXPECT_EQ(Names(), (QList<QByteArray>{"p", "q"}));
     for (const QByteArray& name : Names())
         EXPECT_EQ(Row(name).cells, ui::FigureCells{});
@@ -818,6 +821,172 @@ TEST_F(WindowTest, FolderOpenIsOfferedAfterThePointerCrossedTheTable)
     QApplication::sendEvent(form_->Edit1, &rightClick);
     EXPECT_TRUE(form_->PopupMenu1->isVisible());
     form_->PopupMenu1->close();
+}
+
+// The progress line, pulled apart: the row's place, the number of rows, its name and its files.
+struct ProgressSeen {
+    int place = 0;
+    int count = 0;
+    QString name;
+    int files = -1;
+};
+
+ProgressSeen ReadProgress(const QString& caption, const QString& title)
+{
+    static const QRegularExpression form(QStringLiteral("^  \\[(\\d+)/(\\d+)\\] (.*)  ([\\d,]+) ファイル$"));
+    ProgressSeen seen;
+    const QRegularExpressionMatch match = form.match(title.mid(caption.size()));
+    if (!title.startsWith(caption) || !match.hasMatch()) {
+        ADD_FAILURE() << "not a progress line: " << title.toStdString();
+        return seen;
+    }
+    seen.place = match.captured(1).toInt();
+    seen.count = match.captured(2).toInt();
+    seen.name = match.captured(3);
+    seen.files = match.captured(4).remove(QLatin1Char(',')).toInt();
+    return seen;
+}
+
+TEST(ProgressLineTest, GroupsTheFileCountAsTheTableDoes)
+{
+    const QString caption = QStringLiteral("Morvik(フォルダーの容量チェッカー)");
+    const struct {
+        QLocale locale;
+        int32_t files;
+        const char* line;
+    } cases[] = {
+        {QLocale(QLocale::Japanese, QLocale::Japan), 12345,
+         "Morvik(フォルダーの容量チェッカー)  [3/17] many  12,345 ファイル"},
+        {QLocale(QLocale::German, QLocale::Germany), 12345,
+         "Morvik(フォルダーの容量チェッカー)  [3/17] many  12.345 ファイル"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), 0,
+         "Morvik(フォルダーの容量チェッカー)  [3/17] many  0 ファイル"},
+    };
+    for (const auto& c : cases) {
+        platform::SetRegionalLocale(c.locale);
+        EXPECT_EQ(ui::ProgressLine(caption, 3, 17, QStringLiteral("many"), c.files),
+                  QString::fromUtf8(c.line));
+    }
+    platform::ClearRegionalLocale();
+}
+
+// Every entry may show the progress (the clock moves 100 ms at each look). The title names the
+// row under way with the files counted so far, and gets the caption back after a normal end, a
+// stop, a change of folder and a close. A name's control characters are shown as '?'.
+TEST_F(WindowTest, TheTitleFollowsThePassAndGetsItsCaptionBackHoweverItEnds)
+{
+    const QString caption = form_->windowTitle();
+    MakeFolder(Sub("one"));
+    MakeFolder(Sub("two"));
+    MakeRows({{"one/a", 2}, {"one/b\x1b[2J", 3}});
+    MakeRows({{"two/p", 1}});
+    enum class End { Normal, Stop, Refill, Close };
+    for (const End end : {End::Normal, End::Stop, End::Refill, End::Close}) {
+        const int how = static_cast<int>(end);
+        Open(Sub("one"));
+        long long now = 0;
+        const platform::ScopedMonotonicOverride clock([&] { return now += 100; });
+        std::vector<ProgressSeen> seen;
+        bool endedEarly = false;
+        {
+            platform::ScopedPumpOverride pump([&] {
+                seen.push_back(ReadProgress(caption, form_->windowTitle()));
+                if (endedEarly || seen.back().place != 2)
+                    return;
+                endedEarly = end != End::Normal;
+                if (end == End::Stop)
+                    form_->Button2->click();
+                else if (end == End::Refill)
+                    form_->DirectoryListBox1->setDirectory(Sub("two"));
+                else if (end == End::Close)
+                    form_->close();
+            });
+            form_->FileSizBTN->click();
+        }
+        EXPECT_EQ(form_->windowTitle(), caption) << how;
+        ExpectIdle();
+        ASSERT_FALSE(seen.empty()) << how;
+        EXPECT_EQ(seen.front().place, 1) << how;
+        EXPECT_EQ(seen.front().files, 0) << how;
+        int lastFiles[3] = {-1, -1, -1};
+        for (const ProgressSeen& s : seen) {
+            EXPECT_EQ(s.count, 2) << how;
+            EXPECT_EQ(s.name, s.place == 1 ? QStringLiteral("a") : QStringLiteral("b?[2J")) << how;
+            EXPECT_GE(s.files, lastFiles[s.place]) << how;
+            lastFiles[s.place] = s.files;
+        }
+        // Shown before each entry is looked at, the last file of a row is counted after.
+        EXPECT_GE(lastFiles[1], 2) << how;
+        EXPECT_LE(lastFiles[1], 3) << how;
+        if (end == End::Normal) {
+            EXPECT_GE(lastFiles[2], 3);
+            EXPECT_LE(lastFiles[2], 4);
+        } else {
+            EXPECT_EQ(lastFiles[2], 0) << how;
+        }
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_EQ(form_->windowTitle(), caption);
+}
+
+TEST_F(WindowTest, TheTitleIsNotShownAgainBeforeItsIntervalHasPassed)
+{
+    const QString caption = form_->windowTitle();
+    MakeRows({{"a", 3}, {"b", 3}});
+    Open(root_);
+    const platform::ScopedMonotonicOverride clock([] { return 5000LL; });
+    QStringList titles;
+    {
+        platform::ScopedPumpOverride pump([&] { titles.append(form_->windowTitle()); });
+        form_->FileSizBTN->click();
+    }
+    EXPECT_GT(titles.size(), 10);
+    EXPECT_EQ(titles.count(caption + QStringLiteral("  [1/2] a  0 ファイル")), titles.size());
+    EXPECT_EQ(form_->windowTitle(), caption);
+}
+
+// Rows far below the table's fold come into view as they are walked, framed as the current row,
+// while the one row the user selected stays the only one selected.
+TEST_F(WindowTest, TheRowUnderWayIsScrolledIntoViewAndFramedWhileTheSelectionStays)
+{
+    std::vector<std::pair<QByteArray, int>> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back({QByteArray("r") + QByteArray::number(i).rightJustified(2, '0'), 1});
+    MakeRows(rows);
+    Open(root_);
+    Select({"r00"});
+    ui::FolderTable* table = form_->ListView1;
+    const auto selectedRows = [table] {
+        QList<int> selected;
+        for (const QModelIndex& index : table->selectionModel()->selectedRows())
+            selected.append(index.row());
+        return selected;
+    };
+    long long now = 0;
+    const platform::ScopedMonotonicOverride clock([&] { return now += 100; });
+    QList<int> currentRows;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            const QModelIndex current = table->currentIndex();
+            ASSERT_TRUE(current.isValid());
+            EXPECT_TRUE(form_->windowTitle().contains(QLatin1Char(' ') + table->rowAt(current.row()).display +
+                                                      QStringLiteral("  ")));
+            EXPECT_TRUE(table->viewport()->rect().contains(table->visualRect(current)))
+                << table->rowAt(current.row()).name.constData();
+            EXPECT_TRUE(table->currentRowFramed());
+            EXPECT_EQ(selectedRows(), QList<int>{0});
+            if (currentRows.isEmpty() || currentRows.back() != current.row())
+                currentRows.append(current.row());
+        });
+        form_->DiskSizBTN->click();
+    }
+    QList<int> everyRow;
+    for (int i = 0; i < 30; ++i)
+        everyRow.append(i);
+    EXPECT_EQ(currentRows, everyRow);
+    EXPECT_FALSE(table->currentRowFramed());
+    EXPECT_EQ(selectedRows(), QList<int>{0});
 }
 
 }  // namespace

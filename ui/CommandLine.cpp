@@ -1,6 +1,7 @@
 #include "ui/CommandLine.h"
 
 #include "platform/DisplayName.h"
+#include "ui/FolderPath.h"
 
 #include <cstdlib>
 #include <memory>
@@ -48,35 +49,6 @@ QByteArray Absolute(const QByteArray& folder, const QByteArray& workingDirectory
     return workingDirectory + '/' + folder;
 }
 
-// Drops empty and "." segments and a trailing '/': the same folder, as the directory list
-// shows it. ".." segments are kept; see Canonical().
-QByteArray WithoutDotSegments(const QByteArray& absolute)
-{
-    QByteArray out;
-    bool hasParentSegment = false;
-    for (const QByteArray& segment : absolute.split('/')) {
-        if (segment.isEmpty() || segment == ".")
-            continue;
-        hasParentSegment = hasParentSegment || segment == "..";
-        out += '/';
-        out += segment;
-    }
-    return out.isEmpty() ? QByteArray("/") : out;
-}
-
-// A ".." after a symbolic link leads where the kernel says, not where cutting the text
-// would, so such a path is resolved by the kernel. A failure keeps the path as it is: it
-// has already passed the directory test.
-QByteArray Canonical(const QByteArray& path)
-{
-    if (!path.split('/').contains(".."))
-        return path;
-    MallocedText resolved(::realpath(path.constData(), nullptr));
-    if (!resolved)
-        return path;
-    return QByteArray(resolved.get());
-}
-
 }  // namespace
 
 QList<QByteArray> CommandLineParameters(int argc, char** argv)
@@ -101,7 +73,7 @@ CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters, const QB
         request.message = FolderMissingText(folderParameter);
         return request;
     }
-    request.folder = Canonical(WithoutDotSegments(absolute));
+    request.folder = NormalFolderPath(absolute);
     if (switchText.isEmpty()) {
         request.outcome = CommandLineOutcome::Folder;
         return request;

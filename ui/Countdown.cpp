@@ -26,32 +26,32 @@ constexpr std::chrono::milliseconds kPause{10};
 // it). Another program's window is left active: the countdown does not steal from it.
 class KeepInFront {
 public:
-    explicit KeepInFront(QWidget* window) : window_(window) { SetAbove(true); }
-    ~KeepInFront() { SetAbove(false); }
+    explicit KeepInFront(QWidget* window) : window_(window) { setAbove(true); }
+    ~KeepInFront() { setAbove(false); }
     KeepInFront(const KeepInFront&) = delete;
     KeepInFront& operator=(const KeepInFront&) = delete;
 
-    void Check()
+    void check()
     {
         const QWidget* active = QApplication::activeWindow();
         if (active == nullptr || active == window_ || (asked_.isValid() && asked_.elapsed() < kAskAgainMs))
             return;
-        BringForward();
+        bringForward();
     }
 
 private:
     static constexpr qint64 kAskAgainMs = 200;
 
-    void SetAbove(bool above)
+    void setAbove(bool above)
     {
         const bool visible = window_->isVisible();
         window_->setWindowFlag(Qt::WindowStaysOnTopHint, above);
         if (visible)
             window_->show();  // a change of a window's flags hides it
-        BringForward();
+        bringForward();
     }
 
-    void BringForward()
+    void bringForward()
     {
         window_->raise();
         window_->activateWindow();
@@ -85,7 +85,7 @@ CountdownEnd RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN, QPus
         if (platform::CurrentDateTime() > deadline || !morvik::ShutdownPending)
             break;
         fileSizBTN->setText(CountdownCaption(platform::CurrentDateTime().msecsTo(deadline)));
-        front.Check();
+        front.check();
         std::this_thread::sleep_for(kPause);
     }
     if (!morvik::ShutdownPending)

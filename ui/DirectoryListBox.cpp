@@ -1,9 +1,9 @@
 #include "ui/DirectoryListBox.h"
 
-#include "measure/DirSearch.h"
 #include "platform/DisplayName.h"
 #include "ui/CommandLine.h"
 #include "ui/FolderLabel.h"
+#include "ui/FolderPath.h"
 #include "ui/FolderTable.h"
 #include "ui/NameOrder.h"
 
@@ -30,37 +30,23 @@ QByteArray StartFolder()
     return cwd.isEmpty() ? QByteArrayLiteral("/") : cwd;
 }
 
-std::vector<QByteArray> SubfolderNames(const QByteArray& folder)
-{
-    std::vector<QByteArray> names;
-    measure::DirSearch search;
-    measure::DirEntry entry;
-    const std::string pattern = JoinFolderPath(folder, "*.*").toStdString();
-    for (int rc = search.Start(pattern, measure::kMaskDirectories, entry); rc == measure::kSearchOk;
-         rc = search.Next(entry)) {
-        if (entry.name != "." && entry.name != ".." && entry.isDirectory())
-            names.emplace_back(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
-    }
-    return names;
-}
-
 // Lines of a fixed height, whatever the icon and font would ask for, each set in by its level.
 class LineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width() + Indent(option, index), kLineHeight};
+        return {QStyledItemDelegate::sizeHint(option, index).width() + indent(option, index), kLineHeight};
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem indented = option;
-        indented.rect.setLeft(option.rect.left() + Indent(option, index));
+        indented.rect.setLeft(option.rect.left() + indent(option, index));
         QStyledItemDelegate::paint(painter, indented, index);
     }
 
 private:
-    static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index)
+    static int indent(const QStyleOptionViewItem& option, const QModelIndex& index)
     {
         return index.data(kLevelRole).toInt() * kIndentBlanksPerLevel *
                option.fontMetrics.horizontalAdvance(QLatin1Char(' '));
@@ -71,22 +57,7 @@ private:
 
 QByteArray CleanFolderPath(const QByteArray& path)
 {
-    const QByteArray absolute = path.startsWith('/') ? path : StartFolder() + '/' + path;
-    QList<QByteArray> steps;
-    for (const QByteArray& step : absolute.split('/')) {
-        if (step.isEmpty() || step == ".")
-            continue;
-        if (step == "..") {
-            if (!steps.isEmpty())
-                steps.removeLast();
-            continue;
-        }
-        steps.append(step);
-    }
-    QByteArray clean;
-    for (const QByteArray& step : steps)
-        clean += '/' + step;
-    return clean.isEmpty() ? QByteArrayLiteral("/") : clean;
+    return NormalFolderPath(path.startsWith('/') ? path : StartFolder() + '/' + path);
 }
 
 DirectoryListBox::DirectoryListBox(QWidget* parent)

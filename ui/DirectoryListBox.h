@@ -11,8 +11,8 @@ namespace ui {
 
 class FolderLabel;
 
-// `path` made absolute (against the working directory) with "", "." and ".." steps and
-// trailing '/' removed, by its bytes alone; the root is "/".
+// `path` made absolute (against the working directory) and in its normal form
+// (NormalFolderPath).
 QByteArray CleanFolderPath(const QByteArray& path);
 
 class DirectoryListBox : public QListWidget {

@@ -225,6 +225,26 @@ void FolderTable::setNameSortMode(bool on)
         model_->sortByName();
 }
 
+void FolderTable::setCurrentRowFramed(bool on)
+{
+    if (on == currentFramed_)
+        return;
+    currentFramed_ = on;
+    viewport()->update();
+}
+
+void FolderTable::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    if (!currentFramed_ || index.row() != currentIndex().row())
+        return;
+    painter->save();
+    painter->setPen(palette().color(QPalette::Active, QPalette::Highlight));
+    painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
 void FolderTable::mouseReleaseEvent(QMouseEvent* event)
 {
     QTreeView::mouseReleaseEvent(event);
@@ -242,30 +262,19 @@ void ResetFolderTable(FolderTable* table)
         table->header()->resizeSection(column, kColumnWidths[static_cast<size_t>(column)]);
 }
 
-void ListSubFolders(const QByteArray& folder, FolderTable* table)
+std::vector<QByteArray> SubfolderNames(const QByteArray& folder)
 {
     std::vector<QByteArray> names;
-    {
-        measure::DirSearch search;
-        measure::DirEntry entry;
-        const std::string pattern = folder.toStdString() + "/*.*";
-        for (int rc = search.Start(pattern, measure::kMaskDirectories, entry); rc == measure::kSearchOk;
-             rc = search.Next(entry)) {
-            if (entry.name == "." || entry.name == ".." || !entry.isDirectory())
-                continue;
-            names.emplace_back(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
-        }
-    }
-    table->folderModel()->appendRows(names);
-    if (table->nameSortMode())
-        table->folderModel()->sortByName();
+    for (const std::string& name : measure::SubfolderNames(folder.toStdString()))
+        names.emplace_back(name.data(), static_cast<qsizetype>(name.size()));
+    return names;
 }
 
-QByteArray JoinFolderPath(const QByteArray& folder, const QByteArray& name)
+void ListSubFolders(const QByteArray& folder, FolderTable* table)
 {
-    if (folder.endsWith('/'))
-        return folder + name;
-    return folder + '/' + name;
+    table->folderModel()->appendRows(SubfolderNames(folder));
+    if (table->nameSortMode())
+        table->folderModel()->sortByName();
 }
 
 int RowMark(int64_t bytes, bool limitTest, int limitMb)
@@ -275,7 +284,7 @@ int RowMark(int64_t bytes, bool limitTest, int limitMb)
     return bytes > static_cast<int64_t>(limitMb) * kBytesPerMb ? kMarkOver : kMarkOk;
 }
 
-FigureCells FigureTexts(int64_t bytes, int32_t files)
+FigureCells FigureTexts(int64_t bytes, int64_t files)
 {
     return {GroupedNumberText(bytes, 0, 15, 0), GroupedNumberText(bytes, 10, 11, 0),
             GroupedNumberText(bytes, 20, 7, 0), GroupedNumberText(bytes, 30, 6, 2),

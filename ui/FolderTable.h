@@ -6,6 +6,8 @@
 // Each row has an identity that lasts as long as the row: code that keeps a row across
 // message processing (the count pass) keeps its identity and finds the row again by it,
 // since an ordering can move rows and a change of folder removes them all.
+#include "ui/FolderPath.h"
+
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QIcon>
@@ -96,36 +98,43 @@ public:
     bool nameSortMode() const { return nameSort_; }
     void setNameSortMode(bool on);
 
+    // On: the current row is framed even while the table does not have the keyboard focus
+    // (a count pass shows the row it walks so).
+    bool currentRowFramed() const { return currentFramed_; }
+    void setCurrentRowFramed(bool on);
+
 signals:
     // A left-button click on the table, after the click has changed the selection.
     void leftClicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
 
 private:
     FolderTableModel* model_;
     bool nameSort_ = true;
+    bool currentFramed_ = false;
 };
 
 // Removes every row and sets the six column widths.
 void ResetFolderTable(FolderTable* table);
+
+// The names of `folder`'s subfolders, hidden ones and "." / ".." left out, in the folder's order.
+std::vector<QByteArray> SubfolderNames(const QByteArray& folder);
 
 // Appends one row for each subfolder of `folder` that is neither hidden nor "." / "..".
 // `folder` has no trailing '/'; the root is given as "". With name-sort mode on, the table
 // ends in name order after one sort.
 void ListSubFolders(const QByteArray& folder, FolderTable* table);
 
-// The path of the child `name` of `folder`: folder + name when `folder` ends in '/' (the root
-// "/"), else folder + "/" + name; so "" and "/" both give "/name".
-QByteArray JoinFolderPath(const QByteArray& folder, const QByteArray& name);
-
 // The mark of a byte total against the size limit: 0 when the test is off, else 2 when the
 // total is over limitMb * 1,048,576 bytes (64-bit), 1 otherwise.
 int RowMark(int64_t bytes, bool limitTest, int limitMb);
 
-// The five figure cells of a byte total and a file count.
-FigureCells FigureTexts(int64_t bytes, int32_t files);
+// The five figure cells of a byte total and a file count; the selection total shows the same.
+FigureCells FigureTexts(int64_t bytes, int64_t files);
 
 // A row's KB figure as the size orderings read it: its KB cell read back (ReadFigure), or
 // nothing for a row that was never counted. Throws platform::PlatformError when the cell does

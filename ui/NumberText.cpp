@@ -58,8 +58,6 @@ QString Grouped(const QString& digits, const QString& separator)
     return out;
 }
 
-bool IsBlankOrControl(QChar c) { return c.unicode() <= 32; }
-
 }  // namespace
 
 QString GroupedNumberText(int64_t value, int shift, int width, int decimals)
@@ -89,15 +87,21 @@ QString WithoutGroupSeparators(QString text)
     return text;
 }
 
+QString TrimCell(const QString& cell)
+{
+    const auto blankOrControl = [](QChar c) { return c.unicode() <= 32; };
+    qsizetype begin = 0;
+    qsizetype end = cell.size();
+    while (begin < end && blankOrControl(cell.at(begin)))
+        ++begin;
+    while (end > begin && blankOrControl(cell.at(end - 1)))
+        --end;
+    return cell.mid(begin, end - begin);
+}
+
 int64_t ReadFigure(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsBlankOrControl(text.at(begin)))
-        ++begin;
-    while (end > begin && IsBlankOrControl(text.at(end - 1)))
-        --end;
-    const QString bare = WithoutGroupSeparators(text.mid(begin, end - begin));
+    const QString bare = WithoutGroupSeparators(TrimCell(text));
 
     // An optional sign, then decimal digits only; toLongLong() alone would forgive blanks.
     const qsizetype firstDigit =

@@ -13,11 +13,15 @@ namespace ui {
 // shift: 0..62, decimals: 0..9.
 QString GroupedNumberText(int64_t value, int shift, int width, int decimals);
 
+// Codes 0 to 32 (blanks and control characters) removed at both ends: a cell as it is read
+// back and as the result list writes it.
+QString TrimCell(const QString& cell);
+
 // `text` without the regional thousands separator (whatever character it is) and without ","
 // unless "," is the regional decimal separator; the decimal separator always stays.
 QString WithoutGroupSeparators(QString text);
 
-// Reads a figure back: blanks and control characters removed at both ends, the thousands
+// Reads a figure back: trimmed (TrimCell), the thousands
 // separators removed (WithoutGroupSeparators), the rest converted to a signed 64-bit integer.
 // Throws platform::PlatformError ("'%s' is not a valid integer value") when it is not one.
 int64_t ReadFigure(const QString& text);

@@ -4,7 +4,9 @@
 #include "platform/DisplayName.h"
 #include "platform/Regional.h"
 #include "ui/FolderTable.h"
+#include "ui/MarkImages.h"
 #include "ui/NumberText.h"
+#include "ui/ResultListFormat.h"
 #include "ui/Unit2.h"
 #include "usr/SaveFolder.h"
 #include "usr/TimeStamp.h"
@@ -17,17 +19,12 @@
 namespace ui {
 namespace {
 
-QByteArray MeasureName(bool sizeModeOnDisk)
-{
-    return sizeModeOnDisk ? QByteArrayLiteral("ディスク上のサイズ") : QByteArrayLiteral("ファイルサイズ");
-}
-
 QString MarkText(int mark, const QString& limitText)
 {
     switch (mark) {
-    case 1:
+    case kMarkOk:
         return QStringLiteral("[ OK (%1MB)]").arg(limitText);
-    case 2:
+    case kMarkOver:
         return QStringLiteral("[Over(%1MB)]").arg(limitText);
     default:
         return QStringLiteral("*");
@@ -48,20 +45,7 @@ QByteArray RowLine(const ReportRow& row, const QString& limitText)
     return line;
 }
 
-bool IsControlOrBlank(QChar c) { return c.unicode() <= 32; }
-
 }  // namespace
-
-QString TrimCell(const QString& cell)
-{
-    qsizetype begin = 0;
-    qsizetype end = cell.size();
-    while (begin < end && IsControlOrBlank(cell[begin]))
-        ++begin;
-    while (end > begin && IsControlOrBlank(cell[end - 1]))
-        --end;
-    return cell.mid(begin, end - begin);
-}
 
 QString CleanCell(const QString& cell) { return WithoutGroupSeparators(TrimCell(cell)); }
 
@@ -70,8 +54,8 @@ QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnD
 {
     QList<QByteArray> lines;
     lines.reserve(rows.size() + 2);
-    lines.append(platform::DateTimeText(now).toUtf8() + " 【 " + MeasureName(sizeModeOnDisk) + " 】");
-    lines.append(QByteArrayLiteral("Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath"));
+    lines.append(platform::DateTimeText(now).toUtf8() + TitleMeasureText(sizeModeOnDisk));
+    lines.append(ResultListColumnLine());
     for (const ReportRow& row : rows)
         lines.append(RowLine(row, limitText));
     return lines;
@@ -109,17 +93,17 @@ measure::FileLineFormat FileListLineFormat(std::function<bool()> detailsChosen)
 {
     auto times = std::make_shared<FileTimeTexts>();
     return {std::move(detailsChosen),
-            [times](measure::LineBuffer& lines, time_t modified) { times->AppendTo(lines, modified); }};
+            [times](measure::LineBuffer& lines, time_t modified) { times->appendTo(lines, modified); }};
 }
 
-void FileTimeTexts::AppendTo(measure::LineBuffer& lines, time_t modified)
+void FileTimeTexts::appendTo(measure::LineBuffer& lines, time_t modified)
 {
     const measure::DosStamp stamp = measure::DosStampFromUnix(modified);
-    lines.Extend(
+    lines.extend(
         Cached(dates_, stamp.date, [&] { return platform::ShortDateText(measure::DateOfDos(stamp.date)); }));
     if (stamp.time != 0) {
-        lines.Extend(" ");
-        lines.Extend(Cached(times_, stamp.time,
+        lines.extend(" ");
+        lines.extend(Cached(times_, stamp.time,
                             [&] { return platform::LongTimeText(measure::TimeOfDos(stamp.time)); }));
     }
 }
@@ -166,7 +150,8 @@ QByteArray SortedFileListText(const measure::LineBuffer& lines)
 {
     const std::vector<uint32_t> order = FileListOrder(lines);
     QByteArray text;
-    text.reserve(static_cast<qsizetype>(lines.byteCount() + 2 * lines.size()));
+    const size_t bytes = lines.byteCount() + 2 * lines.size();  // every line with its CR LF
+    text.reserve(static_cast<qsizetype>(bytes));
     for (const uint32_t i : order) {
         const std::string_view line = lines[i];
         text.append(line.data(), static_cast<qsizetype>(line.size()));
@@ -184,8 +169,8 @@ QByteArray SaveResultList(TForm2& viewer, const QDateTime& now)
 {
     QByteArray path =
         usr::SavePath(usr::SavedFile::ResultList, usr::MakeDateTimeStamp(now).toUtf8() + ".txt");
-    viewer.SetPlainText(true);
-    viewer.SaveToFile(path, platform::FileAccess::Ordinary);
+    viewer.setPlainText(true);
+    viewer.saveToFile(path, platform::FileAccess::Ordinary);
     return path;
 }
 

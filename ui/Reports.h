@@ -5,6 +5,7 @@
 // characters are written as '?' (platform/DisplayName.h), so that one line is one row.
 #include "measure/LineBuffer.h"
 #include "measure/ListFolderFiles.h"
+#include "ui/NumberText.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -28,9 +29,6 @@ struct ReportRow {
     std::array<QString, 5> cells;  // Bytes, KB, MB, GB, file count, as the table shows them
     QByteArray path;               // JoinFolderPath(current folder, caption), raw bytes
 };
-
-// Codes 0 to 32 removed at both ends.
-QString TrimCell(const QString& cell);
 
 // Trimmed, then the thousands separators removed: the locale's, whatever character it is, and
 // ',' unless it is the locale's decimal separator. The decimal separator stays, so a GB figure
@@ -65,7 +63,7 @@ measure::FileLineFormat FileListLineFormat(std::function<bool()> detailsChosen);
 
 class FileTimeTexts {
 public:
-    void AppendTo(measure::LineBuffer& lines, time_t modified);
+    void appendTo(measure::LineBuffer& lines, time_t modified);
 
 private:
     std::unordered_map<uint16_t, std::string> dates_;

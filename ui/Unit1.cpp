@@ -5,15 +5,19 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DisplayName.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "platform/ScopedOverride.h"
 #include "ui/CommandLine.h"
+#include "ui/CountProgress.h"
 #include "ui/Countdown.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
 #include "ui/FolderLabel.h"
 #include "ui/FolderTable.h"
+#include "ui/ListComparison.h"
 #include "ui/MarkImages.h"
 #include "ui/NumberText.h"
 #include "ui/Reports.h"
@@ -22,6 +26,7 @@
 #include "ui/UpDown.h"
 #include "usr/AssociatedApp.h"
 #include "usr/BusyCursor.h"
+#include "usr/SaveFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,7 +46,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -120,6 +127,7 @@ void TForm1::createControls()
     Label4 = new QLabel(QStringLiteral("(合計)"), this);
     PopupMenu1 = new QMenu(this);
     FolderOpen1 = PopupMenu1->addAction(QStringLiteral("Folder Open"));
+    Compare1 = PopupMenu1->addAction(QStringLiteral("前回と比較"));
     ReadMe1 = PopupMenu1->addAction(QStringLiteral("ReadMe"));
     PopupMenu1->setFont(font());
 
@@ -209,6 +217,7 @@ void TForm1::connectHandlers()
             guarded(&TForm1::DirectoryListBox1Change));
     connect(ListView1, &ui::FolderTable::leftClicked, this, guarded(&TForm1::ListView1Click));
     connect(FolderOpen1, &QAction::triggered, this, guarded(&TForm1::FolderOpen1Click));
+    connect(Compare1, &QAction::triggered, this, guarded(&TForm1::Compare1Click));
     connect(ReadMe1, &QAction::triggered, this, guarded(&TForm1::ReadMe1Click));
 }
 
@@ -289,7 +298,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 }
 
 // Back from the countdown, the close asked for while it ran takes effect from the main loop.
-void TForm1::CloseIfAskedDuringCountdown()
+void TForm1::closeIfAskedDuringCountdown()
 {
     if (!closeAfterCountdown_)
         return;
@@ -297,10 +306,10 @@ void TForm1::CloseIfAskedDuringCountdown()
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-QByteArray TForm1::CurrentFolder() const { return DirectoryListBox1->directory(); }
+QByteArray TForm1::currentFolder() const { return DirectoryListBox1->directory(); }
 
 // ---------------------------------------------------------------------------------------------
-// Creation and the steps a later stage fills in
+// Creation, the command line and the unattended run
 
 void TForm1::FormCreate()
 {
@@ -317,19 +326,19 @@ void TForm1::FormCreate()
     ListView1->resize(tableWidth, ListView1->height());
     setFixedSize(ListView1->width() + 2, Label2->y() + Label2->height() + 3);
 
-    ReadCommandLine();
+    readCommandLine();
 }
 
 // The last step of creation: the folder and the switch of the command line. The messages
 // come before the window is shown; after them the program ends, having counted nothing.
-void TForm1::ReadCommandLine()
+void TForm1::readCommandLine()
 {
     const ui::CommandLineRequest request = ui::ReadCommandLine(parameters_, ui::WorkingDirectory());
     if (request.outcome == ui::CommandLineOutcome::NoParameter)
         return;
     if (request.outcome == ui::CommandLineOutcome::FolderMissing) {
         platform::ShowMessageBox(platform::BoxKind::Plain, request.message);
-        RequestEnd();
+        requestEnd();
         return;
     }
     const QByteArray before = DirectoryListBox1->directory();
@@ -337,7 +346,7 @@ void TForm1::ReadCommandLine()
     DirectoryListBox1->setDirectory(request.folder);
     if (request.outcome == ui::CommandLineOutcome::BadSwitch) {
         platform::ShowMessageBox(platform::BoxKind::Plain, request.message);
-        RequestEnd();
+        requestEnd();
         return;
     }
     morvik::AutoMode = request.autoMode;
@@ -349,7 +358,7 @@ void TForm1::ReadCommandLine()
 
 // QCoreApplication::exit() does nothing before the main loop runs; queued, it ends the loop
 // as soon as it starts. The window is its context, so a window destroyed first drops it.
-void TForm1::RequestEnd()
+void TForm1::requestEnd()
 {
     endRequested_ = true;
     QMetaObject::invokeMethod(
@@ -377,7 +386,7 @@ bool TForm1::AutoSearchExe()
     DirectoryListBox1Change();
     morvik::SizeMode = true;
     SizeGetStart();
-    ReportUnreadableFolders();
+    reportUnreadableFolders();
     Button4Click();
     if (morvik::AutoMode != 2)
         return true;
@@ -386,15 +395,15 @@ bool TForm1::AutoSearchExe()
         const platform::ScopedOverride<bool> running(countdownRunning_, true);
         end = ui::RunShutdownCountdown(this, DiskSizBTN, FileSizBTN);
     }
-    CloseIfAskedDuringCountdown();
+    closeIfAskedDuringCountdown();
     return end != ui::CountdownEnd::ShutdownFailed;
 }
 
 // Nobody may watch an unattended run: the rows whose trees held folders that could not be
 // read are named on standard error, so that a log shows why a total may be short.
-void TForm1::ReportUnreadableFolders() const
+void TForm1::reportUnreadableFolders() const
 {
-    const QByteArray folder = CurrentFolder();
+    const QByteArray folder = currentFolder();
     for (int i = 0; i < ListView1->rowCount(); ++i) {
         const ui::FolderRow& row = ListView1->rowAt(i);
         if (row.unreadable == 0)
@@ -409,16 +418,21 @@ void TForm1::ReportUnreadableFolders() const
 // ---------------------------------------------------------------------------------------------
 // Reports, folders and the ReadMe
 
-QByteArray TForm1::Button4Click()
+// The result list of the table as it stands.
+QList<QByteArray> TForm1::resultListNow() const
 {
-    usr::BusyCursorScope busy;
-    const QByteArray folder = CurrentFolder();
+    const QByteArray folder = currentFolder();
     QList<ui::ReportRow> rows;
     rows.reserve(ListView1->rowCount());
     for (int i = 0; i < ListView1->rowCount(); ++i)
         rows.append(ReportRowAt(*ListView1, i, folder));
-    const QList<QByteArray> lines =
-        ui::ResultListLines(rows, morvik::SizeMode, UpDown1->limitText(), platform::CurrentDateTime());
+    return ui::ResultListLines(rows, morvik::SizeMode, UpDown1->limitText(), platform::CurrentDateTime());
+}
+
+QByteArray TForm1::Button4Click()
+{
+    usr::BusyCursorScope busy;
+    const QList<QByteArray> lines = resultListNow();
     busy.end();
     QApplication::beep();
     ui::TForm2* viewer =
@@ -440,7 +454,7 @@ void TForm1::Button3Click()
     bool anySelected = false;
     {
         ui::WalkPass pass(passes_, ui::PassKind::FileList, *ListView1->folderModel());
-        anySelected = ListSelectedFiles(pass, lines);
+        anySelected = listSelectedFiles(pass, lines);
         if (pass.closing())
             return;  // the window is going: nothing more to show
     }
@@ -461,7 +475,7 @@ void TForm1::Button3Click()
 
 // The header line and file lines of every selected row, by position up to the row count at
 // the start, until the pass ends. False when no row was selected.
-bool TForm1::ListSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines)
+bool TForm1::listSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines)
 {
     const int rowCount = ListView1->rowCount();
     // Asked for every file, so a change of the option during the walk holds from the next file.
@@ -472,7 +486,7 @@ bool TForm1::ListSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines)
         if (!ListView1->isRowSelected(i))
             continue;
         anySelected = true;
-        const ui::ReportRow row = ReportRowAt(*ListView1, i, CurrentFolder());
+        const ui::ReportRow row = ReportRowAt(*ListView1, i, currentFolder());
         const QByteArray header = ui::FileListHeaderLine(row, morvik::SizeMode);
         lines.Add(std::string_view(header.constData(), static_cast<size_t>(header.size())));
         measure::ListFolderFiles(row.path.toStdString(), lines, format, pass);
@@ -486,8 +500,32 @@ void TForm1::FolderOpen1Click()
     // table can change: the count is read anew for every row.
     for (int i = 0; i < ListView1->rowCount(); ++i) {
         if (ListView1->isRowSelected(i))
-            usr::OpenFolderInFileManager(ui::JoinFolderPath(CurrentFolder(), ListView1->rowAt(i).name));
+            usr::OpenFolderInFileManager(ui::JoinFolderPath(currentFolder(), ListView1->rowAt(i).name));
     }
+}
+
+// The table's side is the result list a click on "結果一覧(Text)" would make now, read back as
+// a saved one is: the figures the user sees, named and cleaned as in a saved list, so that the
+// two match row for row. The dialog runs an event loop of its own, in which the table can
+// change; the table is read once it has closed.
+void TForm1::Compare1Click()
+{
+    const QByteArray chosen = platform::ChooseFileToOpen(
+        this, {QStringLiteral("前回の結果一覧を開く"), usr::SaveFolder(usr::SavedFile::ResultList),
+               QStringLiteral("結果一覧 (*.txt);;すべてのファイル (*)")});
+    if (chosen.isEmpty())
+        return;
+    usr::BusyCursorScope busy;
+    const ui::ReadResultList older = ui::ReadResultListFile(chosen);
+    if (!older.list)
+        throw platform::PlatformError(older.failure);
+    const std::optional<ui::ResultList> now = ui::ParseResultList(ui::JoinLinesCrLf(resultListNow()));
+    // Figures written under other regional settings than today's do not read back.
+    if (!now)
+        throw platform::PlatformError(QStringLiteral("表の数値を読み取れません。集計し直してください"));
+    const QList<QByteArray> lines = ui::ComparisonLines(*older.list, *now);
+    busy.end();
+    ui::OpenReportViewer(this, lines, [](const QString&) { return ui::ComparisonCaption(); });
 }
 
 void TForm1::ReadMe1Click()
@@ -528,22 +566,29 @@ void TForm1::SizeGetStart()
 
     ui::WalkPass pass(passes_, ui::PassKind::Count, *ListView1->folderModel(),
                       {Button2, DiskSizBTN, FileSizBTN});
-    CountRows(pass);
+    countRows(pass);
     morvik::StopRequested = false;
     SortCheck();
 }
 
 // Every row the pass started with, found again by its identity before its figures are written.
-void TForm1::CountRows(ui::WalkPass& pass)
+// An unattended run shows the progress on its standard error as well, when that is a terminal
+// (a user who started it by hand watches; under cron it is not one, and nothing is written).
+void TForm1::countRows(ui::WalkPass& pass)
 {
     const QByteArray folder = DirectoryListBox1->directory();
     ui::FolderTableModel* rows = ListView1->folderModel();
-    for (const ui::PassRow& row : pass.snapshot()) {
+    const std::vector<ui::PassRow> snapshot = pass.snapshot();
+    ui::CountProgress progress(pass, *this, *ListView1, static_cast<int>(snapshot.size()),
+                               morvik::AutoMode != 0 ? STDERR_FILENO : -1);
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        const ui::PassRow& row = snapshot[i];
         int64_t bytes = 0;
         int32_t files = 0;
         int32_t unreadable = 0;
+        progress.startRow(static_cast<int>(i), row, files);
         measure::CountFolder(ui::JoinFolderPath(folder, row.name).toStdString(), bytes, files,
-                             morvik::SizeMode, pass, &unreadable);
+                             morvik::SizeMode, progress, &unreadable);
         if (pass.ended())
             return;
         const int mark = ui::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
@@ -625,10 +670,9 @@ void TForm1::ListView1Click()
         bytes += ui::ReadFigure(row.cells[ui::kBytesCell]);
         files += ui::ReadFigure(row.cells[ui::kFilesCell]);
     }
+    const ui::FigureCells total = ui::FigureTexts(bytes, files);
     Label4->setText(QStringLiteral(" 選択合計:[%1 B][%2 KB][%3 MB][%4 GB][%5 個]")
-                        .arg(ui::GroupedNumberText(bytes, 0, 15, 0), ui::GroupedNumberText(bytes, 10, 11, 0),
-                             ui::GroupedNumberText(bytes, 20, 7, 0), ui::GroupedNumberText(bytes, 30, 6, 2),
-                             ui::GroupedNumberText(files, 0, 8, 0)));
+                        .arg(total[0], total[1], total[2], total[3], total[4]));
     FitWidth(Label4);
 }
 

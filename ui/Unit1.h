@@ -70,20 +70,21 @@ public:
     QLabel* Label4;
     QMenu* PopupMenu1;
     QAction* FolderOpen1;
+    QAction* Compare1;
     QAction* ReadMe1;
     // NOLINTEND(readability-identifier-naming)
 
     // The directory list's current folder, raw bytes ("/" for the root).
-    QByteArray CurrentFolder() const;
+    QByteArray currentFolder() const;
     // True while a count pass runs (possibly with this call nested inside it).
-    bool CountPassRunning() const { return passes_.countRunning(); }
+    bool countPassRunning() const { return passes_.countRunning(); }
     // True once the command line has asked for the end of the program (a folder that does
     // not exist, a wrong switch): the main loop then ends with status 1 as soon as it runs.
-    bool EndRequested() const { return endRequested_; }
+    bool endRequested() const { return endRequested_; }
 
     // The viewer that ReadMe1Click shows the ReadMe in. Not owned: its creator keeps it alive
     // as long as this window. Without one, ReadMe1Click does nothing.
-    void SetForm2(ui::TForm2* form2) { form2_ = form2; }
+    void setForm2(ui::TForm2* form2) { form2_ = form2; }
 
     // Handlers. Those that can fail (a figure that does not read back) throw
     // platform::PlatformError; the connections run them under platform::RunGuarded.
@@ -116,6 +117,10 @@ public:
     void DirectoryListBox1MouseMove();
     void Button2MouseMove();
     void FolderOpen1Click();
+    // An earlier result list, chosen in a file dialog that opens where unattended runs save,
+    // compared with the table's figures now in a new viewer. PlatformError when the file is not
+    // a result list.
+    void Compare1Click();
     void ReadMe1Click();
 
 signals:
@@ -136,13 +141,14 @@ private:
     void setTabOrderChain();
     void connectHandlers();
     void watchPointerAndMenu();
-    void ReadCommandLine();
-    void RequestEnd();
+    void readCommandLine();
+    void requestEnd();
     bool AutoSearchExe();
-    void CloseIfAskedDuringCountdown();
-    void ReportUnreadableFolders() const;
-    void CountRows(ui::WalkPass& pass);
-    bool ListSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines);
+    void closeIfAskedDuringCountdown();
+    void reportUnreadableFolders() const;
+    QList<QByteArray> resultListNow() const;
+    void countRows(ui::WalkPass& pass);
+    bool listSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines);
 
     QList<QByteArray> parameters_;
     ui::TForm2* form2_ = nullptr;

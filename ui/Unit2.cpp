@@ -122,9 +122,9 @@ TForm2::TForm2(QWidget* owner)
 // A viewer lives until the program ends, so this is where "fflist.txt" goes: the editor was
 // started asynchronously and may read the file at any time before. A file the user has saved
 // over in the editor since is not ours any more and stays.
-TForm2::~TForm2() { RemoveHandedFile(); }
+TForm2::~TForm2() { removeHandedFile(); }
 
-void TForm2::RemoveHandedFile() const
+void TForm2::removeHandedFile() const
 {
     if (handedPath_.isEmpty())
         return;
@@ -148,19 +148,19 @@ void TForm2::N1Click() { QGuiApplication::clipboard()->setText(platform::Display
 void TForm2::Memo1Click()
 {
     const QByteArray path = usr::SavePath(usr::SavedFile::HandedFile, QByteArrayLiteral("fflist.txt"));
-    SetPlainText(true);
-    SaveToFile(path, platform::FileAccess::OwnerOnly);
+    setPlainText(true);
+    saveToFile(path, platform::FileAccess::OwnerOnly);
     handedPath_ = path;
     handedSize_ = bytes_.size();
     handedDigest_ = Digest(bytes_);
     usr::OpenWithAssociatedApp(path);
 }
 
-void TForm2::SetTextBytes(QByteArray bytes)
+void TForm2::setTextBytes(QByteArray bytes)
 {
     bytes_ = std::move(bytes);
     const QString text = platform::DisplayText(bytes_);
-    SetTabStopsFrom(text);
+    setTabStopsFrom(text);
     RichEdit1->setPlainText(text);
     QTextCursor start(RichEdit1->document());
     RichEdit1->setTextCursor(start);
@@ -170,7 +170,7 @@ void TForm2::SetTextBytes(QByteArray bytes)
 // A tab stop a little wider than the widest field that a tab ends, so that every column of a
 // tab-separated report starts at the same stop on every line ("[Over(10,000MB)]" is wider
 // than the default stop). A text without tabs has the default stops.
-void TForm2::SetTabStopsFrom(const QString& text)
+void TForm2::setTabStopsFrom(const QString& text)
 {
     const QFontMetricsF metrics(RichEdit1->document()->defaultFont());
     const qreal widestChar = metrics.maxWidth();
@@ -193,7 +193,7 @@ void TForm2::SetTabStopsFrom(const QString& text)
         widest < 0 ? kDefaultTabStop : std::ceil(widest + 2 * metrics.horizontalAdvance(QLatin1Char(' '))));
 }
 
-QString TForm2::FirstDisplayLine() const
+QString TForm2::firstDisplayLine() const
 {
     QTextDocument* document = RichEdit1->document();
     const QTextBlock block = document->firstBlock();
@@ -206,12 +206,12 @@ QString TForm2::FirstDisplayLine() const
     return block.text().mid(line.textStart(), line.textLength());
 }
 
-void TForm2::LoadFromFile(const QByteArray& path)
+void TForm2::loadFromFile(const QByteArray& path)
 {
     QByteArray bytes;
     switch (platform::ReadWholeFile(path, bytes)) {
     case platform::ReadResult::Read:
-        SetTextBytes(WithCrLfLineEnds(bytes));
+        setTextBytes(WithCrLfLineEnds(bytes));
         return;
     case platform::ReadResult::CannotOpen:
         throw platform::PlatformError(platform::CannotOpenFileText(platform::NameForMessage(path)));
@@ -220,7 +220,7 @@ void TForm2::LoadFromFile(const QByteArray& path)
     }
 }
 
-void TForm2::SaveToFile(const QByteArray& path, platform::FileAccess access) const
+void TForm2::saveToFile(const QByteArray& path, platform::FileAccess access) const
 {
     platform::WriteWholeFileOrThrow(path, bytes_, access);
 }
@@ -240,14 +240,14 @@ void TForm2::showEvent(QShowEvent* event)
 {
     if (!shownBefore_) {
         shownBefore_ = true;
-        CentreOnScreen();
+        centreOnScreen();
     }
     QWidget::showEvent(event);
 }
 
 // The primary screen, or the one that holds the active window; fractions dropped, an edge
 // that would fall off the screen put at its left or top.
-void TForm2::CentreOnScreen()
+void TForm2::centreOnScreen()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (const QWidget* active = QApplication::activeWindow(); active != nullptr && active->screen())
@@ -309,13 +309,13 @@ TForm2* OpenReportViewer(QWidget* mainWindow, const QList<QByteArray>& lines,
 TForm2* OpenReportViewerWithText(QWidget* mainWindow, QByteArray text, const CaptionMaker& captionMaker)
 {
     auto* viewer = new TForm2(mainWindow);
-    viewer->SetReleaseOnClose(true);
+    viewer->setReleaseOnClose(true);
     PlaceBesideMainWindow(*viewer, *mainWindow);
-    viewer->SetTextBytes(std::move(text));
+    viewer->setTextBytes(std::move(text));
     BringToFront(*viewer);
     // The first display line exists only once the control has its width, that is once shown;
     // the caption follows before anything is painted.
-    viewer->setWindowTitle(captionMaker(viewer->FirstDisplayLine()));
+    viewer->setWindowTitle(captionMaker(viewer->firstDisplayLine()));
     return viewer;
 }
 
@@ -323,7 +323,7 @@ void ShowReadMe(TForm2& form2, const QWidget& mainWindow)
 {
     form2.setWindowTitle(QStringLiteral("Morvik(フォルダーの容量チェッカー) ReadMe"));
     PlaceBesideMainWindow(form2, mainWindow);
-    form2.LoadFromFile(usr::ReadMePath());
+    form2.loadFromFile(usr::ReadMePath());
     BringToFront(form2);
 }
 

@@ -54,33 +54,33 @@ public:
     // destroyed at the program's end (see the destructor).
     void Memo1Click();
 
-    const QByteArray& TextBytes() const { return bytes_; }
+    const QByteArray& textBytes() const { return bytes_; }
     // Replaces the text; the caret goes to the start, the view to the top.
-    void SetTextBytes(QByteArray bytes);
+    void setTextBytes(QByteArray bytes);
 
     // The text of the first display line, up to the first wrap (the whole first line while the
     // control has no width yet). No line end.
-    QString FirstDisplayLine() const;
+    QString firstDisplayLine() const;
 
     // Off when created; Memo1Click and a saved result list set it on, and nothing sets it off.
     // The viewer reads and writes files as plain text in any case (a ReadMe is always shown as
     // plain text), so the switch records that the text went out as plain text and changes no
     // reading.
-    bool PlainText() const { return plainText_; }
-    void SetPlainText(bool on) { plainText_ = on; }
+    bool plainText() const { return plainText_; }
+    void setPlainText(bool on) { plainText_ = on; }
 
     // Replaces the text with the file's bytes, every line end made CR LF. PlatformError with
     // CannotOpenFileText(path) or StreamReadErrorText(); the text is then unchanged.
-    void LoadFromFile(const QByteArray& path);
+    void loadFromFile(const QByteArray& path);
 
     // Writes the text's bytes to `path` whole or not at all (platform::WriteWholeFile), a file
     // of that name replaced. PlatformError with CannotCreateFileText(path) or
     // StreamWriteErrorText(); nothing is left at `path` or beside it then.
-    void SaveToFile(const QByteArray& path, platform::FileAccess access) const;
+    void saveToFile(const QByteArray& path, platform::FileAccess access) const;
 
     // A report viewer is never shown again once closed: from then on its close gives back the
     // text and the document (the ReadMe viewer, shown again and again, keeps them).
-    void SetReleaseOnClose(bool on) { releaseOnClose_ = on; }
+    void setReleaseOnClose(bool on) { releaseOnClose_ = on; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -88,9 +88,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CentreOnScreen();
-    void SetTabStopsFrom(const QString& text);
-    void RemoveHandedFile() const;
+    void centreOnScreen();
+    void setTabStopsFrom(const QString& text);
+    void removeHandedFile() const;
 
     QByteArray bytes_;
     bool plainText_ = false;

@@ -75,7 +75,7 @@ std::vector<PassRow> WalkPass::snapshot() const
 
 int WalkPass::positionOf(quint64 id) const { return rows_.positionOf(id); }
 
-bool WalkPass::GoOn()
+bool WalkPass::goOn()
 {
     platform::ProcessPendingMessages();
     if (morvik::StopRequested || closing())

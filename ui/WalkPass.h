@@ -89,7 +89,7 @@ public:
     int positionOf(quint64 id) const;
 
     // Processes pending messages, then answers whether the walk under way goes on.
-    bool GoOn() override;
+    bool goOn() override;
     // True once the pass is to read or write no further row.
     bool ended() const;
     // True when a close request ended it: the window is going, nothing more is to be shown.

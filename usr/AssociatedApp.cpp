@@ -11,6 +11,7 @@
 #include "usr/GioHandles.h"
 
 #include <QString>
+#include <utility>
 
 namespace usr {
 namespace {
@@ -36,19 +37,49 @@ struct DefaultApp {
     QByteArray executable;
 };
 
-DefaultApp DefaultAppFor(const QByteArray& contentType)
+DefaultApp AppOf(GAppInfo* app)
 {
-    GObjectPtr<GAppInfo> app(g_app_info_get_default_for_type(contentType.constData(), FALSE));
-    if (!app)
-        return {};
-    const char* id = g_app_info_get_id(app.get());
-    const char* executable = g_app_info_get_executable(app.get());
+    const char* id = g_app_info_get_id(app);
+    const char* executable = g_app_info_get_executable(app);
     if (id == nullptr || executable == nullptr || *executable == '\0')
         return {};
     GCharsPtr found(g_find_program_in_path(executable));
     if (!found)
         return {};
     return {QByteArray(id), QByteArray(found.get())};
+}
+
+DefaultApp DefaultAppFor(const QByteArray& contentType)
+{
+    GObjectPtr<GAppInfo> app(g_app_info_get_default_for_type(contentType.constData(), FALSE));
+    return app ? AppOf(app.get()) : DefaultApp{};
+}
+
+// Morvik's own entry offers it for folders ("Open with"). Where the desktop names it the
+// default for folders, opening a folder "in the file manager" would start Morvik again, so it
+// is passed over for the next application the desktop lists for folders; xdg-open would pick
+// Morvik as well, so it is not asked then.
+struct FolderHandler {
+    DefaultApp app;
+    bool ownIsDefault = false;
+};
+
+FolderHandler FileManager()
+{
+    const QByteArray own = QByteArrayLiteral(MORVIK_DESKTOP_ENTRY);
+    const QByteArray type = QByteArrayLiteral("inode/directory");
+    FolderHandler handler{DefaultAppFor(type)};
+    if (handler.app.entryId != own)
+        return handler;
+    handler = {{}, true};
+    GList* all = g_app_info_get_all_for_type(type.constData());
+    for (GList* item = all; item != nullptr && handler.app.entryId.isEmpty(); item = item->next) {
+        DefaultApp app = AppOf(G_APP_INFO(item->data));
+        if (app.entryId != own)
+            handler.app = std::move(app);
+    }
+    g_list_free_full(all, g_object_unref);
+    return handler;
 }
 
 QString FileNameForMessage(const QByteArray& path)
@@ -87,10 +118,12 @@ bool OpenWithAssociatedApp(const QByteArray& documentPath)
 
 bool OpenFolderInFileManager(const QByteArray& folderPath)
 {
-    const DefaultApp app = DefaultAppFor(QByteArrayLiteral("inode/directory"));
-    const bool started = app.entryId.isEmpty()
-                             ? platform::StartProgram(QByteArrayLiteral("xdg-open"), {folderPath})
-                             : LaunchDesktopEntry(app.entryId, {folderPath});
+    const FolderHandler handler = FileManager();
+    bool started = false;
+    if (!handler.app.entryId.isEmpty())
+        started = LaunchDesktopEntry(handler.app.entryId, {folderPath});
+    else if (!handler.ownIsDefault)
+        started = platform::StartProgram(QByteArrayLiteral("xdg-open"), {folderPath});
     if (started)
         return true;
     platform::ShowMessageBox(

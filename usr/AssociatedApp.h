@@ -20,7 +20,8 @@ QByteArray FindAssociatedExe(const QByteArray& documentPath);
 bool OpenWithAssociatedApp(const QByteArray& documentPath);
 
 // Opens the folder in the desktop's file manager: GIO's default application for folders (its
-// entry launched with the folder), else xdg-open. False after the error
+// entry launched with the folder), where that is Morvik's own entry the next application GIO
+// lists for folders, else xdg-open (not when Morvik is the default and the only one). False after the error
 // "[ path ]がオープンできませんでした" when neither starts. Names in messages have their control
 // characters as '?'.
 bool OpenFolderInFileManager(const QByteArray& folderPath);

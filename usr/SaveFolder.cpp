@@ -28,7 +28,7 @@ QByteArray UserFolder(SavedFile kind)
     if (kind == SavedFile::ResultList)
         return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
                                  QStringLiteral("/Morvik"));
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (IsOwnPrivateFolder(runtime))
         return runtime;
     return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
@@ -40,10 +40,10 @@ bool IsInstalledCopy() { return ReadMePath() != BesideProgram(QByteArrayLiteral(
 
 QByteArray SaveFolder(SavedFile kind)
 {
-    const QByteArray program = ProgramFolder();
+    QByteArray program = ProgramFolder();
     if (!IsInstalledCopy() && MayWriteIn(program))
         return program;
-    const QByteArray folder = UserFolder(kind);
+    QByteArray folder = UserFolder(kind);
     // A failure shows when the file is written, naming this folder.
     QDir().mkpath(QFile::decodeName(folder));
     return folder;

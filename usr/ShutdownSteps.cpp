@@ -16,9 +16,9 @@ bool ReportFailedStep(bool succeeded, const char* step)
 
 bool RunShutdownSteps(ShutdownSystem& system)
 {
-    ReportFailedStep(system.ReachBus(), "OpenProcessToken");
-    ReportFailedStep(system.PowerOffAllowed(), "AdjustTokenPrivileges");
-    return ReportFailedStep(system.RequestPowerOff(), "ExitWindowsEx");
+    ReportFailedStep(system.reachBus(), "OpenProcessToken");
+    ReportFailedStep(system.powerOffAllowed(), "AdjustTokenPrivileges");
+    return ReportFailedStep(system.requestPowerOff(), "ExitWindowsEx");
 }
 
 }  // namespace usr

@@ -10,11 +10,11 @@ class ShutdownSystem {
 public:
     virtual ~ShutdownSystem() = default;
     // True when the bus that carries the request can be reached.
-    virtual bool ReachBus() = 0;
+    virtual bool reachBus() = 0;
     // True when the system says this process may power it off without asking anyone.
-    virtual bool PowerOffAllowed() = 0;
+    virtual bool powerOffAllowed() = 0;
     // True when the request to power off was accepted.
-    virtual bool RequestPowerOff() = 0;
+    virtual bool requestPowerOff() = 0;
 };
 
 // Runs the three steps in order against `system`, reporting each failure. True when the

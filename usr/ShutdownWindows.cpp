@@ -11,23 +11,23 @@ namespace {
 
 class LoginManager final : public ShutdownSystem {
 public:
-    bool ReachBus() override { return bus_.isConnected(); }
+    bool reachBus() override { return bus_.isConnected(); }
 
-    bool PowerOffAllowed() override
+    bool powerOffAllowed() override
     {
-        const QDBusReply<QString> reply = bus_.call(ManagerCall(QStringLiteral("CanPowerOff")));
+        const QDBusReply<QString> reply = bus_.call(managerCall(QStringLiteral("CanPowerOff")));
         return reply.isValid() && reply.value() == QLatin1String("yes");
     }
 
-    bool RequestPowerOff() override
+    bool requestPowerOff() override
     {
-        QDBusMessage call = ManagerCall(QStringLiteral("PowerOff"));
+        QDBusMessage call = managerCall(QStringLiteral("PowerOff"));
         call << false;  // interactive: never wait for an authentication nobody can give
         return bus_.call(call).type() == QDBusMessage::ReplyMessage;
     }
 
 private:
-    static QDBusMessage ManagerCall(const QString& method)
+    static QDBusMessage managerCall(const QString& method)
     {
         return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
                                               QStringLiteral("/org/freedesktop/login1"),

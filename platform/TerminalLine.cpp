@@ -1,0 +1,80 @@
+#include "platform/TerminalLine.h"
+
+#include "platform/DisplayName.h"
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// The terminal's width in columns; 0 when it does not say.
+int TerminalColumns(int fd)
+{
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
+
+// False when the terminal took not all of it (it hung up, say).
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    const char* next = bytes.constData();
+    size_t left = static_cast<size_t>(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        next += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+TerminalLine::TerminalLine(int fd) : fd_(fd >= 0 && ::isatty(fd) == 1 ? fd : -1) {}
+
+TerminalLine::~TerminalLine()
+{
+    if (shown_ && fd_ >= 0)
+        WriteAll(fd_, QByteArrayLiteral("\n"));  // nothing more to do when it fails
+}
+
+void TerminalLine::show(const QString& text)
+{
+    if (fd_ < 0)
+        return;
+    // The last column is left free: a line that fills it wraps on some terminals, and "\r"
+    // would then go back to the wrong line.
+    const int columns = TerminalColumns(fd_);
+    const QString fitted = columns > 1 ? FitColumns(text, columns - 1) : text;
+    const QByteArray line = '\r' + ControlsAsQuestionMarks(fitted.toUtf8()) + "\x1b[K";
+    if (WriteAll(fd_, line))
+        shown_ = true;
+    else
+        fd_ = -1;  // a terminal that is gone gets nothing more, no newline either
+}
+
+QString FitColumns(const QString& text, int columns)
+{
+    int used = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const bool pair = text[end].isHighSurrogate() && end + 1 < text.size();
+        const int width = text[end].unicode() < 0x80 ? 1 : 2;
+        if (used + width > columns)
+            break;
+        used += width;
+        end += pair ? 2 : 1;
+    }
+    return text.left(end);
+}
+
+}  // namespace platform

@@ -1,0 +1,216 @@
+// Result lists read back from their text and compared, without a window: the lists below are
+// written as the program writes them under each locale.
+#include "platform/Regional.h"
+#include "tests/test_support.h"
+#include "ui/ListComparison.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray kColumns = "Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath";
+const QByteArray kChangeColumns =
+    "Change\tFolder\tOldBytes\tNewBytes\tDiffBytes\tDiff%\tOldCount\tNewCount\tPath";
+
+QByteArray ListText(const QByteArray& title, const QList<QByteArray>& rows)
+{
+    QByteArray text = title + "\r\n" + kColumns + "\r\n";
+    for (const QByteArray& row : rows)
+        text += row + "\r\n";
+    return text;
+}
+
+// The small fixture: "grown" grew, "new" is new, "removed" went, "same" stayed.
+const QByteArray kOlder =
+    ListText("2026/12/01 9:00:00 【 ディスク上のサイズ 】",
+             {"*\tgrown\t1000\t1\t0\t0.00\t2\t/data/grown", "*\tremoved\t700\t1\t0\t0.00\t1\t/data/removed",
+              "*\tsame\t5000\t5\t0\t0.00\t3\t/data/same"});
+const QByteArray kNewer = ListText("2026/12/16 9:00:00 【 ディスク上のサイズ 】",
+                                   {"[ OK (100MB)]\tgrown\t3000\t3\t0\t0.00\t4\t/data/grown",
+                                    "[Over(1,000MB)]\tnew\t2500\t2\t0\t0.00\t1\t/data/new",
+                                    "*\tsame\t5000\t5\t0\t0.00\t3\t/data/same"});
+
+ui::ResultList Parsed(const QByteArray& text)
+{
+    std::optional<ui::ResultList> list = ui::ParseResultList(text);
+    EXPECT_TRUE(list.has_value()) << text.toStdString();
+    return list.value_or(ui::ResultList{});
+}
+
+class Comparison : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetRegionalLocale(QLocale(QLocale::Japanese, QLocale::Japan)); }
+    void TearDown() override { platform::ClearRegionalLocale(); }
+};
+
+TEST_F(Comparison, OneLinePerFolderLargestGrowthFirst)
+{
+    EXPECT_EQ(ui::ComparisonLines(Parsed(kOlder), Parsed(kNewer)),
+              (QList<QByteArray>{"前回: 2026/12/01 9:00:00 【 ディスク上のサイズ 】",
+                                 "今回: 2026/12/16 9:00:00 【 ディスク上のサイズ 】", kChangeColumns,
+                                 "追加\tnew\t\t2500\t+2500\t\t\t1\t/data/new",
+                                 "+\tgrown\t1000\t3000\t+2000\t+200.0\t2\t4\t/data/grown",
+                                 "=\tsame\t5000\t5000\t0\t0.0\t3\t3\t/data/same",
+                                 "削除\tremoved\t700\t\t-700\t-100.0\t1\t\t/data/removed"}));
+}
+
+// Lists counted in different measures are compared all the same, under a warning line.
+TEST_F(Comparison, DifferentMeasuresGiveAWarningLine)
+{
+    QByteArray older = kOlder;
+    older.replace("ディスク上のサイズ", "ファイルサイズ");
+    const QList<QByteArray> lines = ui::ComparisonLines(Parsed(older), Parsed(kNewer));
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines[2], "警告: 前回はファイルサイズ、今回はディスク上のサイズで集計した一覧です。"
+                        "増減には測り方の違いも含まれます。");
+    EXPECT_EQ(lines[3], kChangeColumns);
+    EXPECT_EQ(lines[4], "追加\tnew\t\t2500\t+2500\t\t\t1\t/data/new");
+    EXPECT_EQ(ui::ComparisonLines(Parsed(kOlder), Parsed(kOlder))[2], kChangeColumns);
+}
+
+// Titles and figures as each locale writes them (the GB figure keeps its decimal separator,
+// the others have lost their thousands separators), line ends as written or as an editor may
+// save them, a byte-order mark, rows never counted, a list of no rows.
+TEST_F(Comparison, ListsFromEveryLocaleAndMeasureAreReadBack)
+{
+    const struct {
+        QByteArray text;
+        bool onDisk;
+        std::vector<ui::ListedFolder> folders;
+    } cases[] = {
+        {ListText("2026/12/16 9:05:07 【 ディスク上のサイズ 】",
+                  {"[Over(1,000MB)]\tbig\t1234567890\t1205633\t1177\t1.15\t12345\t/data/big"}),
+         true,
+         {{"big", "/data/big", 1234567890, 12345}}},
+        {ListText("12/16/26 9:05:07 AM 【 ファイルサイズ 】",
+                  {"*\tbig\t1234567890\t1205633\t1177\t1.15\t12345\t/data/big"}),
+         false,
+         {{"big", "/data/big", 1234567890, 12345}}},
+        {ListText("16.12.26 09:05:07 【 ディスク上のサイズ 】",
+                  {"[ OK (1.000MB)]\tbig\t1234567890\t1205633\t1177\t1,15\t12345\t/data/big",
+                   "*\tnie gezählt\t\t\t\t\t\t/data/nie gezählt"}),
+         true,
+         {{"big", "/data/big", 1234567890, 12345}, {"nie gezählt", "/data/nie gezählt", {}, {}}}},
+        {"2026/12/16 【 ファイルサイズ 】\nMark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath\n"
+         "*\t\x83\x65?x\t0\t0\t0\t0.00\t0\t/\x83\x65?x\n\n",
+         false,
+         {{"\x83\x65?x", "/\x83\x65?x", 0, 0}}},
+        {"\xEF\xBB\xBF" + ListText("2026/12/16 【 ディスク上のサイズ 】", {}), true, {}},
+    };
+    for (const auto& c : cases) {
+        const ui::ResultList list = Parsed(c.text);
+        EXPECT_EQ(list.onDisk, c.onDisk);
+        ASSERT_EQ(list.folders.size(), c.folders.size()) << c.text.toStdString();
+        for (size_t i = 0; i < c.folders.size(); ++i) {
+            EXPECT_EQ(list.folders[i].folder, c.folders[i].folder);
+            EXPECT_EQ(list.folders[i].path, c.folders[i].path);
+            EXPECT_EQ(list.folders[i].bytes, c.folders[i].bytes);
+            EXPECT_EQ(list.folders[i].files, c.folders[i].files);
+        }
+        EXPECT_TRUE(ui::StartsAsResultList(c.text.left(c.text.indexOf("Path") + 4)));
+    }
+}
+
+TEST_F(Comparison, TextsThatAreNoResultListAreRefused)
+{
+    const QByteArray title = "2026/12/16 9:05:07 【 ディスク上のサイズ 】";
+    const QByteArray row = "*\tbig\t1234\t1\t0\t0.00\t3\t/data/big";
+    const QByteArray cases[] = {
+        "",
+        "just some text\r\n",
+        title + "\r\n",
+        ListText("2026/12/16 9:05:07", {row}),
+        ListText("【 ディスク上のサイズ 】", {row}),
+        title + "\r\nMark\tFolder\tBytes\tKB\tMB\tGB\tCount\r\n" + row + "\r\n",
+        // A file list, which starts with a header line in brackets.
+        "[ big (ディスク上のサイズ : 1,234 B  1 KB  0 MB  0.00 GB)( /data/big ) ]\r\n/data/big/a.txt\r\n",
+        ListText(title, {"*\tbig\t1234\t1\t0\t0.00\t3"}),
+        ListText(title, {row + "\textra"}),
+        ListText(title, {"*\tbig\t1,234\t1\t0\t0.00\t3\t/data/big"}),
+        ListText(title, {"*\tbig\t-1234\t1\t0\t0.00\t3\t/data/big"}),
+        ListText(title, {"*\tbig\t99999999999999999999\t1\t0\t0.00\t3\t/data/big"}),
+        ListText(title, {"*\tbig\t1234\t\t\t\t\t/data/big"}),
+        ListText(title, {"*\tbig\t1234\t1\t0\t\t3\t/data/big"}),
+        ListText(title, {"ok\tbig\t1234\t1\t0\t0.00\t3\t/data/big"}),
+        ListText(title, {"*\tbig\t1234\t1\t0\t0.00\t3\tdata/big"}),
+        ListText(title, {"*\t\t1234\t1\t0\t0.00\t3\t/data/big"}),
+        ListText(title, {row, "", row}),
+    };
+    for (const QByteArray& text : cases)
+        EXPECT_FALSE(ui::ParseResultList(text).has_value()) << text.toStdString();
+    EXPECT_FALSE(ui::StartsAsResultList(cases[5]));
+    EXPECT_FALSE(ui::StartsAsResultList(cases[6]));
+}
+
+// Per cent to one decimal, halves away from zero, with the regional decimal separator; no per
+// cent without old bytes to measure against; folders not counted on one side come last. Rows
+// of the same path (names whose control characters both became '?') pair up in order.
+TEST_F(Comparison, FiguresOfEveryKindOfChange)
+{
+    const ui::ResultList older =
+        Parsed(ListText("2026/12/01 【 ディスク上のサイズ 】",
+                        {"*\tthird\t3\t0\t0\t0.00\t1\t/d/third", "*\tempty\t0\t0\t0\t0.00\t0\t/d/empty",
+                         "*\tuncounted\t\t\t\t\t\t/d/uncounted", "*\tlater\t\t\t\t\t\t/d/later",
+                         "*\ttiny\t3000\t3\t0\t0.00\t1\t/d/tiny", "*\ta?b\t10\t0\t0\t0.00\t1\t/d/a?b",
+                         "*\ta?b\t20\t0\t0\t0.00\t1\t/d/a?b"}));
+    const ui::ResultList newer =
+        Parsed(ListText("2026/12/16 【 ディスク上のサイズ 】",
+                        {"*\tthird\t4\t0\t0\t0.00\t1\t/d/third", "*\tempty\t10\t0\t0\t0.00\t1\t/d/empty",
+                         "*\tuncounted\t9\t0\t0\t0.00\t1\t/d/uncounted", "*\tlater\t\t\t\t\t\t/d/later",
+                         "*\ttiny\t2999\t3\t0\t0.00\t1\t/d/tiny", "*\ta?b\t11\t0\t0\t0.00\t1\t/d/a?b",
+                         "*\ta?b\t20\t0\t0\t0.00\t1\t/d/a?b"}));
+    const QList<QByteArray> rows = ui::ComparisonLines(older, newer).mid(3);
+    EXPECT_EQ(rows, (QList<QByteArray>{
+                        "+\tempty\t0\t10\t+10\t\t0\t1\t/d/empty", "+\ta?b\t10\t11\t+1\t+10.0\t1\t1\t/d/a?b",
+                        "+\tthird\t3\t4\t+1\t+33.3\t1\t1\t/d/third", "=\ta?b\t20\t20\t0\t0.0\t1\t1\t/d/a?b",
+                        "-\ttiny\t3000\t2999\t-1\t0.0\t1\t1\t/d/tiny", "未集計\tlater\t\t\t\t\t\t\t/d/later",
+                        "未集計\tuncounted\t\t9\t\t\t\t1\t/d/uncounted"}));
+
+    platform::SetRegionalLocale(QLocale(QLocale::German, QLocale::Germany));
+    const ui::ResultList small =
+        Parsed(ListText("x 【 ディスク上のサイズ 】", {"*\tg\t8\t0\t0\t0,00\t1\t/g"}));
+    const ui::ResultList grown =
+        Parsed(ListText("y 【 ディスク上のサイズ 】", {"*\tg\t9223372036854775807\t0\t0\t0,00\t1\t/g"}));
+    EXPECT_EQ(ui::ComparisonLines(small, grown).last(),
+              "+\tg\t8\t9223372036854775807\t+9223372036854775799\t+115292150460684697487,5\t1\t1\t/g");
+}
+
+// A file is read as a result list, or refused with a message that names it, without being read
+// whole when its start already shows that it is none.
+TEST_F(Comparison, FilesAreReadOrRefusedByName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray list = folder + "/2026-1216_090507.txt";
+    const QByteArray other = folder + "/other.txt";
+    const QByteArray fifo = folder + "/fifo";
+    test_support::WriteFile(list, kNewer);
+    test_support::WriteFile(other, "2026/12/16\r\nnot a list\r\n");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+
+    const ui::ReadResultList read = ui::ReadResultListFile(list);
+    ASSERT_TRUE(read.list.has_value());
+    EXPECT_EQ(read.list->folders.size(), 3u);
+    EXPECT_TRUE(read.failure.isEmpty());
+
+    const struct {
+        QByteArray path;
+        QString failure;
+    } refused[] = {
+        {other, QString::fromUtf8(other) + QStringLiteral(" は結果一覧ではありません")},
+        {fifo, QString::fromUtf8(fifo) + QStringLiteral(" は結果一覧ではありません")},
+        {"/dev/zero", QStringLiteral("/dev/zero は結果一覧ではありません")},
+        {folder + "/missing.txt", QStringLiteral("ファイル %1/missing.txt は開けません").arg(dir.path())},
+        {folder, QString::fromUtf8(folder) + QStringLiteral(": ストリームからの読み込みに失敗しました")},
+    };
+    for (const auto& c : refused) {
+        const ui::ReadResultList r = ui::ReadResultListFile(c.path);
+        EXPECT_FALSE(r.list.has_value()) << c.path.toStdString();
+        EXPECT_EQ(r.failure, c.failure);
+    }
+}
+
+}  // namespace
