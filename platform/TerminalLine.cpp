@@ -1,10 +1,10 @@
 #include "platform/TerminalLine.h"
 
 #include "platform/DisplayName.h"
+#include "platform/WholeFile.h"
 
 #include <QByteArray>
 
-#include <cerrno>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -20,23 +20,6 @@ int TerminalColumns(int fd)
     return size.ws_col;
 }
 
-// False when the terminal took not all of it (it hung up, say).
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    const char* next = bytes.constData();
-    size_t left = static_cast<size_t>(bytes.size());
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        next += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 TerminalLine::TerminalLine(int fd) : fd_(fd >= 0 && ::isatty(fd) == 1 ? fd : -1) {}
@@ -44,7 +27,7 @@ TerminalLine::TerminalLine(int fd) : fd_(fd >= 0 && ::isatty(fd) == 1 ? fd : -1)
 TerminalLine::~TerminalLine()
 {
     if (shown_ && fd_ >= 0)
-        WriteAll(fd_, QByteArrayLiteral("\n"));  // nothing more to do when it fails
+        WriteAll(fd_, "\n", 1);  // nothing more to do when it fails
 }
 
 void TerminalLine::show(const QString& text)
@@ -56,10 +39,11 @@ void TerminalLine::show(const QString& text)
     const int columns = TerminalColumns(fd_);
     const QString fitted = columns > 1 ? FitColumns(text, columns - 1) : text;
     const QByteArray line = '\r' + ControlsAsQuestionMarks(fitted.toUtf8()) + "\x1b[K";
-    if (WriteAll(fd_, line))
-        shown_ = true;
-    else
-        fd_ = -1;  // a terminal that is gone gets nothing more, no newline either
+    if (!WriteAll(fd_, line.constData(), static_cast<size_t>(line.size()))) {
+        fd_ = -1;  // a terminal that took not all of it (it hung up, say) gets nothing more
+        return;
+    }
+    shown_ = true;
 }
 
 QString FitColumns(const QString& text, int columns)
