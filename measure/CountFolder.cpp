@@ -35,13 +35,15 @@ private:
 };
 
 // Between this many entries, one look at what the count has had read from the disk: a
-// system call per 128 entries costs a warm count well under 1 %, and on a cold disk the
-// helpers start within the first few milliseconds.
+// system call per 128 entries costs a warm count well under 1 %.
 constexpr int kEntriesPerLook = 128;
+// The helpers start once the count has read from the disk between this many looks in a row
+// (768 entries, some 15 ms on a cold disk). A cached tree with a few parts evicted reads now
+// and then, and helpers there would only take processor time from the count.
+constexpr int kColdLooks = 6;
 
-// Passes the count's control through unchanged and starts the helpers as soon as the count
-// itself is seen reading from the disk: until then the caches answer and helpers would only
-// take processor time from it. Reads, not times: the window's own work between entries
+// Passes the count's control through unchanged and starts the helpers once the count itself
+// is seen waiting for the disk. Reads, not times: the window's own work between entries
 // cannot be mistaken for a slow disk.
 class ColdCacheWatch : public WalkControl {
 public:
@@ -67,11 +69,12 @@ private:
     {
         untilLook_ = kEntriesPerLook;
         const int64_t blocksRead = platform::BlocksReadByThisThread();
-        if (blocksRead > blocksRead_) {
+        coldLooks_ = blocksRead > blocksRead_ ? coldLooks_ + 1 : 0;
+        blocksRead_ = blocksRead;
+        if (coldLooks_ == kColdLooks) {
             helpers_.start(anyDisk_);
             watching_ = false;
         }
-        blocksRead_ = blocksRead;
     }
 
     WalkControl& control_;
@@ -80,6 +83,7 @@ private:
     int64_t blocksRead_;
     bool watching_ = false;
     int untilLook_ = kEntriesPerLook;
+    int coldLooks_ = 0;
 };
 
 }  // namespace

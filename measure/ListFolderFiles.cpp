@@ -11,10 +11,13 @@ class Lines : public FileSink {
 public:
     Lines(LineBuffer& lines, const FileLineFormat& format) : lines_(lines), format_(format) {}
 
+    // A names-only line needs no examination of the file.
+    bool wantsFigures() override { return format_.detailsChosen && format_.detailsChosen(); }
+
     void fileFound(const WalkedFile& file) override
     {
         lines_.Add(file.path);
-        if (!format_.detailsChosen || !format_.detailsChosen())
+        if (!wantsFigures())
             return;
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, file.length).ptr;

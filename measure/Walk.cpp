@@ -33,6 +33,7 @@ struct Level {
 struct Examined {
     RawEntry raw;
     bool isDirectory = false;
+    bool examined = false;  // st holds the entry's lstat
     struct stat st {};
 };
 
@@ -91,21 +92,39 @@ private:
             found(entry);
     }
 
-    // The next entry that is still there, examined: no stat for "." and "..", nor for an
-    // entry the file system already reports as a directory.
-    static bool nextExamined(Level& level, Examined& entry)
+    // The control's turn may have changed what the sink wants (the user chose details): a
+    // file not examined yet is examined now, and passed over if it vanished meanwhile (or
+    // became a folder: it was not one when listed, so it is not walked).
+    bool figuresReady(Examined& entry)
+    {
+        if (entry.examined || !sink_.wantsFigures())
+            return true;
+        return examine(levels_.back(), entry) && !entry.isDirectory;
+    }
+
+    // The next entry that is still there, examined where MustExamine says so: no stat for
+    // "." and "..", nor for an entry the file system already reports as a directory.
+    bool nextExamined(Level& level, Examined& entry)
     {
         while (level.reader.Next(entry.raw)) {
-            if (entry.raw.type == DT_DIR) {
-                entry.isDirectory = true;
+            if (!MustExamine(entry.raw.type, sink_.wantsFigures())) {
+                entry.isDirectory = entry.raw.type == DT_DIR;
                 return true;
             }
-            if (::fstatat(level.reader.fd(), entry.raw.name.data(), &entry.st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;  // vanished since it was listed
-            entry.isDirectory = S_ISDIR(entry.st.st_mode);
-            return true;
+            if (examine(level, entry))
+                return true;
+            // vanished since it was listed
         }
         return false;
+    }
+
+    static bool examine(const Level& level, Examined& entry)
+    {
+        if (::fstatat(level.reader.fd(), entry.raw.name.data(), &entry.st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        entry.examined = true;
+        entry.isDirectory = S_ISDIR(entry.st.st_mode);
+        return true;
     }
 
     void enter(UniqueFd fd, const platform::FolderMount& mount)
@@ -191,8 +210,10 @@ private:
         parent.reader.reattach(std::move(up));
     }
 
-    void found(const Examined& entry)
+    void found(Examined& entry)
     {
+        if (!figuresReady(entry))
+            return;
         const size_t folderLength = path_.size();
         path_.push_back('/');
         path_.append(entry.raw.name);
@@ -212,6 +233,13 @@ private:
 };
 
 }  // namespace
+
+bool MustExamine(unsigned char type, bool figuresWanted)
+{
+    if (type == DT_DIR)
+        return false;
+    return type == DT_UNKNOWN || figuresWanted;
+}
 
 void Walk(const std::string& folderPath, FileSink& sink, WalkControl& control)
 {

@@ -8,7 +8,8 @@
 // Symbolic links are files (never followed), FIFOs and devices are files (never opened). A
 // folder that cannot be opened adds nothing (the sink hears of it unless it vanished), and a
 // top folder that is a link is one of them; a failed read ends that folder's listing; an
-// entry that vanished before it was examined is passed over. No walk enters a mount of a
+// entry that vanished before it was examined is passed over (one the walk had no need to
+// examine is handed over as listed). No walk enters a mount of a
 // kernel pseudo file system (platform::ExamineFolder), the top folder included.
 //
 // Paths longer than PATH_MAX and trees thousands of levels deep are walked fully: every
@@ -21,7 +22,8 @@
 
 namespace measure {
 
-// A file met by the walk, from the walk's own examination of it (lstat semantics).
+// A file met by the walk, from the walk's own examination of it (lstat semantics). A file
+// handed to a sink that did not want figures may not have been examined: its figures are 0.
 struct WalkedFile {
     std::string_view path;  // folder path + "/" + name, raw bytes; valid during the call
     int64_t length = 0;     // st_size
@@ -36,7 +38,18 @@ public:
     virtual void fileFound(const WalkedFile& file) = 0;
     // A folder of the tree that could not be opened (no right to it, say); it adds nothing.
     virtual void folderNotRead() {}
+    // Whether the next file's figures (length, size on disk, time) are wanted. Asked per file,
+    // before the control's turn and again after it, so an answer may change between files.
+    // When no, the walk takes a file's kind from its directory entry where the file system
+    // tells it and does not examine the file.
+    virtual bool wantsFigures() { return true; }
 };
+
+// Whether the walk examines (lstat) an entry of directory type `type` (DT_DIR, DT_REG, ...)
+// before handing it over: a directory never (its type is all the walk needs), an entry of
+// unknown type (DT_UNKNOWN: file systems that do not tell) always, since it may be a
+// directory; any other entry only when its figures are wanted.
+bool MustExamine(unsigned char type, bool figuresWanted);
 
 // Who decides how long a walk runs. The walks know nothing of windows: the caller's control
 // is where the window gets its turn (the main window processes its pending messages there)

@@ -4,11 +4,15 @@
 #include "platform/FileSystems.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <iterator>
 #include <linux/openat2.h>
+#include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -22,6 +26,11 @@ namespace {
 constexpr int kHelpers = 2;
 
 constexpr char kTop[] = ".";
+
+// A helper that has examined this many entries in a row without a read from the disk of its
+// own stops them all: the rest of the tree is cached, or the count is past them, and they
+// would only take processor time from it.
+constexpr int64_t kCachedRunToStop = 4096;
 
 bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
 
@@ -47,6 +56,16 @@ std::string Below(const std::string& folder, std::string_view name)
 }
 
 }  // namespace
+
+struct WalkAhead::Work {
+    UniqueFd top;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> pending;  // folders below the top still to examine; the last goes next
+    int busy = 0;                      // helpers examining a folder, which may add more
+    std::atomic<bool> stop{false};     // set under the mutex, so that no waiting helper misses it
+    std::atomic<int64_t> examined{0};
+};
 
 std::optional<WalkAheadMode> WalkAheadModeNamed(std::string_view name)
 {
@@ -98,11 +117,7 @@ void WalkAhead::stop()
 {
     if (!work_)
         return;
-    {
-        const std::lock_guard<std::mutex> lock(work_->mutex);
-        work_->stop = true;
-    }
-    work_->changed.notify_all();
+    stopAll(*work_);
     for (std::thread& helper : helpers_)
         helper.join();
     helpers_.clear();
@@ -113,12 +128,35 @@ int64_t WalkAhead::examined() const { return work_ ? work_->examined.load(std::m
 
 void WalkAhead::help(Work& work)
 {
-    std::string folder;
-    std::vector<std::string> subfolders;
-    while (take(work, folder)) {
-        examineFolder(work, folder, subfolders);
-        give(work, subfolders);
+    try {
+        std::string folder;
+        std::vector<std::string> subfolders;
+        int64_t blocksRead = platform::BlocksReadByThisThread();
+        int64_t cachedRun = 0;
+        while (take(work, folder)) {
+            const int64_t examined = examineFolder(work, folder, subfolders);
+            give(work, subfolders);
+            const int64_t nowRead = platform::BlocksReadByThisThread();
+            cachedRun = nowRead > blocksRead ? 0 : cachedRun + examined;
+            blocksRead = nowRead;
+            if (cachedRun >= kCachedRunToStop) {
+                stopAll(work);
+                return;
+            }
+        }
+    } catch (const std::exception&) {
+        // Out of memory, or a lock the system refused: this helper ends, and the other one
+        // at the stop if not before. The count does not need them.
     }
+}
+
+void WalkAhead::stopAll(Work& work)
+{
+    {
+        const std::lock_guard<std::mutex> lock(work.mutex);
+        work.stop = true;
+    }
+    work.changed.notify_all();
 }
 
 // The next folder to examine; false once the helpers are stopped or the tree is done (nothing
@@ -149,12 +187,13 @@ void WalkAhead::give(Work& work, std::vector<std::string>& subfolders)
 }
 
 // Lists `folder` and stats every entry that is not known to be a folder, the count's own
-// system calls; its subfolders go to `subfolders`.
-void WalkAhead::examineFolder(Work& work, const std::string& folder, std::vector<std::string>& subfolders)
+// system calls; its subfolders go to `subfolders`. Gives the number of entries examined.
+int64_t WalkAhead::examineFolder(Work& work, const std::string& folder, std::vector<std::string>& subfolders)
 {
     UniqueFd fd = OpenBelow(work.top.get(), folder);
     if (!fd.valid())
-        return;
+        return 0;
+    int64_t examined = 0;
     DirReader reader(std::move(fd));
     RawEntry entry;
     while (!work.stop.load(std::memory_order_relaxed) && reader.Next(entry)) {
@@ -167,10 +206,12 @@ void WalkAhead::examineFolder(Work& work, const std::string& folder, std::vector
                 continue;  // vanished since it was listed
             isFolder = S_ISDIR(st.st_mode);
         }
-        work.examined.fetch_add(1, std::memory_order_relaxed);
+        ++examined;
         if (isFolder)
             subfolders.push_back(Below(folder, entry.name));
     }
+    work.examined.fetch_add(examined, std::memory_order_relaxed);
+    return examined;
 }
 
 }  // namespace measure

@@ -10,14 +10,9 @@
 // RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV): with the top they hold at most
 // three descriptors together, whatever the depth. A folder they cannot open (one that
 // vanished, one they may not read, a path longer than PATH_MAX, a kernel without openat2) is
-// left to the count alone.
-#include "platform/UniqueFd.h"
-
-#include <atomic>
-#include <condition_variable>
+// left to the count alone. Once they meet only cached entries, they end by themselves.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +21,8 @@
 
 namespace measure {
 
-// When a count takes helpers.
+// When a count takes helpers. In every mode they end by themselves once one of them has met
+// 4,096 entries in a row that the caches held.
 enum class WalkAheadMode {
     Off,
     // Only on a disk that reports itself as not rotational (parallel reads make a spinning
@@ -35,7 +31,8 @@ enum class WalkAheadMode {
     // caches hold gains nothing.
     Auto,
     // As Auto on any device: for a disk that calls itself rotational wrongly, as virtual
-    // disks often do.
+    // disks often do. A network file system's reads are not disk reads: only Always starts
+    // them there.
     AnyDisk,
     // From the count's first entry, on any device, cached or not: to measure what they cost.
     Always,
@@ -67,20 +64,13 @@ public:
     int64_t examined() const;
 
 private:
-    struct Work {
-        platform::UniqueFd top;
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::vector<std::string> pending;  // folders below the top still to examine; the last goes next
-        int busy = 0;                      // helpers examining a folder, which may add more
-        std::atomic<bool> stop{false};     // set under the mutex, so that no waiting helper misses it
-        std::atomic<int64_t> examined{0};
-    };
+    struct Work;  // what the helpers share
 
     static void help(Work& work);
     static bool take(Work& work, std::string& folder);
     static void give(Work& work, std::vector<std::string>& subfolders);
-    static void examineFolder(Work& work, const std::string& folder, std::vector<std::string>& subfolders);
+    static void stopAll(Work& work);
+    static int64_t examineFolder(Work& work, const std::string& folder, std::vector<std::string>& subfolders);
 
     std::string folderPath_;
     bool started_ = false;

@@ -1,6 +1,7 @@
 #include "measure/CountFolder.h"
 #include "measure/FileSizOnDisk.h"
 #include "measure/ListFolderFiles.h"
+#include "measure/Walk.h"
 #include "measure/WalkAhead.h"
 #include "measure_fixture.h"
 #include "platform/FileSystems.h"
@@ -143,6 +144,55 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
     EXPECT_EQ(unreadable[1], 1) << "the locked folder as the top";
     EXPECT_EQ(unreadable[2], 0) << "an empty folder";
     EXPECT_EQ(unreadable[3], 0) << "links, a FIFO and odd names";
+}
+
+// Lists names as the file list does, but wants every file examined: the walk without its
+// names-only shortcut (taking a file's kind from its directory entry).
+class ExaminedNames : public measure::FileSink {
+public:
+    explicit ExaminedNames(measure::LineBuffer& lines) : lines_(lines) {}
+    void fileFound(const measure::WalkedFile& file) override { lines_.Add(file.path); }
+
+private:
+    measure::LineBuffer& lines_;
+};
+
+TEST(WalkTest, NamesOnlyListWithoutExaminingFilesIsTheSame)
+{
+    MixedTree tree;
+    const std::string root = tree.temp.root();
+    ASSERT_EQ(::chmod(tree.locked.c_str(), 0), 0);
+
+    // As an unprivileged user, so the locked folder stays unread by both.
+    const std::optional<std::string> result = RunInChild(
+        [&] {
+            measure::LineBuffer shortcut;
+            measure::LineBuffer examined;
+            EntryControl goOn;
+            measure::ListFolderFiles(root, shortcut, ui::FileListLineFormat([] { return false; }), goOn);
+            ExaminedNames sink(examined);
+            measure::Walk(root, sink, goOn);
+            if (LinesOf(shortcut) != LinesOf(examined))
+                return std::string("differ");
+            return std::to_string(shortcut.size());
+        },
+        1024);
+    ASSERT_TRUE(result) << "the child failed or hung";
+    EXPECT_EQ(*result, std::to_string(4 + 7 + 2000 + 3000 + 20)) << "lines in the same order, the same count";
+}
+
+TEST(WalkTest, AFileIsExaminedOnlyWhenItsKindIsUnknownOrItsFiguresAreWanted)
+{
+    for (const unsigned char type : {DT_REG, DT_LNK, DT_FIFO, DT_CHR, DT_BLK, DT_SOCK}) {
+        EXPECT_TRUE(measure::MustExamine(type, true)) << int(type);
+        EXPECT_FALSE(measure::MustExamine(type, false)) << int(type);
+    }
+    // A file system that does not tell the kind (xfs without ftype, some network ones): the
+    // entry may be a folder, so it is examined whatever the sink wants.
+    EXPECT_TRUE(measure::MustExamine(DT_UNKNOWN, false));
+    EXPECT_TRUE(measure::MustExamine(DT_UNKNOWN, true));
+    EXPECT_FALSE(measure::MustExamine(DT_DIR, false));
+    EXPECT_FALSE(measure::MustExamine(DT_DIR, true));
 }
 
 // No walk enters a kernel pseudo file system: not as the top (a row "proc" of "/"), nor below.
