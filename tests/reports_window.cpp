@@ -590,7 +590,7 @@ TEST_F(ResultListWindow, ComparisonWithAnEarlierListOpensWhereListsAreSavedAndSh
     MakeTwoFolders();
     form_->FileSizBTN->click();
     const QByteArray earlier = ui::JoinLinesCrLf(MakeList());
-    const QByteArray earlierPath = QFile::encodeName(Program(QStringLiteral("2008-1130_090507.txt")));
+    QByteArray earlierPath = QFile::encodeName(Program(QStringLiteral("2008-1130_090507.txt")));
     test_support::WriteFile(earlierPath, earlier);
     const QByteArray notAList = QFile::encodeName(Program(QStringLiteral("notes.txt")));
     test_support::WriteFile(notAList, "2008/11/30\r\nshopping\r\n");
@@ -654,7 +654,7 @@ TEST_F(ResultListWindow, ComparisonDuringACountShowsTheFiguresSoFar)
 {
     MakeTwoFolders();
     form_->FileSizBTN->click();
-    const QByteArray earlierPath = QFile::encodeName(Program(QStringLiteral("earlier.txt")));
+    QByteArray earlierPath = QFile::encodeName(Program(QStringLiteral("earlier.txt")));
     test_support::WriteFile(earlierPath, ui::JoinLinesCrLf(MakeList()));
     MakeFile(Sub("docs/b"), 1000);
     form_->DirectoryListBox1Change();

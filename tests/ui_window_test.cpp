@@ -951,6 +951,7 @@ TEST_F(WindowTest, TheTitleIsNotShownAgainBeforeItsIntervalHasPassed)
 TEST_F(WindowTest, TheRowUnderWayIsScrolledIntoViewAndFramedWhileTheSelectionStays)
 {
     std::vector<std::pair<QByteArray, int>> rows;
+    rows.reserve(30);
     for (int i = 0; i < 30; ++i)
         rows.push_back({QByteArray("r") + QByteArray::number(i).rightJustified(2, '0'), 1});
     MakeRows(rows);
