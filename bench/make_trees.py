@@ -54,7 +54,8 @@ def make_tree(root, subfolders, levels, branching, entries, folders_count, max_l
 
 
 def main(argv):
-    if len(argv) < 2:
+    # An option is never a folder: "--help" once made the trees in a folder of that name.
+    if len(argv) < 2 or any(arg.startswith("-") for arg in argv[1:]):
         print(__doc__, file=sys.stderr)
         return 2
     dest = argv[1]
