@@ -11,7 +11,7 @@ shift || true
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6dbus6
-  libglib2.0-dev libxcb1-dev shared-mime-info
+  libglib2.0-dev libxcb1-dev libicu-dev shared-mime-info
   fonts-ipafont-gothic
 )
 testing=1

@@ -3,6 +3,7 @@
 #include "measure/DosTime.h"
 #include "platform/DisplayName.h"
 #include "platform/Regional.h"
+#include "ui/FileListOrder.h"
 #include "ui/FolderTable.h"
 #include "ui/MarkImages.h"
 #include "ui/NumberText.h"
@@ -11,7 +12,6 @@
 #include "usr/SaveFolder.h"
 #include "usr/TimeStamp.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -108,47 +108,9 @@ void FileTimeTexts::appendTo(measure::LineBuffer& lines, time_t modified)
     }
 }
 
-namespace {
-
-// The order of a file list's lines. Where the collation has sort keys that agree with its
-// comparison, each line is collated once into a key and the sort compares keys; the C
-// locale has none (its keys keep case) but compares cheaply without ICU.
-std::vector<uint32_t> FileListOrder(const measure::LineBuffer& lines)
-{
-    const bool byKeys = platform::IgnoringCaseSortKeysAgree();
-    std::vector<QCollatorSortKey> keys;
-    std::vector<QString> texts;
-    std::vector<uint32_t> order(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        order[i] = static_cast<uint32_t>(i);
-        const std::string_view line = lines[i];
-        QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-        if (byKeys)
-            keys.push_back(platform::IgnoringCaseSortKey(text));
-        else
-            texts.push_back(std::move(text));
-    }
-    const auto collate = [&](uint32_t a, uint32_t b) {
-        return byKeys ? keys[a].compare(keys[b]) : platform::CompareIgnoringCase(texts[a], texts[b]);
-    };
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        // The header group comes first by rule rather than by trust in the collation: a locale
-        // without one (C, POSIX) compares code points, and '/' comes before '['.
-        const bool headerA = lines[a].starts_with('[');
-        if (headerA != lines[b].starts_with('['))
-            return headerA;
-        // Lines the collation holds equal (case variants, undecodable bytes) keep one order.
-        const int c = collate(a, b);
-        return c != 0 ? c < 0 : lines[a] < lines[b];
-    });
-    return order;
-}
-
-}  // namespace
-
 QByteArray SortedFileListText(const measure::LineBuffer& lines)
 {
-    const std::vector<uint32_t> order = FileListOrder(lines);
+    const std::vector<uint32_t> order = FileListOrder(lines, FileListBlocks(lines.size()));
     QByteArray text;
     const size_t bytes = lines.byteCount() + 2 * lines.size();  // every line with its CR LF
     text.reserve(static_cast<qsizetype>(bytes));

@@ -1,0 +1,44 @@
+#pragma once
+// Sort keys of the case-insensitive comparison as plain bytes, for sorting many lines at once:
+// each line is collated once into bytes the caller keeps end to end, and two keys compare
+// as bytes. They order exactly as IgnoringCaseSortKey() does (where
+// IgnoringCaseSortKeysAgree()); QCollatorSortKey only hides its bytes behind one heap object
+// per line.
+#include <QStringDecoder>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct UCollator;
+
+namespace platform {
+
+// The regional settings' collation by name, for makers on other threads (which must not
+// read the settings themselves).
+std::string IgnoringCaseCollationName();
+
+// Makes keys for one thread: it holds a collator of its own, as one collator is not promised
+// to be safe from several threads at once.
+class IgnoringCaseKeyMaker {
+public:
+    explicit IgnoringCaseKeyMaker(const std::string& collationName);
+
+    // Appends the key of the UTF-8 `text` to `keys` and returns its length. Bytes that are not
+    // UTF-8 are read as QString::fromUtf8 reads them. Every key ends with its only 0 byte, so
+    // no key is the beginning of another.
+    size_t append(std::string_view text, std::vector<uint8_t>& keys);
+
+private:
+    struct Close {
+        void operator()(UCollator* collator) const;
+    };
+    std::unique_ptr<UCollator, Close> collator_;
+    QStringDecoder decoder_;
+    std::vector<QChar> utf16_;
+    std::vector<uint8_t> key_;
+};
+
+}  // namespace platform

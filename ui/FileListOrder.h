@@ -1,0 +1,22 @@
+#pragma once
+// The order of a file list's lines: every header line (beginning with '[') before every file
+// line, each group ascending by the regional settings' case-insensitive collation of its
+// UTF-8 text, lines the collation holds equal by their bytes.
+#include "measure/LineBuffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ui {
+
+// The lines' indices in that order. The file lines are collated and sorted in `blocks`
+// parts at once, one on this thread and each other on a thread of its own, then merged; the
+// order is the same for any number of blocks.
+std::vector<uint32_t> FileListOrder(const measure::LineBuffer& lines, unsigned blocks);
+
+// The blocks for `lines` lines on this machine: one for each processor, each of some
+// thousands of lines at least, so that a short list starts no thread.
+unsigned FileListBlocks(size_t lines);
+
+}  // namespace ui
