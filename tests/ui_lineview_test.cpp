@@ -1,10 +1,10 @@
+#include "tests/lineview_points.h"
 #include "ui/LineView.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using ui::LineView;
@@ -23,17 +23,7 @@ protected:
         view.show();
     }
 
-    // The middle of a position's character cell, while the view's top is the text's start.
-    QPoint PointOf(TextPosition position)
-    {
-        qreal y = LineView::kTextMargin;
-        for (qsizetype line = 0; line < position.line; ++line)
-            y += view.lineLayout(line).boundingRect().height();
-        const QTextLine line = view.lineLayout(position.line).lineForTextPosition(position.column);
-        return QPointF(LineView::kTextMargin + line.cursorToX(position.column) + 1,
-                       y + line.y() + line.height() / 2)
-            .toPoint();
-    }
+    QPoint PointOf(TextPosition position) const { return test_support::PointOf(view, position); }
 
     void Mouse(QEvent::Type type, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {

@@ -127,7 +127,7 @@ void LineView::clearSelection() { select(caret_, caret_); }
 
 QString LineView::firstDisplayLine() const
 {
-    const QString text = lineText(0);
+    QString text = lineText(0);
     if (viewport()->width() <= 2 * kMargin)
         return text;
     const QTextLine line = lineLayout(0).lineAt(0);
@@ -323,14 +323,15 @@ void LineView::selectWordAt(TextPosition position)
     const QString text = lineText(position.line);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
     finder.setPosition(position.column);
-    const int start =
-        finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem) ? position.column
-                                                                            : std::max<qsizetype>(0, finder.toPreviousBoundary());
+    const qsizetype start = finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem)
+                                ? position.column
+                                : std::max<qsizetype>(0, finder.toPreviousBoundary());
     finder.setPosition(position.column);
     qsizetype end = finder.toNextBoundary();
     if (end < 0)
         end = text.size();
-    select(TextPosition{position.line, start}, TextPosition{position.line, static_cast<int>(end)});
+    select(TextPosition{position.line, static_cast<int>(start)},
+           TextPosition{position.line, static_cast<int>(end)});
 }
 
 // The reference stays valid until the next call: a full cache starts again.
@@ -371,7 +372,8 @@ void LineView::updateScrollRange()
 {
     last_.reset();
     const Top last = lastTop();
-    const int maximum = static_cast<int>(std::min<qsizetype>(last.line + (last.subLine > 0 ? 1 : 0), INT_MAX));
+    const int maximum =
+        static_cast<int>(std::min<qsizetype>(last.line + (last.subLine > 0 ? 1 : 0), INT_MAX));
     settingScrollBar_ = true;
     verticalScrollBar()->setRange(0, maximum);
     verticalScrollBar()->setPageStep(

@@ -118,7 +118,7 @@ private:
     bool settingScrollBar_ = false;
     QPoint dragPoint_;
     QTimer dragTimer_;
-    int wheelRest_ = 0;  // parts of a wheel notch not yet scrolled
+    int wheelRest_ = 0;                // parts of a wheel notch not yet scrolled
     mutable std::optional<Top> last_;  // lastTop(), until the layouts change
     // Layouts of the lines drawn lately, made afresh when the width, font or tabs change.
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts_;

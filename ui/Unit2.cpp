@@ -125,10 +125,7 @@ void TForm2::removeHandedFile() const
     ::unlink(handedPath_.constData());
 }
 
-void TForm2::Copy1Click()
-{
-    QGuiApplication::clipboard()->setText(RichEdit1->selectedText());
-}
+void TForm2::Copy1Click() { QGuiApplication::clipboard()->setText(RichEdit1->selectedText()); }
 
 // The text as the control shows it, names readable; the bytes stay for the files written.
 void TForm2::N1Click() { QGuiApplication::clipboard()->setText(platform::DisplayText(bytes_)); }

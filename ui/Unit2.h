@@ -34,12 +34,12 @@ public:
 
     // The controls' names are the window design's.
     // NOLINTBEGIN(readability-identifier-naming)
-    LineView* RichEdit1;   // read-only, word wrap; fills the window
-    QMenu* PopupMenu1;     // opens on a right click in RichEdit1
-    QAction* Copy1;        // "コピー" Ctrl+C
-    QAction* N1;           // "オールコピー" Ctrl+A: copies everything, selects nothing
-    QAction* N2;           // separator
-    QAction* Memo1;        // "メモ帳へ" Ctrl+W
+    LineView* RichEdit1;  // read-only, word wrap; fills the window
+    QMenu* PopupMenu1;    // opens on a right click in RichEdit1
+    QAction* Copy1;       // "コピー" Ctrl+C
+    QAction* N1;          // "オールコピー" Ctrl+A: copies everything, selects nothing
+    QAction* N2;          // separator
+    QAction* Memo1;       // "メモ帳へ" Ctrl+W
     // NOLINTEND(readability-identifier-naming)
 
     // The selection (lines separated by CR LF) to the clipboard; nothing selected gives an
