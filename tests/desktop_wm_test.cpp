@@ -7,7 +7,9 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemShutdown.h"
+#include "tests/lineview_points.h"
 #include "tests/test_support.h"
+#include "ui/Reports.h"
 #include "ui/SharedFlags.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -17,8 +19,10 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -384,6 +388,67 @@ TEST_F(CountdownOnDesktop, ACloseRequestWaitsUntilTheCountdownHasEnded)
     while (form_->isVisible() && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(form_->isVisible()) << "the close took effect after the countdown";
+}
+
+// ---------------------------------------------------------------------------------------------
+// A report viewer of a long list, driven by the X server's pointer and keyboard (xdotool).
+
+class ViewerOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!g_session->ready())
+            GTEST_SKIP() << "no X server with a window manager: " << g_session->whyNot().toStdString();
+        mainWindow_.resize(500, 400);
+        mainWindow_.show();
+    }
+
+    static void Xdotool(const QStringList& arguments)
+    {
+        EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << "xdotool";
+    }
+
+    // Runs the loop until `done` holds or five seconds have passed.
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    QWidget mainWindow_;
+};
+
+TEST_F(ViewerOnDesktop, TheXPointerSelectsAndTheWheelAndKeysScrollALongList)
+{
+    QList<QByteArray> lines;
+    for (int i = 0; i < 50000; ++i)
+        lines.append("/home/user/file " + QByteArray::number(i));
+    ui::TForm2* viewer = ui::OpenReportViewer(&mainWindow_, lines, ui::FileListCaption);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+    ui::LineView* view = viewer->RichEdit1;
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("一覧 /home/user/file 0"));
+
+    const auto global = [view](ui::TextPosition at) {
+        return view->viewport()->mapToGlobal(test_support::PointOf(*view, at));
+    };
+    const QPoint from = global({0, 0});
+    const QPoint to = global({2, 4});
+    Xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
+             "mousemove", "--sync", QString::number(to.x()), QString::number(to.y()), "mouseup", "1"});
+    EXPECT_TRUE(WaitFor([view] { return view->caret() == ui::TextPosition{2, 4}; }));
+    EXPECT_EQ(view->selectedText(), QStringLiteral("/home/user/file 0\r\n/home/user/file 1\r\n/hom"));
+
+    Xdotool({"click", "5"});
+    EXPECT_TRUE(WaitFor([view] { return view->top().line > 0; })) << "the wheel scrolls";
+    Xdotool({"key", "End"});
+    QScrollBar* bar = view->verticalScrollBar();
+    EXPECT_TRUE(WaitFor([bar] { return bar->value() == bar->maximum(); })) << "End shows the end";
+    EXPECT_EQ(view->positionAt(QPoint(5, view->viewport()->height() - 2)).line, 50000);
+    EXPECT_EQ(view->selectedText(), QStringLiteral("/home/user/file 0\r\n/home/user/file 1\r\n/hom"))
+        << "scrolling leaves the selection";
 }
 
 }  // namespace

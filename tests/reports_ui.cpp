@@ -10,7 +10,6 @@
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -24,8 +23,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <QTextLayout>
 #include <array>
 #include <gtest/gtest.h>
@@ -104,7 +101,7 @@ TEST_F(Viewer, ReportOpensShownCentredWithItsTextCaptionAndCaretAtTheStart)
         });
 
         EXPECT_EQ(viewer->textBytes(), c.first + "\r\n/home/user/a.txt\r\n/home/user/\xff\xfe.txt\r\n");
-        EXPECT_TRUE(viewer->RichEdit1->toPlainText().endsWith(QStringLiteral(".txt\n")))
+        EXPECT_TRUE(viewer->RichEdit1->plainText().endsWith(QStringLiteral(".txt\n")))
             << "the last line's end leaves an empty line";
         const QString firstLine = QString::fromUtf8(c.first);
         if (c.wraps) {
@@ -115,8 +112,8 @@ TEST_F(Viewer, ReportOpensShownCentredWithItsTextCaptionAndCaretAtTheStart)
             EXPECT_EQ(given, firstLine);
         }
         EXPECT_EQ(viewer->windowTitle(), QStringLiteral("一覧 ") + given);
-        EXPECT_EQ(viewer->RichEdit1->textCursor().position(), 0);
-        EXPECT_FALSE(viewer->RichEdit1->textCursor().hasSelection());
+        EXPECT_EQ(viewer->RichEdit1->caret(), ui::TextPosition{});
+        EXPECT_FALSE(viewer->RichEdit1->hasSelection());
         EXPECT_EQ(viewer->RichEdit1->verticalScrollBar()->value(), 0);
 
         EXPECT_TRUE(viewer->isVisible());
@@ -151,17 +148,17 @@ TEST_F(Viewer, ClosingOnlyHidesAndTheMainWindowOwnsTheViewers)
     ASSERT_FALSE(first.isNull());
     EXPECT_TRUE(first->isHidden());
     EXPECT_TRUE(first->textBytes().isEmpty());
-    EXPECT_TRUE(first->RichEdit1->document()->isEmpty());
+    EXPECT_TRUE(first->RichEdit1->isEmpty());
     EXPECT_TRUE(second->isVisible());
     EXPECT_EQ(second->textBytes(), "two\r\n");
-    EXPECT_EQ(second->RichEdit1->toPlainText(), QStringLiteral("two\n"));
+    EXPECT_EQ(second->RichEdit1->plainText(), QStringLiteral("two\n"));
 
     const std::unique_ptr<TForm2> readMe = ui::MakeForm2();
     readMe->setTextBytes("read me\r\n");
     readMe->show();
     EXPECT_TRUE(readMe->close());
     EXPECT_EQ(readMe->textBytes(), "read me\r\n");
-    EXPECT_EQ(readMe->RichEdit1->toPlainText(), QStringLiteral("read me\n"));
+    EXPECT_EQ(readMe->RichEdit1->plainText(), QStringLiteral("read me\n"));
 
     mainWindow.reset();
     EXPECT_TRUE(first.isNull());
@@ -178,16 +175,13 @@ TEST_F(Viewer, CopyCommandsPutCrLfTextOnTheClipboard)
     viewer.Copy1Click();
     EXPECT_EQ(clipboard->text(), QString()) << "nothing selected";
 
-    QTextCursor selection = viewer.RichEdit1->textCursor();
-    selection.setPosition(5);
-    selection.setPosition(13, QTextCursor::KeepAnchor);
-    viewer.RichEdit1->setTextCursor(selection);
+    viewer.RichEdit1->select({0, 5}, {1, 4});
     viewer.Copy1Click();
     EXPECT_EQ(clipboard->text(), QStringLiteral("one\r\nline"));
 
     viewer.N1Click();
     EXPECT_EQ(clipboard->text(), QStringLiteral("line one\r\nline two\r\n"));
-    EXPECT_EQ(viewer.RichEdit1->textCursor().selectedText(), QStringLiteral("one\u2029line"))
+    EXPECT_EQ(viewer.RichEdit1->selectedText(), QStringLiteral("one\r\nline"))
         << "copying all leaves the selection alone";
 }
 
@@ -197,24 +191,24 @@ TEST_F(Viewer, TabStopsLineUpTheColumnsOfAResultList)
     const QList<QByteArray> lines = {"Mark\tFolder\tBytes", "[Over(10,000MB)]\tbig\t11534336000",
                                      "*\tsmall\t1", "[ OK (100MB)]\tmid\t2048"};
     TForm2* viewer = ui::OpenReportViewer(mainWindow.get(), lines, [](const QString&) { return QString(); });
-    QTextDocument* document = viewer->RichEdit1->document();
+    ui::LineView* view = viewer->RichEdit1;
     std::optional<std::array<qreal, 2>> columns;
-    for (QTextBlock block = document->firstBlock(); block.isValid() && !block.text().isEmpty();
-         block = block.next()) {
-        document->documentLayout()->blockBoundingRect(block);
-        const QTextLine line = block.layout()->lineAt(0);
-        const qsizetype first = block.text().indexOf(QLatin1Char('\t')) + 1;
-        const qsizetype second = block.text().indexOf(QLatin1Char('\t'), first) + 1;
+    for (qsizetype i = 0; i < view->lineCount() && !view->lineBytes(i).isEmpty(); ++i) {
+        const QTextLayout& layout = view->lineLayout(i);
+        const QString text = layout.text();
+        const QTextLine line = layout.lineAt(0);
+        const qsizetype first = text.indexOf(QLatin1Char('\t')) + 1;
+        const qsizetype second = text.indexOf(QLatin1Char('\t'), first) + 1;
         const std::array<qreal, 2> at = {line.cursorToX(static_cast<int>(first)),
                                          line.cursorToX(static_cast<int>(second))};
-        EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
+        EXPECT_EQ(layout.lineCount(), 1) << text.toStdString();
         if (!columns)
             columns = at;
-        EXPECT_EQ(at, *columns) << block.text().toStdString();
+        EXPECT_EQ(at, *columns) << text.toStdString();
     }
     ASSERT_TRUE(columns);
     EXPECT_GT((*columns)[0],
-              QFontMetricsF(document->defaultFont()).horizontalAdvance(QStringLiteral("[Over(10,000MB)]")));
+              QFontMetricsF(view->font()).horizontalAdvance(QStringLiteral("[Over(10,000MB)]")));
 }
 
 TEST_F(Viewer, ShortcutsRunTheMenuCommandsInTheTextControl)
@@ -228,12 +222,9 @@ TEST_F(Viewer, ShortcutsRunTheMenuCommandsInTheTextControl)
 
     QTest::keyClick(viewer.RichEdit1, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(clipboard->text(), QStringLiteral("alpha\r\nbeta\r\n"));
-    EXPECT_FALSE(viewer.RichEdit1->textCursor().hasSelection()) << "Ctrl+A copies, it does not select";
+    EXPECT_FALSE(viewer.RichEdit1->hasSelection()) << "Ctrl+A copies, it does not select";
 
-    QTextCursor selection = viewer.RichEdit1->textCursor();
-    selection.setPosition(1);
-    selection.setPosition(4, QTextCursor::KeepAnchor);
-    viewer.RichEdit1->setTextCursor(selection);
+    viewer.RichEdit1->select({0, 1}, {0, 4});
     QTest::keyClick(viewer.RichEdit1, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard->text(), QStringLiteral("lph"));
 

@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -390,8 +389,7 @@ TEST_F(ResultListWindow, AShiftJisNameReadsAsJapaneseButIsSavedAsItsBytes)
 
     const QString row = QStringLiteral("*\tテスト\t2048\t2\t0\t0.00\t1\t") + QString::fromUtf8(base_) +
                         QStringLiteral("/テスト");
-    EXPECT_TRUE(viewer->RichEdit1->toPlainText().contains(row))
-        << viewer->RichEdit1->toPlainText().toStdString();
+    EXPECT_TRUE(viewer->RichEdit1->plainText().contains(row)) << viewer->RichEdit1->plainText().toStdString();
     viewer->N1Click();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(row + QStringLiteral("\r\n")));
     viewer->RichEdit1->selectAll();

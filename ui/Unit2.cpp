@@ -9,7 +9,6 @@
 #include "usr/ReadMeFile.h"
 #include "usr/SaveFolder.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -19,9 +18,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
-#include <QTextBlock>
-#include <QTextEdit>
-#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -90,7 +86,7 @@ void BringToFront(QWidget& window)
 
 TForm2::TForm2(QWidget* owner)
     : QWidget(owner, Qt::Window),
-      RichEdit1(new QTextEdit(this)),
+      RichEdit1(new LineView(this)),
       PopupMenu1(new QMenu(this)),
       Copy1(AddItem(PopupMenu1, QStringLiteral("コピー"), QKeySequence(Qt::CTRL | Qt::Key_C))),
       N1(AddItem(PopupMenu1, QStringLiteral("オールコピー"), QKeySequence(Qt::CTRL | Qt::Key_A))),
@@ -99,12 +95,6 @@ TForm2::TForm2(QWidget* owner)
 {
     setFont(ViewerFont());
 
-    RichEdit1->setReadOnly(true);
-    RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
-    // A long path has no blank to break at; it still wraps, so no horizontal scroll bar.
-    RichEdit1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     RichEdit1->installEventFilter(this);
     connect(RichEdit1, &QWidget::customContextMenuRequested, this,
@@ -135,12 +125,7 @@ void TForm2::removeHandedFile() const
     ::unlink(handedPath_.constData());
 }
 
-void TForm2::Copy1Click()
-{
-    QString text = RichEdit1->textCursor().selectedText();
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    QGuiApplication::clipboard()->setText(text);
-}
+void TForm2::Copy1Click() { QGuiApplication::clipboard()->setText(RichEdit1->selectedText()); }
 
 // The text as the control shows it, names readable; the bytes stay for the files written.
 void TForm2::N1Click() { QGuiApplication::clipboard()->setText(platform::DisplayText(bytes_)); }
@@ -159,33 +144,31 @@ void TForm2::Memo1Click()
 void TForm2::setTextBytes(QByteArray bytes)
 {
     bytes_ = std::move(bytes);
-    const QString text = platform::DisplayText(bytes_);
-    setTabStopsFrom(text);
-    RichEdit1->setPlainText(text);
-    QTextCursor start(RichEdit1->document());
-    RichEdit1->setTextCursor(start);
-    RichEdit1->ensureCursorVisible();
+    RichEdit1->setText(bytes_);
+    setTabStops();
 }
 
 // A tab stop a little wider than the widest field that a tab ends, so that every column of a
 // tab-separated report starts at the same stop on every line ("[Over(10,000MB)]" is wider
-// than the default stop). A text without tabs has the default stops.
-void TForm2::setTabStopsFrom(const QString& text)
+// than the default stop). A text without tabs has the default stops. Only lines with a tab
+// are decoded, so a long file list costs one scan of its bytes.
+void TForm2::setTabStops()
 {
-    const QFontMetricsF metrics(RichEdit1->document()->defaultFont());
+    const QFontMetricsF metrics(RichEdit1->font());
     const qreal widestChar = metrics.maxWidth();
     qreal widest = -1;
-    qsizetype fieldStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\n')) {
-            fieldStart = i + 1;
-        } else if (c == QLatin1Char('\t')) {
+    for (qsizetype line = 0; line < RichEdit1->lineCount(); ++line) {
+        if (!RichEdit1->lineBytes(line).contains('\t'))
+            continue;
+        const QString text = RichEdit1->lineText(line);
+        qsizetype fieldStart = 0;
+        for (qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0;
+             tab = text.indexOf(QLatin1Char('\t'), fieldStart)) {
             // Measuring is dear; a field that cannot be wider than the widest so far is not.
-            const qsizetype length = i - fieldStart;
+            const qsizetype length = tab - fieldStart;
             if (static_cast<qreal>(length) * widestChar > widest)
                 widest = std::max(widest, metrics.horizontalAdvance(text.mid(fieldStart, length)));
-            fieldStart = i + 1;
+            fieldStart = tab + 1;
         }
     }
     constexpr qreal kDefaultTabStop = 80;  // Qt's own
@@ -193,18 +176,7 @@ void TForm2::setTabStopsFrom(const QString& text)
         widest < 0 ? kDefaultTabStop : std::ceil(widest + 2 * metrics.horizontalAdvance(QLatin1Char(' '))));
 }
 
-QString TForm2::firstDisplayLine() const
-{
-    QTextDocument* document = RichEdit1->document();
-    const QTextBlock block = document->firstBlock();
-    // Asking for the block's place lays it out at the control's current width.
-    document->documentLayout()->blockBoundingRect(block);
-    const QTextLayout* layout = block.layout();
-    if (layout == nullptr || layout->lineCount() == 0)
-        return block.text();
-    const QTextLine line = layout->lineAt(0);
-    return block.text().mid(line.textStart(), line.textLength());
-}
+QString TForm2::firstDisplayLine() const { return RichEdit1->firstDisplayLine(); }
 
 void TForm2::loadFromFile(const QByteArray& path)
 {
@@ -232,7 +204,6 @@ void TForm2::closeEvent(QCloseEvent* event)
         return;
     bytes_ = QByteArray();
     RichEdit1->clear();
-    RichEdit1->document()->clearUndoRedoStacks();
     platform::ReturnFreedMemory();
 }
 
@@ -260,8 +231,8 @@ void TForm2::centreOnScreen()
          area.top() + std::max(0, (area.height() - outer.height()) / 2));
 }
 
-// The text control would take Ctrl+C and Ctrl+A for itself (copy, select all); here they,
-// and Ctrl+W, run the menu's commands.
+// Ctrl+C, Ctrl+A and Ctrl+W run the menu's commands while the text has the focus (Ctrl+A
+// copies everything; it does not select).
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != RichEdit1 ||

@@ -3,11 +3,13 @@
 // reports (a new instance for every report, through OpenReportViewer).
 //
 // A viewer holds its text as raw bytes: UTF-8, lines ended by CR LF, a file name that is not
-// valid UTF-8 kept byte for byte. The control shows platform::DisplayText of those bytes, so
-// such a name reads as its Shift-JIS text where it decodes. "コピー" and "オールコピー" put
+// valid UTF-8 kept byte for byte. Its control (a LineView, which lays out only the lines on
+// screen, so that a list of a million files opens at once) shows platform::DisplayText of
+// those bytes, so such a name reads as its Shift-JIS text where it decodes. "コピー" and "オールコピー" put
 // that readable text on the clipboard; every file the viewer writes takes the bytes, never
 // the display, so nothing is rebuilt from display text.
 #include "platform/WholeFile.h"
+#include "ui/LineView.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,7 +20,6 @@
 
 class QAction;
 class QMenu;
-class QTextEdit;
 
 namespace ui {
 
@@ -33,12 +34,12 @@ public:
 
     // The controls' names are the window design's.
     // NOLINTBEGIN(readability-identifier-naming)
-    QTextEdit* RichEdit1;  // read-only, word wrap; fills the window
-    QMenu* PopupMenu1;     // opens on a right click in RichEdit1
-    QAction* Copy1;        // "コピー" Ctrl+C
-    QAction* N1;           // "オールコピー" Ctrl+A: copies everything, selects nothing
-    QAction* N2;           // separator
-    QAction* Memo1;        // "メモ帳へ" Ctrl+W
+    LineView* RichEdit1;  // read-only, word wrap; fills the window
+    QMenu* PopupMenu1;    // opens on a right click in RichEdit1
+    QAction* Copy1;       // "コピー" Ctrl+C
+    QAction* N1;          // "オールコピー" Ctrl+A: copies everything, selects nothing
+    QAction* N2;          // separator
+    QAction* Memo1;       // "メモ帳へ" Ctrl+W
     // NOLINTEND(readability-identifier-naming)
 
     // The selection (lines separated by CR LF) to the clipboard; nothing selected gives an
@@ -89,7 +90,7 @@ protected:
 
 private:
     void centreOnScreen();
-    void setTabStopsFrom(const QString& text);
+    void setTabStops();
     void removeHandedFile() const;
 
     QByteArray bytes_;
