@@ -36,10 +36,11 @@ void IgnoringCaseKeyMaker::Close::operator()(UCollator* collator) const { ucol_c
 // Stateless: each text is read on its own, so that an incomplete sequence at the end of one
 // does not run into the next. An initial byte order mark is kept as a character, as
 // QString::fromUtf8 keeps it.
-IgnoringCaseKeyMaker::IgnoringCaseKeyMaker(const std::string& collationName) :
-    collator_(OpenIgnoringCase(collationName)),
-    decoder_(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom),
-    key_(4096)
+IgnoringCaseKeyMaker::IgnoringCaseKeyMaker(const std::string& collationName)
+    : collator_(OpenIgnoringCase(collationName)),
+      decoder_(QStringConverter::Utf8,
+               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom),
+      key_(4096)
 {
 }
 
@@ -55,8 +56,8 @@ size_t IgnoringCaseKeyMaker::append(std::string_view text, std::vector<uint8_t>&
     // Made in a buffer of its own, which grows to the longest key once, then copied: the
     // keys' buffer grows only by what they need.
     for (;;) {
-        const int32_t length = ucol_getSortKey(collator_.get(), units, count, key_.data(),
-                                               static_cast<int32_t>(key_.size()));
+        const int32_t length =
+            ucol_getSortKey(collator_.get(), units, count, key_.data(), static_cast<int32_t>(key_.size()));
         if (static_cast<size_t>(length) <= key_.size()) {
             keys.insert(keys.end(), key_.begin(), key_.begin() + length);
             return static_cast<size_t>(length);

@@ -58,11 +58,43 @@ std::vector<std::string> NewOrder(const std::vector<std::string>& lines, unsigne
 // 8-byte boundary.
 std::vector<std::string> VariedLines()
 {
-    const char* parts[] = {"a",   "A",   "b",       "B",       "ä",        "Ä",        "e\xcc\x81", "é",
-                           "É",   "ß",   "ss",      "-",       "_",        ".",        " ",         "~",
-                           "1",   "10",  "2",       "日",      "本",       "ア",       "あ",        "ー",
-                           "ｱ",   "/",   "\x83\x65", "\xe3\x81", "\x80",     "\xc0\xaf", "\xed\xa0\x80", "\xff",
-                           "d0/", "D0/", "folder/", "Folder/", "longname/"};
+    const char* parts[] = {"a",
+                           "A",
+                           "b",
+                           "B",
+                           "ä",
+                           "Ä",
+                           "e\xcc\x81",
+                           "é",
+                           "É",
+                           "ß",
+                           "ss",
+                           "-",
+                           "_",
+                           ".",
+                           " ",
+                           "~",
+                           "1",
+                           "10",
+                           "2",
+                           "日",
+                           "本",
+                           "ア",
+                           "あ",
+                           "ー",
+                           "ｱ",
+                           "/",
+                           "\x83\x65",
+                           "\xe3\x81",
+                           "\x80",
+                           "\xc0\xaf",
+                           "\xed\xa0\x80",
+                           "\xff",
+                           "d0/",
+                           "D0/",
+                           "folder/",
+                           "Folder/",
+                           "longname/"};
     std::vector<std::string> lines;
     uint32_t seed = 20240601;
     for (int i = 0; i < 3000; ++i) {
@@ -79,10 +111,11 @@ std::vector<std::string> VariedLines()
         lines.push_back("/x/" + std::string(length, 'a'));
         lines.push_back("/x/" + std::string(length, 'A'));
     }
-    lines.insert(lines.end(), {"", "/", "/d/a", "/d/a", "/d/A", "\xef\xbb\xbf/d/a", "/d/a, 12, 2024/01/02 03:04:05",
-                               "[ a (ファイルサイズ :  B   KB   MB   GB)( /d/a ) ]",
-                               "[ A (ファイルサイズ :  B   KB   MB   GB)( /d/A ) ]", "[", "[ 日本 ]",
-                               "/d/" + std::string(5000, 'z'), "/d/" + std::string(5000, 'Z') + "y"});
+    lines.insert(lines.end(),
+                 {"", "/", "/d/a", "/d/a", "/d/A", "\xef\xbb\xbf/d/a", "/d/a, 12, 2024/01/02 03:04:05",
+                  "[ a (ファイルサイズ :  B   KB   MB   GB)( /d/a ) ]",
+                  "[ A (ファイルサイズ :  B   KB   MB   GB)( /d/A ) ]", "[", "[ 日本 ]",
+                  "/d/" + std::string(5000, 'z'), "/d/" + std::string(5000, 'Z') + "y"});
     return lines;
 }
 
@@ -95,7 +128,8 @@ TEST(FileListOrder, EqualsThePlainOrderInEveryLocaleForAnyNumberOfBlocks)
         platform::SetRegionalLocale(locale);
         const std::vector<std::string> plain = PlainOrder(lines);
         for (const unsigned blocks : {1u, 2u, 3u, 8u})
-            EXPECT_EQ(NewOrder(lines, blocks), plain) << locale.name().toStdString() << ", " << blocks << " blocks";
+            EXPECT_EQ(NewOrder(lines, blocks), plain)
+                << locale.name().toStdString() << ", " << blocks << " blocks";
     }
     platform::ClearRegionalLocale();
 }

@@ -78,7 +78,8 @@ void SortByKeys(std::span<KeyedLine> keyed, const measure::LineBuffer& lines)
         todo.pop_back();
         const std::span<KeyedLine> part = keyed.subspan(run.begin, run.end - run.begin);
         if (!LoadWords(part, run.depth))
-            std::sort(part.begin(), part.end(), [](const KeyedLine& a, const KeyedLine& b) { return a.word < b.word; });
+            std::sort(part.begin(), part.end(),
+                      [](const KeyedLine& a, const KeyedLine& b) { return a.word < b.word; });
         for (auto group = part.begin(); group != part.end();) {
             const uint64_t word = group->word;
             const auto groupEnd =
@@ -236,7 +237,8 @@ std::vector<uint32_t> OrderByComparison(const measure::LineBuffer& lines, std::s
     return order;
 }
 
-std::vector<uint32_t> Ordered(const measure::LineBuffer& lines, std::span<const uint32_t> which, unsigned blocks)
+std::vector<uint32_t> Ordered(const measure::LineBuffer& lines, std::span<const uint32_t> which,
+                              unsigned blocks)
 {
     return platform::IgnoringCaseSortKeysAgree() ? OrderByKeys(lines, which, blocks)
                                                  : OrderByComparison(lines, which);
