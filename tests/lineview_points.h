@@ -15,7 +15,8 @@ inline QPoint PointOf(const ui::LineView& view, ui::TextPosition position)
     for (qsizetype line = 0; line < position.line; ++line)
         y += view.lineLayout(line).boundingRect().height();
     const QTextLine line = view.lineLayout(position.line).lineForTextPosition(position.column);
-    return QPointF(ui::LineView::kTextMargin + line.cursorToX(position.column) + 1, y + line.y() + line.height() / 2)
+    return QPointF(ui::LineView::kTextMargin + line.cursorToX(position.column) + 1,
+                   y + line.y() + line.height() / 2)
         .toPoint();
 }
 
