@@ -44,8 +44,7 @@ LineView::~LineView() = default;
 void LineView::setText(const QByteArray& bytes)
 {
     bytes_ = bytes;
-    starts_.clear();
-    starts_.push_back(0);
+    starts_ = std::vector<qsizetype>{0};  // moved in, so a cleared view gives the old index back
     const char* const data = bytes_.constData();
     const char* const end = data + bytes_.size();
     for (const char* at = data; at < end;) {
