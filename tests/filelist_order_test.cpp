@@ -4,6 +4,7 @@
 #include "platform/Regional.h"
 #include "ui/FileListOrder.h"
 
+#include <QByteArray>
 #include <QLocale>
 #include <QString>
 #include <algorithm>
@@ -40,15 +41,29 @@ std::vector<std::string> PlainOrder(const std::vector<std::string>& lines)
     return sorted;
 }
 
-std::vector<std::string> NewOrder(const std::vector<std::string>& lines, unsigned blocks)
+measure::LineBuffer Buffer(const std::vector<std::string>& lines)
 {
     measure::LineBuffer buffer;
     for (const std::string& line : lines)
         buffer.Add(line);
+    return buffer;
+}
+
+std::vector<std::string> NewOrder(const std::vector<std::string>& lines, unsigned blocks)
+{
+    const measure::LineBuffer buffer = Buffer(lines);
     std::vector<std::string> sorted;
     for (const uint32_t i : ui::FileListOrder(buffer, blocks))
         sorted.emplace_back(buffer[i]);
     return sorted;
+}
+
+QByteArray JoinedCrLf(const std::vector<std::string>& lines)
+{
+    QByteArray text;
+    for (const std::string& line : lines)
+        text += QByteArray::fromStdString(line) + "\r\n";
+    return text;
 }
 
 // Paths made of parts in every kind the collation treats apart: case, accents (composed and
@@ -132,6 +147,24 @@ TEST(FileListOrder, EqualsThePlainOrderInEveryLocaleForAnyNumberOfBlocks)
                 << locale.name().toStdString() << ", " << blocks << " blocks";
     }
     platform::ClearRegionalLocale();
+}
+
+// The text is copied in parts as well: each part's lines land where the one before ends.
+TEST(FileListOrder, TextOfAnyNumberOfBlocksIsEveryLineInOrderWithCrLf)
+{
+    const measure::LineBuffer buffer = Buffer(VariedLines());
+    const std::vector<uint32_t> order = ui::FileListOrder(buffer, 1);
+    std::vector<std::string> sorted;
+    sorted.reserve(order.size());
+    for (const uint32_t i : order)
+        sorted.emplace_back(buffer[i]);
+    for (const unsigned blocks : {1u, 2u, 3u, 8u})
+        EXPECT_EQ(ui::FileListText(buffer, order, blocks), JoinedCrLf(sorted)) << blocks << " blocks";
+    for (const unsigned blocks : {1u, 4u}) {
+        EXPECT_EQ(ui::FileListText(Buffer({}), {}, blocks), QByteArray()) << blocks << " blocks";
+        EXPECT_EQ(ui::FileListText(Buffer({"", "/a"}), {1, 0}, blocks), QByteArray("/a\r\n\r\n"))
+            << blocks << " blocks";
+    }
 }
 
 TEST(FileListOrder, NoneOneOrTwoLinesInMoreBlocksThanLines)

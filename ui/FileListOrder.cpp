@@ -261,6 +261,33 @@ std::vector<uint32_t> FileListOrder(const measure::LineBuffer& lines, unsigned b
     return order;
 }
 
+QByteArray FileListText(const measure::LineBuffer& lines, const std::vector<uint32_t>& order, unsigned blocks)
+{
+    blocks = static_cast<unsigned>(std::clamp<size_t>(blocks, 1, std::max<size_t>(order.size(), 1)));
+    std::vector<size_t> bounds;
+    for (unsigned b = 0; b <= blocks; ++b)
+        bounds.push_back(order.size() * b / blocks);
+    // Where each part's text begins: the bytes of the parts before it, every line with its CR LF.
+    std::vector<size_t> starts(blocks + 1, 0);
+    RunAtOnce(blocks, [&](unsigned b) {
+        for (size_t i = bounds[b]; i < bounds[b + 1]; ++i)
+            starts[b + 1] += lines[order[i]].size() + 2;
+    });
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    QByteArray text(static_cast<qsizetype>(starts.back()), Qt::Uninitialized);
+    char* const out = text.data();
+    RunAtOnce(blocks, [&](unsigned b) {
+        char* at = out + starts[b];
+        for (size_t i = bounds[b]; i < bounds[b + 1]; ++i) {
+            const std::string_view line = lines[order[i]];
+            at = std::copy(line.begin(), line.end(), at);
+            *at++ = '\r';
+            *at++ = '\n';
+        }
+    });
+    return text;
+}
+
 unsigned FileListBlocks(size_t lines)
 {
     const auto processors = static_cast<size_t>(std::max(1, QThread::idealThreadCount()));

@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace ui {
 namespace {
@@ -110,16 +109,8 @@ void FileTimeTexts::appendTo(measure::LineBuffer& lines, time_t modified)
 
 QByteArray SortedFileListText(const measure::LineBuffer& lines)
 {
-    const std::vector<uint32_t> order = FileListOrder(lines, FileListBlocks(lines.size()));
-    QByteArray text;
-    const size_t bytes = lines.byteCount() + 2 * lines.size();  // every line with its CR LF
-    text.reserve(static_cast<qsizetype>(bytes));
-    for (const uint32_t i : order) {
-        const std::string_view line = lines[i];
-        text.append(line.data(), static_cast<qsizetype>(line.size()));
-        text.append("\r\n", 2);
-    }
-    return text;
+    const unsigned blocks = FileListBlocks(lines.size());
+    return FileListText(lines, FileListOrder(lines, blocks), blocks);
 }
 
 QString FileListCaption(const QString& firstDisplayLine)
