@@ -70,6 +70,8 @@ TEST_F(LineViewTest, KeysScrollALongTextToItsEndAndBack)
     QScrollBar* bar = view.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 199000);
     EXPECT_EQ(bar->value(), 0);
+    QCoreApplication::processEvents();  // the bar is shown or hidden once the range change is seen
+    EXPECT_TRUE(bar->isVisible());
 
     QTest::keyClick(&view, Qt::Key_Down);
     EXPECT_EQ(view.top(), (LineView::Top{1, 0}));
@@ -87,6 +89,11 @@ TEST_F(LineViewTest, KeysScrollALongTextToItsEndAndBack)
     bar->setValue(1234);
     EXPECT_EQ(view.top(), (LineView::Top{1234, 0}));
     EXPECT_EQ(view.positionAt(QPoint(5, 5)).line, 1234);
+
+    view.setText(NumberedLines(3));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible()) << "a text that fits has no scroll bar";
+    EXPECT_EQ(view.top(), LineView::Top{});
 }
 
 // A line taller than the view is read to its end by display lines, and the scroll bar's end
