@@ -53,6 +53,31 @@ bool LoadWords(std::span<KeyedLine> run, size_t depth)
     return alike;
 }
 
+// The bytes from `from` on that `a` and `b` share, up to `to`.
+size_t SharedUpTo(const uint8_t* a, const uint8_t* b, size_t from, size_t to)
+{
+    size_t at = from;
+    for (uint64_t x = 0, y = 0; at + sizeof x <= to; at += sizeof x) {
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        if (x != y)
+            break;
+    }
+    while (at < to && a[at] == b[at])
+        ++at;
+    return at;
+}
+
+// How many bytes the keys of `run` share at their beginning, given that they share `known`.
+size_t SharedBeginning(std::span<const KeyedLine> run, size_t known)
+{
+    const KeyedLine& first = run.front();
+    size_t shared = first.keyLength;
+    for (const KeyedLine& keyed : run)
+        shared = SharedUpTo(first.key, keyed.key, known, std::min<size_t>(shared, keyed.keyLength));
+    return shared;
+}
+
 struct ByLineBytes {
     const measure::LineBuffer& lines;
     bool operator()(const KeyedLine& a, const KeyedLine& b) const { return lines[a.line] < lines[b.line]; }
@@ -66,32 +91,36 @@ struct Run {
 
 // Sorts by key and then by line bytes, 8 key bytes at a time: a run of lines whose keys are
 // alike so far is sorted on its next 8 bytes, which sit beside the line, so that comparisons
-// read no key. Keys end with their only 0 byte: where words are alike and one key ends in
-// them, all do, and those lines are sorted by their bytes.
+// read no key. A run whose next bytes are all alike (the folders its paths share) skips them
+// at once. Keys end with their only 0 byte, so keys alike to the end of one are equal, and
+// those lines are sorted by their bytes.
 void SortByKeys(std::span<KeyedLine> keyed, const measure::LineBuffer& lines)
 {
     std::vector<Run> todo;
     if (keyed.size() > 1)
         todo.push_back({0, keyed.size(), 0});
     while (!todo.empty()) {
-        const Run run = todo.back();
+        Run run = todo.back();
         todo.pop_back();
         const std::span<KeyedLine> part = keyed.subspan(run.begin, run.end - run.begin);
-        if (!LoadWords(part, run.depth))
-            std::sort(part.begin(), part.end(),
-                      [](const KeyedLine& a, const KeyedLine& b) { return a.word < b.word; });
+        if (LoadWords(part, run.depth)) {
+            run.depth = SharedBeginning(part, run.depth);
+            if (run.depth >= part.front().keyLength) {
+                std::sort(part.begin(), part.end(), ByLineBytes{lines});
+                continue;
+            }
+            LoadWords(part, run.depth);
+        }
+        std::sort(part.begin(), part.end(),
+                  [](const KeyedLine& a, const KeyedLine& b) { return a.word < b.word; });
         for (auto group = part.begin(); group != part.end();) {
             const uint64_t word = group->word;
             const auto groupEnd =
                 std::find_if(group, part.end(), [word](const KeyedLine& k) { return k.word != word; });
-            if (groupEnd - group > 1) {
-                if (group->keyLength <= run.depth + sizeof word)
-                    std::sort(group, groupEnd, ByLineBytes{lines});
-                else
-                    todo.push_back({run.begin + static_cast<size_t>(group - part.begin()),
-                                    run.begin + static_cast<size_t>(groupEnd - part.begin()),
-                                    run.depth + sizeof word});
-            }
+            if (groupEnd - group > 1)
+                todo.push_back({run.begin + static_cast<size_t>(group - part.begin()),
+                                run.begin + static_cast<size_t>(groupEnd - part.begin()),
+                                run.depth + sizeof word});
             group = groupEnd;
         }
     }
