@@ -69,8 +69,8 @@ QByteArray JoinedCrLf(const std::vector<std::string>& lines)
 // Paths made of parts in every kind the collation treats apart: case, accents (composed and
 // combining), digits, punctuation, kana and kanji, and bytes that are not UTF-8 (Shift-JIS,
 // a sequence cut short, a lone continuation byte, an overlong form, an encoded surrogate).
-// Long shared beginnings and names of many lengths put key ends on both sides of every
-// 8-byte boundary.
+// Long shared beginnings and names of many lengths put key ends, and the first byte where
+// two long keys differ, at every place of an 8-byte word.
 std::vector<std::string> VariedLines()
 {
     const char* parts[] = {"a",
@@ -125,6 +125,8 @@ std::vector<std::string> VariedLines()
     for (size_t length = 0; length <= 20; ++length) {
         lines.push_back("/x/" + std::string(length, 'a'));
         lines.push_back("/x/" + std::string(length, 'A'));
+        lines.push_back("/y/" + std::string(length, 'q') + "/a long shared folder/ba/and a long tail");
+        lines.push_back("/y/" + std::string(length, 'q') + "/a long shared folder/ab/and a long tail");
     }
     lines.insert(lines.end(),
                  {"", "/", "/d/a", "/d/a", "/d/A", "\xef\xbb\xbf/d/a", "/d/a, 12, 2024/01/02 03:04:05",
