@@ -5,7 +5,8 @@
 // alternate which goes first, times:
 //   the order on one thread, the order on every processor, the order and the join of the
 //   text as the file list makes it (ui::SortedFileListText), and sort -f over the same lines
-//   read from a file (sort in the environment's locale, with as many threads as it likes).
+//   read from a file (sort in the environment's locale, with as many threads as it likes),
+//   each as wall time and as processor time.
 // The regional settings are pinned to NAME (ja_JP by default). Prints the medians.
 #include "bench/timing.h"
 #include "measure/ListFolderFiles.h"
@@ -19,6 +20,9 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -35,6 +39,41 @@ struct Options {
     int runs = 5;
     QString locale = QStringLiteral("ja_JP");
     QByteArray tree;
+};
+
+// Processor time so far of this process and of its children that have ended, every thread.
+double ProcessorSeconds()
+{
+    double seconds = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        if (::getrusage(who, &usage) == 0)
+            seconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return seconds;
+}
+
+// The wall times of runs, and the processor times of this process and its children (every
+// thread of each): on a machine others share, the processor time moves less with their load.
+class Times {
+public:
+    void add(const std::function<void()>& work)
+    {
+        const double processor = ProcessorSeconds();
+        wall_.push_back(Seconds(work));
+        processor_.push_back(ProcessorSeconds() - processor);
+    }
+    std::string text() const
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3f s (%.3f s)", Median(wall_), Median(processor_));
+        return text;
+    }
+
+private:
+    std::vector<double> wall_;
+    std::vector<double> processor_;
 };
 
 bool ParseArguments(const QStringList& arguments, Options& options)
@@ -99,15 +138,15 @@ int main(int argc, char** argv)
     }
 
     const unsigned blocks = ui::FileListBlocks(lines.size());
-    std::vector<double> one, all, text, sort;
+    Times one, all, text, sort;
     for (int run = 0; run < options.runs; ++run) {
         bool ok = true;
         const auto ours = [&] {
-            one.push_back(Seconds([&] { ui::FileListOrder(lines, 1); }));
-            all.push_back(Seconds([&] { ui::FileListOrder(lines, blocks); }));
-            text.push_back(Seconds([&] { ui::SortedFileListText(lines); }));
+            one.add([&] { ui::FileListOrder(lines, 1); });
+            all.add([&] { ui::FileListOrder(lines, blocks); });
+            text.add([&] { ui::SortedFileListText(lines); });
         };
-        const auto theirs = [&] { sort.push_back(Seconds([&] { ok = RunSort(file.fileName()); })); };
+        const auto theirs = [&] { sort.add([&] { ok = RunSort(file.fileName()); }); };
         if (run % 2 == 0) {
             ours();
             theirs();
@@ -120,8 +159,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("%zu lines, %d paired runs (medians): order on 1 thread %.3f s | on %u %.3f s | "
-                "order and join %.3f s | sort -f %.3f s\n",
-                lines.size(), options.runs, Median(one), blocks, Median(all), Median(text), Median(sort));
+    std::printf("%zu lines, %d paired runs (medians of wall time, processor time in brackets):\n"
+                "order on 1 thread %s | on %u %s | order and join %s | sort -f %s\n",
+                lines.size(), options.runs, one.text().c_str(), blocks, all.text().c_str(),
+                text.text().c_str(), sort.text().c_str());
     return 0;
 }

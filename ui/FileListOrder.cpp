@@ -1,6 +1,7 @@
 #include "ui/FileListOrder.h"
 
 #include "platform/CollationKeys.h"
+#include "platform/Memory.h"
 #include "platform/Regional.h"
 
 #include <QString>
@@ -141,6 +142,14 @@ struct ByKeyThenLineBytes {
     }
 };
 
+// The lists of a million lines take hundreds of MiB of fresh memory.
+template <class T>
+void ReserveInLargePages(std::vector<T>& items, size_t count)
+{
+    items.reserve(count);
+    platform::AdviseLargePages(items.data(), count * sizeof(T));
+}
+
 // Room for the keys of `which` at the first try: about 1.25 bytes for a byte of text, in
 // Latin script and in Japanese alike.
 size_t KeyBytesGuess(const measure::LineBuffer& lines, std::span<const uint32_t> which)
@@ -157,7 +166,7 @@ std::vector<uint8_t> CollateAndSort(const measure::LineBuffer& lines, std::span<
 {
     platform::IgnoringCaseKeyMaker maker(collation);
     std::vector<uint8_t> keys;
-    keys.reserve(KeyBytesGuess(lines, which));
+    ReserveInLargePages(keys, KeyBytesGuess(lines, which));
     for (size_t i = 0; i < which.size(); ++i) {
         keyed[i].line = which[i];
         keyed[i].keyLength = static_cast<uint32_t>(maker.append(lines[which[i]], keys));
@@ -203,6 +212,19 @@ void RunAtOnce(unsigned count, const Job& job)
     }
 }
 
+// Where each of `blocks` parts of `count` items begins, then where the last ends: at least
+// one part, and no part without an item unless there are none.
+std::vector<size_t> PartBounds(size_t count, unsigned blocks)
+{
+    const size_t parts = std::clamp<size_t>(blocks, 1, std::max<size_t>(count, 1));
+    std::vector<size_t> bounds;
+    for (size_t part = 0; part <= parts; ++part)
+        bounds.push_back(count * part / parts);
+    return bounds;
+}
+
+unsigned PartCount(const std::vector<size_t>& bounds) { return static_cast<unsigned>(bounds.size() - 1); }
+
 // Merges neighbouring sorted runs (between `bounds`) pairwise until one is left.
 void MergeRuns(std::vector<KeyedLine>& keyed, std::vector<size_t> bounds, const measure::LineBuffer& lines)
 {
@@ -225,14 +247,13 @@ void MergeRuns(std::vector<KeyedLine>& keyed, std::vector<size_t> bounds, const 
 std::vector<uint32_t> OrderByKeys(const measure::LineBuffer& lines, std::span<const uint32_t> which,
                                   unsigned blocks)
 {
-    blocks = static_cast<unsigned>(std::clamp<size_t>(blocks, 1, std::max<size_t>(which.size(), 1)));
+    std::vector<size_t> bounds = PartBounds(which.size(), blocks);
     const std::string collation = platform::IgnoringCaseCollationName();
-    std::vector<KeyedLine> keyed(which.size());
-    std::vector<std::vector<uint8_t>> keys(blocks);
-    std::vector<size_t> bounds;
-    for (unsigned b = 0; b <= blocks; ++b)
-        bounds.push_back(which.size() * b / blocks);
-    RunAtOnce(blocks, [&](unsigned b) {
+    std::vector<KeyedLine> keyed;
+    ReserveInLargePages(keyed, which.size());
+    keyed.resize(which.size());
+    std::vector<std::vector<uint8_t>> keys(PartCount(bounds));
+    RunAtOnce(PartCount(bounds), [&](unsigned b) {
         const size_t begin = bounds[b];
         const size_t count = bounds[b + 1] - begin;
         keys[b] = CollateAndSort(lines, which.subspan(begin, count), collation,
@@ -292,20 +313,18 @@ std::vector<uint32_t> FileListOrder(const measure::LineBuffer& lines, unsigned b
 
 QByteArray FileListText(const measure::LineBuffer& lines, const std::vector<uint32_t>& order, unsigned blocks)
 {
-    blocks = static_cast<unsigned>(std::clamp<size_t>(blocks, 1, std::max<size_t>(order.size(), 1)));
-    std::vector<size_t> bounds;
-    for (unsigned b = 0; b <= blocks; ++b)
-        bounds.push_back(order.size() * b / blocks);
+    const std::vector<size_t> bounds = PartBounds(order.size(), blocks);
     // Where each part's text begins: the bytes of the parts before it, every line with its CR LF.
-    std::vector<size_t> starts(blocks + 1, 0);
-    RunAtOnce(blocks, [&](unsigned b) {
+    std::vector<size_t> starts(bounds.size(), 0);
+    RunAtOnce(PartCount(bounds), [&](unsigned b) {
         for (size_t i = bounds[b]; i < bounds[b + 1]; ++i)
             starts[b + 1] += lines[order[i]].size() + 2;
     });
     std::partial_sum(starts.begin(), starts.end(), starts.begin());
     QByteArray text(static_cast<qsizetype>(starts.back()), Qt::Uninitialized);
+    platform::AdviseLargePages(text.data(), starts.back());
     char* const out = text.data();
-    RunAtOnce(blocks, [&](unsigned b) {
+    RunAtOnce(PartCount(bounds), [&](unsigned b) {
         char* at = out + starts[b];
         for (size_t i = bounds[b]; i < bounds[b + 1]; ++i) {
             const std::string_view line = lines[order[i]];
