@@ -150,8 +150,8 @@ void ReserveInLargePages(std::vector<T>& items, size_t count)
     platform::AdviseLargePages(items.data(), count * sizeof(T));
 }
 
-// Room for the keys of `which` at the first try: about 1.25 bytes for a byte of text, in
-// Latin script and in Japanese alike.
+// Room for the keys of `which` at the first try: a key takes about 1.25 bytes for a byte of
+// text, in Latin script and in Japanese alike; half as much again, and a little for each line.
 size_t KeyBytesGuess(const measure::LineBuffer& lines, std::span<const uint32_t> which)
 {
     size_t bytes = 0;
