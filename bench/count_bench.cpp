@@ -111,6 +111,7 @@ void CountAll(const Options& options, ProgressWindow* shownIn)
         progress = std::make_unique<ui::CountProgress>(pumping, shownIn->window, shownIn->table,
                                                        static_cast<int>(names.size()), -1);
     measure::WalkControl& control = progress ? static_cast<measure::WalkControl&>(*progress) : pumping;
+    measure::ColdCacheHint cold;
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         int64_t bytes = 0;
@@ -118,7 +119,7 @@ void CountAll(const Options& options, ProgressWindow* shownIn)
         if (progress)
             progress->startRow(static_cast<int>(i), {0, QByteArray::fromStdString(name)}, files);
         measure::CountFolder(Join(options.folder, name), bytes, files, options.onDisk, control, nullptr,
-                             options.helpers);
+                             options.helpers, &cold);
         std::fwrite(name.data(), 1, name.size(), stdout);
         std::printf("\t%lld\t%d\n", static_cast<long long>(bytes), files);
     }

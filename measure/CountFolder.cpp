@@ -89,7 +89,7 @@ private:
 }  // namespace
 
 void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files, bool onDisk,
-                 WalkControl& control, int32_t* unreadableFolders, WalkAheadMode helpers)
+                 WalkControl& control, int32_t* unreadableFolders, WalkAheadMode helpers, ColdCacheHint* hint)
 {
     Totals totals(bytes, files, onDisk, unreadableFolders);
     if (helpers == WalkAheadMode::Off) {
@@ -102,8 +102,17 @@ void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files, 
         Walk(folderPath, totals, control);
         return;
     }
-    ColdCacheWatch watch(control, ahead, helpers == WalkAheadMode::AnyDisk);
+    const bool anyDisk = helpers == WalkAheadMode::AnyDisk;
+    // After a cold row the watch is not needed: a cached row stops its helpers by itself
+    // (and clears the hint), having cost them a few thousand cached entries on another core.
+    if (hint != nullptr && hint->lastRowCold)
+        ahead.start(anyDisk);
+    ColdCacheWatch watch(control, ahead, anyDisk);
     Walk(folderPath, totals, watch);
+    if (hint != nullptr) {
+        ahead.stop();
+        hint->lastRowCold = ahead.readFromDisk();
+    }
 }
 
 }  // namespace measure

@@ -8,6 +8,14 @@ namespace measure {
 
 class WalkControl;
 
+// What one row's count found out about the disk, for the next row of the same pass: rows of
+// one folder lie on one disk, so when one was read from a cold disk the next one is likely
+// cold too, and its helpers start at its first entry instead of after the count has been
+// seen waiting (which costs a few percent of a row of ten thousand entries).
+struct ColdCacheHint {
+    bool lastRowCold = false;  // the last row's helpers had to read from the disk
+};
+
 // Walks `folderPath` and all its subfolders, depth first, adding every file (anything that
 // is not a directory: links, FIFOs and sockets included, never opened) to `files` and its
 // size to `bytes`: the size on disk when `onDisk`, else the length. Asks `control` once per
@@ -15,9 +23,10 @@ class WalkControl;
 // cannot be read adds nothing, and one more to `unreadableFolders` where given. `folderPath`
 // never ends in '/' (except the root itself).
 // Helper threads may walk ahead of the count to fill the kernel's caches (WalkAhead), as
-// `helpers` allows; they change no figure and have ended when the count returns.
+// `helpers` allows; they change no figure and have ended when the count returns. A pass that
+// counts several rows keeps one `hint` for all of them (see ColdCacheHint).
 void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files, bool onDisk,
                  WalkControl& control, int32_t* unreadableFolders = nullptr,
-                 WalkAheadMode helpers = WalkAheadModeFromEnvironment());
+                 WalkAheadMode helpers = WalkAheadModeFromEnvironment(), ColdCacheHint* hint = nullptr);
 
 }  // namespace measure

@@ -65,6 +65,7 @@ struct WalkAhead::Work {
     int busy = 0;                      // helpers examining a folder, which may add more
     std::atomic<bool> stop{false};     // set under the mutex, so that no waiting helper misses it
     std::atomic<int64_t> examined{0};
+    std::atomic<bool> readFromDisk{false};
 };
 
 std::optional<WalkAheadMode> WalkAheadModeNamed(std::string_view name)
@@ -126,6 +127,8 @@ void WalkAhead::stop()
 
 int64_t WalkAhead::examined() const { return work_ ? work_->examined.load(std::memory_order_relaxed) : 0; }
 
+bool WalkAhead::readFromDisk() const { return work_ && work_->readFromDisk.load(std::memory_order_relaxed); }
+
 void WalkAhead::help(Work& work)
 {
     try {
@@ -137,6 +140,8 @@ void WalkAhead::help(Work& work)
             const int64_t examined = examineFolder(work, folder, subfolders);
             give(work, subfolders);
             const int64_t nowRead = platform::BlocksReadByThisThread();
+            if (nowRead > blocksRead)
+                work.readFromDisk.store(true, std::memory_order_relaxed);
             cachedRun = nowRead > blocksRead ? 0 : cachedRun + examined;
             blocksRead = nowRead;
             if (cachedRun >= kCachedRunToStop) {

@@ -62,6 +62,8 @@ public:
     void stop();
     // The entries the helpers have examined so far.
     int64_t examined() const;
+    // Whether a helper has had to read from the disk: the tree was not all cached.
+    bool readFromDisk() const;
 
 private:
     struct Work;  // what the helpers share

@@ -398,6 +398,35 @@ TEST(WalkAheadTest, ExaminesTheWholeTreeWithAFewDescriptors)
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
 }
 
+// After a row read from a cold disk, the next row's helpers start before its first entry
+// (they hold the tree's top then); a row the caches hold gives them nothing to read, which
+// clears the hint. Neither changes a figure or leaves a descriptor open.
+TEST(CountFolderTest, AColdRowStartsTheNextRowsHelpersAtOnceAndACachedRowClearsTheHint)
+{
+    TempTree temp;
+    MakeFolder(temp / "top");
+    MakeChain(temp / "top", 40, "d", 10);
+    const measure_test::Totals alone = Count(temp / "top");
+    const int descriptorsBefore = OpenDescriptorCount();
+    for (const bool lastRowCold : {false, true}) {
+        measure::ColdCacheHint hint{lastRowCold};
+        measure_test::Totals t;
+        int atFirstEntry = -1;
+        EntryControl goOn([&] {
+            if (atFirstEntry < 0)
+                atFirstEntry = OpenDescriptorCount() - descriptorsBefore;
+        });
+        measure::CountFolder(temp / "top", t.bytes, t.files, false, goOn, nullptr, WalkAheadMode::AnyDisk,
+                             &hint);
+        EXPECT_EQ(t.bytes, alone.bytes);
+        EXPECT_EQ(t.files, alone.files);
+        EXPECT_FALSE(hint.lastRowCold) << "a cached tree made the helpers read nothing";
+        EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+        // The walk holds its own folder then; the helpers, when started, the top as well.
+        EXPECT_EQ(atFirstEntry >= 2, lastRowCold) << atFirstEntry;
+    }
+}
+
 // The names of a folder's entries in the order the walk meets them, "." and ".." left out.
 std::vector<std::string> ListingOrder(const std::string& folder)
 {

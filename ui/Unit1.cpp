@@ -581,6 +581,7 @@ void TForm1::countRows(ui::WalkPass& pass)
     const std::vector<ui::PassRow> snapshot = pass.snapshot();
     ui::CountProgress progress(pass, *this, *ListView1, static_cast<int>(snapshot.size()),
                                morvik::AutoMode != 0 ? STDERR_FILENO : -1);
+    measure::ColdCacheHint cold;
     for (size_t i = 0; i < snapshot.size(); ++i) {
         const ui::PassRow& row = snapshot[i];
         int64_t bytes = 0;
@@ -588,7 +589,8 @@ void TForm1::countRows(ui::WalkPass& pass)
         int32_t unreadable = 0;
         progress.startRow(static_cast<int>(i), row, files);
         measure::CountFolder(ui::JoinFolderPath(folder, row.name).toStdString(), bytes, files,
-                             morvik::SizeMode, progress, &unreadable);
+                             morvik::SizeMode, progress, &unreadable, measure::WalkAheadModeFromEnvironment(),
+                             &cold);
         if (pass.ended())
             return;
         const int mark = ui::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
