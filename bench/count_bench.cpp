@@ -119,7 +119,7 @@ void CountAll(const Options& options, ProgressWindow* shownIn)
         if (progress)
             progress->startRow(static_cast<int>(i), {0, QByteArray::fromStdString(name)}, files);
         measure::CountFolder(Join(options.folder, name), bytes, files, options.onDisk, control, nullptr,
-                             options.helpers, &cold);
+                             {options.helpers, &cold});
         std::fwrite(name.data(), 1, name.size(), stdout);
         std::printf("\t%lld\t%d\n", static_cast<long long>(bytes), files);
     }

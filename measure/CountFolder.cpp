@@ -89,22 +89,23 @@ private:
 }  // namespace
 
 void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files, bool onDisk,
-                 WalkControl& control, int32_t* unreadableFolders, WalkAheadMode helpers, ColdCacheHint* hint)
+                 WalkControl& control, int32_t* unreadableFolders, CountHelpers helpers)
 {
     Totals totals(bytes, files, onDisk, unreadableFolders);
-    if (helpers == WalkAheadMode::Off) {
+    if (helpers.mode == WalkAheadMode::Off) {
         Walk(folderPath, totals, control);
         return;
     }
     WalkAhead ahead(folderPath);
-    if (helpers == WalkAheadMode::Always) {
+    if (helpers.mode == WalkAheadMode::Always) {
         ahead.start(true);
         Walk(folderPath, totals, control);
         return;
     }
-    const bool anyDisk = helpers == WalkAheadMode::AnyDisk;
+    const bool anyDisk = helpers.mode == WalkAheadMode::AnyDisk;
     // After a cold row the watch is not needed: a cached row stops its helpers by itself
     // (and clears the hint), having cost them a few thousand cached entries on another core.
+    ColdCacheHint* const hint = helpers.hint;
     if (hint != nullptr && hint->lastRowCold)
         ahead.start(anyDisk);
     ColdCacheWatch watch(control, ahead, anyDisk);

@@ -16,6 +16,17 @@ struct ColdCacheHint {
     bool lastRowCold = false;  // the last row's helpers had to read from the disk
 };
 
+// When a count takes helper threads, and the hint its pass keeps across rows (none for a
+// count on its own). Made from a mode alone as well, so a mode converts to it.
+struct CountHelpers {
+    CountHelpers(WalkAheadMode mode = WalkAheadModeFromEnvironment(), ColdCacheHint* hint = nullptr)
+        : mode(mode), hint(hint)
+    {
+    }
+    WalkAheadMode mode;
+    ColdCacheHint* hint;
+};
+
 // Walks `folderPath` and all its subfolders, depth first, adding every file (anything that
 // is not a directory: links, FIFOs and sockets included, never opened) to `files` and its
 // size to `bytes`: the size on disk when `onDisk`, else the length. Asks `control` once per
@@ -24,9 +35,8 @@ struct ColdCacheHint {
 // never ends in '/' (except the root itself).
 // Helper threads may walk ahead of the count to fill the kernel's caches (WalkAhead), as
 // `helpers` allows; they change no figure and have ended when the count returns. A pass that
-// counts several rows keeps one `hint` for all of them (see ColdCacheHint).
+// counts several rows keeps one hint for all of them (see ColdCacheHint).
 void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files, bool onDisk,
-                 WalkControl& control, int32_t* unreadableFolders = nullptr,
-                 WalkAheadMode helpers = WalkAheadModeFromEnvironment(), ColdCacheHint* hint = nullptr);
+                 WalkControl& control, int32_t* unreadableFolders = nullptr, CountHelpers helpers = {});
 
 }  // namespace measure

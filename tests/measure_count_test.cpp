@@ -416,8 +416,8 @@ TEST(CountFolderTest, AColdRowStartsTheNextRowsHelpersAtOnceAndACachedRowClearsT
             if (atFirstEntry < 0)
                 atFirstEntry = OpenDescriptorCount() - descriptorsBefore;
         });
-        measure::CountFolder(temp / "top", t.bytes, t.files, false, goOn, nullptr, WalkAheadMode::AnyDisk,
-                             &hint);
+        measure::CountFolder(temp / "top", t.bytes, t.files, false, goOn, nullptr,
+                             {WalkAheadMode::AnyDisk, &hint});
         EXPECT_EQ(t.bytes, alone.bytes);
         EXPECT_EQ(t.files, alone.files);
         EXPECT_FALSE(hint.lastRowCold) << "a cached tree made the helpers read nothing";

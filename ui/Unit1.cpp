@@ -589,8 +589,8 @@ void TForm1::countRows(ui::WalkPass& pass)
         int32_t unreadable = 0;
         progress.startRow(static_cast<int>(i), row, files);
         measure::CountFolder(ui::JoinFolderPath(folder, row.name).toStdString(), bytes, files,
-                             morvik::SizeMode, progress, &unreadable, measure::WalkAheadModeFromEnvironment(),
-                             &cold);
+                             morvik::SizeMode, progress, &unreadable,
+                             {measure::WalkAheadModeFromEnvironment(), &cold});
         if (pass.ended())
             return;
         const int mark = ui::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
