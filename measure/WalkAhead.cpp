@@ -140,9 +140,10 @@ void WalkAhead::help(Work& work)
             const int64_t examined = examineFolder(work, folder, subfolders);
             give(work, subfolders);
             const int64_t nowRead = platform::BlocksReadByThisThread();
-            if (nowRead > blocksRead)
+            const bool read = nowRead > blocksRead;
+            if (read)
                 work.readFromDisk.store(true, std::memory_order_relaxed);
-            cachedRun = nowRead > blocksRead ? 0 : cachedRun + examined;
+            cachedRun = read ? 0 : cachedRun + examined;
             blocksRead = nowRead;
             if (cachedRun >= kCachedRunToStop) {
                 stopAll(work);

@@ -223,7 +223,8 @@ void LineView::changeEvent(QEvent* event)
 // Read-only: keys move the view, not a caret.
 void LineView::keyPressEvent(QKeyEvent* event)
 {
-    const int page = std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()) - 1);
+    // A page less one line, so that the last line read stays in view.
+    const int page = std::max(1, pageLines() - 1);
     const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
     switch (event->key()) {
     case Qt::Key_Up:
@@ -357,6 +358,12 @@ const QTextLayout& LineView::lineLayout(qsizetype line) const
     return *layouts_.emplace(line, std::move(layout)).first->second;
 }
 
+// The display lines of the font's height that fit in the view, at least one.
+int LineView::pageLines() const
+{
+    return std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
+}
+
 qreal LineView::textWidth() const { return std::max(1, viewport()->width() - 2 * kMargin); }
 
 void LineView::forgetLayouts()
@@ -375,8 +382,7 @@ void LineView::updateScrollRange()
         static_cast<int>(std::min<qsizetype>(last.line + (last.subLine > 0 ? 1 : 0), INT_MAX));
     settingScrollBar_ = true;
     verticalScrollBar()->setRange(0, maximum);
-    verticalScrollBar()->setPageStep(
-        std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing())));
+    verticalScrollBar()->setPageStep(pageLines());
     settingScrollBar_ = false;
     setTop(top_);
 }

@@ -97,7 +97,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    qreal heightOf(qsizetype line) const;
+    int pageLines() const;
     qreal textWidth() const;
     void forgetLayouts();
     void updateScrollRange();
