@@ -1,6 +1,6 @@
 #include "app/CompareOption.h"
 
-#include "ui/ListComparison.h"
+#include "report/Comparison.h"
 
 #include <QByteArray>
 #include <QList>
@@ -42,9 +42,9 @@ bool AnswerCompareOption(int argc, char** argv, int& status)
         status = 2;
         return true;
     }
-    std::optional<ui::ResultList> lists[2];
+    std::optional<report::ResultList> lists[2];
     for (int i = 0; i < 2; ++i) {
-        ui::ReadResultList read = ui::ReadResultListFile(QByteArray(argv[2 + i]));
+        report::ReadResultList read = report::ReadResultListFile(QByteArray(argv[2 + i]));
         if (!read.list) {
             SayOnStandardError(read.failure);
             status = 2;
@@ -52,7 +52,7 @@ bool AnswerCompareOption(int argc, char** argv, int& status)
         }
         lists[i] = std::move(read.list);
     }
-    status = PrintLines(ui::ComparisonLines(*lists[0], *lists[1])) ? 0 : 1;
+    status = PrintLines(report::ComparisonLines(*lists[0], *lists[1])) ? 0 : 1;
     return true;
 }
 

@@ -19,8 +19,9 @@
 // open, and after the viewer has been closed.
 #include "bench/pumping_control.h"
 #include "bench/timing.h"
-#include "measure/ListFolderFiles.h"
 #include "platform/Regional.h"
+#include "report/FileList.h"
+#include "report/ResultList.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
 #include "ui/Reports.h"
@@ -157,17 +158,17 @@ double FileList(TForm1& form, QByteArray* text)
 void Steps(TForm1& form, bool details)
 {
     PumpingControl control;
-    const measure::FileLineFormat format = ui::FileListLineFormat([details] { return details; });
+    const report::FileLineFormat format = report::FileLineFormat{[details] { return details; }};
     measure::LineBuffer lines;
     QByteArray text;
     const QByteArray folder = form.currentFolder();
     const double walk = Seconds([&] {
         for (int i = 0; i < form.ListView1->rowCount(); ++i) {
             const QByteArray path = ui::JoinFolderPath(folder, form.ListView1->rowAt(i).name);
-            measure::ListFolderFiles(path.toStdString(), lines, format, control);
+            report::ListFolderFiles(path.toStdString(), lines, format, control);
         }
     });
-    const double sort = Seconds([&] { text = ui::SortedFileListText(lines); });
+    const double sort = Seconds([&] { text = report::SortedFileListText(lines); });
     ui::TForm2* viewer = nullptr;
     const double view =
         Seconds([&] { viewer = ui::OpenReportViewerWithText(&form, std::move(text), ui::FileListCaption); });

@@ -4,16 +4,15 @@
 // (names only, as the file list writes them), then in R paired runs (5 by default) that
 // alternate which goes first, times:
 //   the order on one thread, the order on every processor, the order and the join of the
-//   text as the file list makes it (ui::SortedFileListText), and sort -f over the same lines
+//   text as the file list makes it (report::SortedFileListText), and sort -f over the same lines
 //   read from a file (sort in the environment's locale, with as many threads as it likes),
 //   each as wall time and as processor time.
 // The regional settings are pinned to NAME (ja_JP by default). Prints the medians.
 #include "bench/timing.h"
-#include "measure/ListFolderFiles.h"
 #include "measure/Walk.h"
 #include "platform/Regional.h"
-#include "ui/FileListOrder.h"
-#include "ui/Reports.h"
+#include "report/FileList.h"
+#include "report/FileListOrder.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -118,8 +117,8 @@ int main(int argc, char** argv)
 
     measure::LineBuffer lines;
     GoOn goOn;
-    measure::ListFolderFiles(options.tree.toStdString(), lines, ui::FileListLineFormat([] { return false; }),
-                             goOn);
+    report::ListFolderFiles(options.tree.toStdString(), lines, report::FileLineFormat{[] { return false; }},
+                            goOn);
     QTemporaryFile file;
     if (lines.empty() || !file.open()) {
         std::fprintf(stderr, "no files listed in %s, or no file to hand sort\n", options.tree.constData());
@@ -137,14 +136,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const unsigned blocks = ui::FileListBlocks(lines.size());
+    const unsigned blocks = report::FileListBlocks(lines.size());
     Times one, all, text, sort;
     for (int run = 0; run < options.runs; ++run) {
         bool ok = true;
         const auto ours = [&] {
-            one.add([&] { ui::FileListOrder(lines, 1); });
-            all.add([&] { ui::FileListOrder(lines, blocks); });
-            text.add([&] { ui::SortedFileListText(lines); });
+            one.add([&] { report::FileListOrder(lines, 1); });
+            all.add([&] { report::FileListOrder(lines, blocks); });
+            text.add([&] { report::SortedFileListText(lines); });
         };
         const auto theirs = [&] { sort.add([&] { ok = RunSort(file.fileName()); }); };
         if (run % 2 == 0) {

@@ -6,6 +6,8 @@
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/SystemShutdown.h"
+#include "report/FileList.h"
+#include "report/ResultList.h"
 #include "ui/CommandLine.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
@@ -48,10 +50,10 @@ using test_support::WriteFile;
 
 // A sparse file's size on disk is far below its length, so the two measures tell apart.
 // The figures a count on disk gives a folder, as du has them.
-ui::FigureCells DiskFigures(const QByteArray& folder)
+report::FigureCells DiskFigures(const QByteArray& folder)
 {
     const test_support::DiskTally tally = test_support::DiskUsage(folder);
-    return ui::FigureTexts(tally.bytes, tally.files);
+    return report::FigureTexts(tally.bytes, tally.files);
 }
 
 void Activate(TForm1& form)
@@ -126,9 +128,9 @@ protected:
         return true;
     }
 
-    std::vector<ui::FigureCells> Cells() const
+    std::vector<report::FigureCells> Cells() const
     {
-        std::vector<ui::FigureCells> cells;
+        std::vector<report::FigureCells> cells;
         cells.reserve(static_cast<size_t>(form_->ListView1->rowCount()));
         for (int i = 0; i < form_->ListView1->rowCount(); ++i)
             cells.push_back(form_->ListView1->rowAt(i).cells);
@@ -145,8 +147,8 @@ protected:
 
     bool AnyCounted() const
     {
-        for (const ui::FigureCells& c : Cells())
-            if (!c[ui::kBytesCell].isEmpty())
+        for (const report::FigureCells& c : Cells())
+            if (!c[report::kBytesCell].isEmpty())
                 return true;
         return false;
     }
@@ -272,8 +274,9 @@ TEST_F(FormTest, SlashSCountsOnDiskOnceOnTheFirstActivation)
     Activate(*form);
 
     EXPECT_TRUE(morvik::SizeMode);
-    EXPECT_EQ(Cells(), (std::vector<ui::FigureCells>{DiskFigures(Path("alpha")), DiskFigures(Path("beta")),
-                                                     DiskFigures(Path("gamma"))}));
+    EXPECT_EQ(Cells(),
+              (std::vector<report::FigureCells>{DiskFigures(Path("alpha")), DiskFigures(Path("beta")),
+                                                DiskFigures(Path("gamma"))}));
     EXPECT_EQ(runEnds, std::vector<bool>{true});
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(shutdownTimes.empty());
@@ -343,7 +346,7 @@ TEST_F(FormTest, EitherStartButtonCancelsTheCountdown)
         runEnds.clear();
         countdownPasses = 0;
         auto form = start({"<root>", "/SE"});
-        std::vector<ui::FigureCells> counted;
+        std::vector<report::FigureCells> counted;
         onPump = [&] {
             if (countdownPasses != 3)
                 return;
@@ -384,7 +387,7 @@ TEST_F(FormTest, RefusedShutdownKeepsTheCountdownStateUntilAStartButton)
     EXPECT_EQ(form->DiskSizBTN->text(), kCancelCaption);
     EXPECT_EQ(form->FileSizBTN->text(), QStringLiteral("(残 0 秒)"));
 
-    const std::vector<ui::FigureCells> counted = Cells();
+    const std::vector<report::FigureCells> counted = Cells();
     form->FileSizBTN->click();
 
     EXPECT_FALSE(morvik::ShutdownPending);
@@ -400,14 +403,14 @@ TEST_F(FormTest, StopDuringTheUnattendedCountStillSavesWhatWasCounted)
     auto form = start({"<root>", "/S"});
     // Stop as soon as the first row has its figures: the walk of the second is under way.
     onPump = [&] {
-        if (!Cells()[0][ui::kBytesCell].isEmpty() && form->Button2->isEnabled())
+        if (!Cells()[0][report::kBytesCell].isEmpty() && form->Button2->isEnabled())
             form->Button2->click();
     };
 
     Activate(*form);
 
-    const ui::FigureCells alpha = DiskFigures(Path("alpha"));
-    EXPECT_EQ(Cells(), (std::vector<ui::FigureCells>{alpha, {}, {}}));
+    const report::FigureCells alpha = DiskFigures(Path("alpha"));
+    EXPECT_EQ(Cells(), (std::vector<report::FigureCells>{alpha, {}, {}}));
     EXPECT_EQ(runEnds, std::vector<bool>{true});
     ASSERT_EQ(SavedFiles().size(), 1);
     const QList<QByteArray> lines = Saved(SavedFiles()[0]).split('\n');
@@ -415,7 +418,7 @@ TEST_F(FormTest, StopDuringTheUnattendedCountStillSavesWhatWasCounted)
     const QList<QByteArray> alphaLine = lines[2].split('\t');
     ASSERT_EQ(alphaLine.size(), 8);
     EXPECT_EQ(alphaLine[1], "alpha");
-    EXPECT_EQ(alphaLine[2], ui::CleanCell(alpha[ui::kBytesCell]).toUtf8());
+    EXPECT_EQ(alphaLine[2], report::CleanCell(alpha[report::kBytesCell]).toUtf8());
     for (const int row : {3, 4}) {
         const QList<QByteArray> fields = lines[row].split('\t');
         ASSERT_EQ(fields.size(), 8);

@@ -1,8 +1,8 @@
 // Result lists read back from their text and compared, without a window: the lists below are
 // written as the program writes them under each locale.
 #include "platform/Regional.h"
+#include "report/Comparison.h"
 #include "tests/test_support.h"
-#include "ui/ListComparison.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -32,11 +32,11 @@ const QByteArray kNewer = ListText("2026/12/16 9:00:00 【 ディスク上のサ
                                     "[Over(1,000MB)]\tnew\t2500\t2\t0\t0.00\t1\t/data/new",
                                     "*\tsame\t5000\t5\t0\t0.00\t3\t/data/same"});
 
-ui::ResultList Parsed(const QByteArray& text)
+report::ResultList Parsed(const QByteArray& text)
 {
-    std::optional<ui::ResultList> list = ui::ParseResultList(text);
+    std::optional<report::ResultList> list = report::ParseResultList(text);
     EXPECT_TRUE(list.has_value()) << text.toStdString();
-    return list.value_or(ui::ResultList{});
+    return list.value_or(report::ResultList{});
 }
 
 class Comparison : public ::testing::Test {
@@ -47,7 +47,7 @@ protected:
 
 TEST_F(Comparison, OneLinePerFolderLargestGrowthFirst)
 {
-    EXPECT_EQ(ui::ComparisonLines(Parsed(kOlder), Parsed(kNewer)),
+    EXPECT_EQ(report::ComparisonLines(Parsed(kOlder), Parsed(kNewer)),
               (QList<QByteArray>{"前回: 2026/12/01 9:00:00 【 ディスク上のサイズ 】",
                                  "今回: 2026/12/16 9:00:00 【 ディスク上のサイズ 】", kChangeColumns,
                                  "追加\tnew\t\t2500\t+2500\t\t\t1\t/data/new",
@@ -61,13 +61,13 @@ TEST_F(Comparison, DifferentMeasuresGiveAWarningLine)
 {
     QByteArray older = kOlder;
     older.replace("ディスク上のサイズ", "ファイルサイズ");
-    const QList<QByteArray> lines = ui::ComparisonLines(Parsed(older), Parsed(kNewer));
+    const QList<QByteArray> lines = report::ComparisonLines(Parsed(older), Parsed(kNewer));
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines[2], "警告: 前回はファイルサイズ、今回はディスク上のサイズで集計した一覧です。"
                         "増減には測り方の違いも含まれます。");
     EXPECT_EQ(lines[3], kChangeColumns);
     EXPECT_EQ(lines[4], "追加\tnew\t\t2500\t+2500\t\t\t1\t/data/new");
-    EXPECT_EQ(ui::ComparisonLines(Parsed(kOlder), Parsed(kOlder))[2], kChangeColumns);
+    EXPECT_EQ(report::ComparisonLines(Parsed(kOlder), Parsed(kOlder))[2], kChangeColumns);
 }
 
 // Titles and figures as each locale writes them (the GB figure keeps its decimal separator,
@@ -78,7 +78,7 @@ TEST_F(Comparison, ListsFromEveryLocaleAndMeasureAreReadBack)
     const struct {
         QByteArray text;
         bool onDisk;
-        std::vector<ui::ListedFolder> folders;
+        std::vector<report::ListedFolder> folders;
     } cases[] = {
         {ListText("2026/12/16 9:05:07 【 ディスク上のサイズ 】",
                   {"[Over(1,000MB)]\tbig\t1234567890\t1205633\t1177\t1.15\t12345\t/data/big"}),
@@ -100,7 +100,7 @@ TEST_F(Comparison, ListsFromEveryLocaleAndMeasureAreReadBack)
         {"\xEF\xBB\xBF" + ListText("2026/12/16 【 ディスク上のサイズ 】", {}), true, {}},
     };
     for (const auto& c : cases) {
-        const ui::ResultList list = Parsed(c.text);
+        const report::ResultList list = Parsed(c.text);
         EXPECT_EQ(list.onDisk, c.onDisk);
         ASSERT_EQ(list.folders.size(), c.folders.size()) << c.text.toStdString();
         for (size_t i = 0; i < c.folders.size(); ++i) {
@@ -109,7 +109,7 @@ TEST_F(Comparison, ListsFromEveryLocaleAndMeasureAreReadBack)
             EXPECT_EQ(list.folders[i].bytes, c.folders[i].bytes);
             EXPECT_EQ(list.folders[i].files, c.folders[i].files);
         }
-        EXPECT_TRUE(ui::StartsAsResultList(c.text.left(c.text.indexOf("Path") + 4)));
+        EXPECT_TRUE(report::StartsAsResultList(c.text.left(c.text.indexOf("Path") + 4)));
     }
 }
 
@@ -139,9 +139,9 @@ TEST_F(Comparison, TextsThatAreNoResultListAreRefused)
         ListText(title, {row, "", row}),
     };
     for (const QByteArray& text : cases)
-        EXPECT_FALSE(ui::ParseResultList(text).has_value()) << text.toStdString();
-    EXPECT_FALSE(ui::StartsAsResultList(cases[5]));
-    EXPECT_FALSE(ui::StartsAsResultList(cases[6]));
+        EXPECT_FALSE(report::ParseResultList(text).has_value()) << text.toStdString();
+    EXPECT_FALSE(report::StartsAsResultList(cases[5]));
+    EXPECT_FALSE(report::StartsAsResultList(cases[6]));
 }
 
 // Per cent to one decimal, halves away from zero, with the regional decimal separator; no per
@@ -149,19 +149,19 @@ TEST_F(Comparison, TextsThatAreNoResultListAreRefused)
 // of the same path (names whose control characters both became '?') pair up in order.
 TEST_F(Comparison, FiguresOfEveryKindOfChange)
 {
-    const ui::ResultList older =
+    const report::ResultList older =
         Parsed(ListText("2026/12/01 【 ディスク上のサイズ 】",
                         {"*\tthird\t3\t0\t0\t0.00\t1\t/d/third", "*\tempty\t0\t0\t0\t0.00\t0\t/d/empty",
                          "*\tuncounted\t\t\t\t\t\t/d/uncounted", "*\tlater\t\t\t\t\t\t/d/later",
                          "*\ttiny\t3000\t3\t0\t0.00\t1\t/d/tiny", "*\ta?b\t10\t0\t0\t0.00\t1\t/d/a?b",
                          "*\ta?b\t20\t0\t0\t0.00\t1\t/d/a?b"}));
-    const ui::ResultList newer =
+    const report::ResultList newer =
         Parsed(ListText("2026/12/16 【 ディスク上のサイズ 】",
                         {"*\tthird\t4\t0\t0\t0.00\t1\t/d/third", "*\tempty\t10\t0\t0\t0.00\t1\t/d/empty",
                          "*\tuncounted\t9\t0\t0\t0.00\t1\t/d/uncounted", "*\tlater\t\t\t\t\t\t/d/later",
                          "*\ttiny\t2999\t3\t0\t0.00\t1\t/d/tiny", "*\ta?b\t11\t0\t0\t0.00\t1\t/d/a?b",
                          "*\ta?b\t20\t0\t0\t0.00\t1\t/d/a?b"}));
-    const QList<QByteArray> rows = ui::ComparisonLines(older, newer).mid(3);
+    const QList<QByteArray> rows = report::ComparisonLines(older, newer).mid(3);
     EXPECT_EQ(rows, (QList<QByteArray>{
                         "+\tempty\t0\t10\t+10\t\t0\t1\t/d/empty", "+\ta?b\t10\t11\t+1\t+10.0\t1\t1\t/d/a?b",
                         "+\tthird\t3\t4\t+1\t+33.3\t1\t1\t/d/third", "=\ta?b\t20\t20\t0\t0.0\t1\t1\t/d/a?b",
@@ -169,11 +169,11 @@ TEST_F(Comparison, FiguresOfEveryKindOfChange)
                         "未集計\tuncounted\t\t9\t\t\t\t1\t/d/uncounted"}));
 
     platform::SetRegionalLocale(QLocale(QLocale::German, QLocale::Germany));
-    const ui::ResultList small =
+    const report::ResultList small =
         Parsed(ListText("x 【 ディスク上のサイズ 】", {"*\tg\t8\t0\t0\t0,00\t1\t/g"}));
-    const ui::ResultList grown =
+    const report::ResultList grown =
         Parsed(ListText("y 【 ディスク上のサイズ 】", {"*\tg\t9223372036854775807\t0\t0\t0,00\t1\t/g"}));
-    EXPECT_EQ(ui::ComparisonLines(small, grown).last(),
+    EXPECT_EQ(report::ComparisonLines(small, grown).last(),
               "+\tg\t8\t9223372036854775807\t+9223372036854775799\t+115292150460684697487,5\t1\t1\t/g");
 }
 
@@ -191,7 +191,7 @@ TEST_F(Comparison, FilesAreReadOrRefusedByName)
     test_support::WriteFile(other, "2026/12/16\r\nnot a list\r\n");
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
 
-    const ui::ReadResultList read = ui::ReadResultListFile(list);
+    const report::ReadResultList read = report::ReadResultListFile(list);
     ASSERT_TRUE(read.list.has_value());
     EXPECT_EQ(read.list->folders.size(), 3u);
     EXPECT_TRUE(read.failure.isEmpty());
@@ -207,7 +207,7 @@ TEST_F(Comparison, FilesAreReadOrRefusedByName)
         {folder, QString::fromUtf8(folder) + QStringLiteral(": ストリームからの読み込みに失敗しました")},
     };
     for (const auto& c : refused) {
-        const ui::ReadResultList r = ui::ReadResultListFile(c.path);
+        const report::ReadResultList r = report::ReadResultListFile(c.path);
         EXPECT_FALSE(r.list.has_value()) << c.path.toStdString();
         EXPECT_EQ(r.failure, c.failure);
     }

@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemShutdown.h"
+#include "report/FileList.h"
+#include "report/ResultList.h"
 #include "tests/lineview_points.h"
 #include "tests/test_support.h"
 #include "ui/Reports.h"

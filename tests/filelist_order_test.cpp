@@ -2,7 +2,7 @@
 // through QCollator (a sort key each where the keys ignore case, the comparison in C), header
 // lines first, lines the collation holds equal by their bytes.
 #include "platform/Regional.h"
-#include "ui/FileListOrder.h"
+#include "report/FileListOrder.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -53,7 +53,7 @@ std::vector<std::string> NewOrder(const std::vector<std::string>& lines, unsigne
 {
     const measure::LineBuffer buffer = Buffer(lines);
     std::vector<std::string> sorted;
-    for (const uint32_t i : ui::FileListOrder(buffer, blocks))
+    for (const uint32_t i : report::FileListOrder(buffer, blocks))
         sorted.emplace_back(buffer[i]);
     return sorted;
 }
@@ -155,16 +155,16 @@ TEST(FileListOrder, EqualsThePlainOrderInEveryLocaleForAnyNumberOfBlocks)
 TEST(FileListOrder, TextOfAnyNumberOfBlocksIsEveryLineInOrderWithCrLf)
 {
     const measure::LineBuffer buffer = Buffer(VariedLines());
-    const std::vector<uint32_t> order = ui::FileListOrder(buffer, 1);
+    const std::vector<uint32_t> order = report::FileListOrder(buffer, 1);
     std::vector<std::string> sorted;
     sorted.reserve(order.size());
     for (const uint32_t i : order)
         sorted.emplace_back(buffer[i]);
     for (const unsigned blocks : {1u, 2u, 3u, 8u})
-        EXPECT_EQ(ui::FileListText(buffer, order, blocks), JoinedCrLf(sorted)) << blocks << " blocks";
+        EXPECT_EQ(report::FileListText(buffer, order, blocks), JoinedCrLf(sorted)) << blocks << " blocks";
     for (const unsigned blocks : {1u, 4u}) {
-        EXPECT_EQ(ui::FileListText(Buffer({}), {}, blocks), QByteArray()) << blocks << " blocks";
-        EXPECT_EQ(ui::FileListText(Buffer({"", "/a"}), {1, 0}, blocks), QByteArray("/a\r\n\r\n"))
+        EXPECT_EQ(report::FileListText(Buffer({}), {}, blocks), QByteArray()) << blocks << " blocks";
+        EXPECT_EQ(report::FileListText(Buffer({"", "/a"}), {1, 0}, blocks), QByteArray("/a\r\n\r\n"))
             << blocks << " blocks";
     }
 }

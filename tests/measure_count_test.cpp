@@ -1,11 +1,10 @@
 #include "measure/CountFolder.h"
 #include "measure/FileSizOnDisk.h"
-#include "measure/ListFolderFiles.h"
 #include "measure/Walk.h"
 #include "measure/WalkAhead.h"
 #include "measure_fixture.h"
 #include "platform/FileSystems.h"
-#include "ui/Reports.h"
+#include "report/FileList.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +168,7 @@ TEST(WalkTest, NamesOnlyListWithoutExaminingFilesIsTheSame)
             measure::LineBuffer shortcut;
             measure::LineBuffer examined;
             EntryControl goOn;
-            measure::ListFolderFiles(root, shortcut, ui::FileListLineFormat([] { return false; }), goOn);
+            report::ListFolderFiles(root, shortcut, report::FileLineFormat{[] { return false; }}, goOn);
             ExaminedNames sink(examined);
             measure::Walk(root, sink, goOn);
             if (LinesOf(shortcut) != LinesOf(examined))
@@ -207,7 +206,7 @@ TEST(CountFolderTest, PseudoFileSystemMountsAddNothing)
     // /dev/pts (devpts) lies on its own device below /dev, whatever /dev is.
     measure::LineBuffer devLines;
     EntryControl goOn;
-    measure::ListFolderFiles("/dev", devLines, {}, goOn);
+    report::ListFolderFiles("/dev", devLines, {}, goOn);
     for (size_t i = 0; i < devLines.size(); ++i)
         EXPECT_NE(devLines[i].rfind("/dev/pts/", 0), 0U) << devLines[i];
 
@@ -235,7 +234,7 @@ TEST(CountFolderTest, PseudoFileSystemMountsAddNothing)
     EXPECT_EQ(Count(temp / "data").bytes, 100);
     EXPECT_GT(asked, 0);
     measure::LineBuffer lines;
-    measure::ListFolderFiles(temp / "data", lines, {}, goOn);
+    report::ListFolderFiles(temp / "data", lines, {}, goOn);
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines[0], temp / "data/f");
 }
@@ -251,7 +250,7 @@ TEST(CountFolderTest, ATopFolderThatIsALinkCountsNothing)
     EXPECT_EQ(Count(temp / "b"), measure_test::Totals{});
     measure::LineBuffer lines;
     EntryControl goOn;
-    measure::ListFolderFiles(temp / "b", lines, {}, goOn);
+    report::ListFolderFiles(temp / "b", lines, {}, goOn);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(Count(temp / "big").files, 1) << "the tree itself is counted";
 }
@@ -290,7 +289,7 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMore)
     if (counting)
         measure::CountFolder(temp.root(), bytes, files, false, control, nullptr, helpers);
     else
-        measure::ListFolderFiles(temp.root(), lines, ui::FileListLineFormat([] { return true; }), control);
+        report::ListFolderFiles(temp.root(), lines, report::FileLineFormat{[] { return true; }}, control);
     const bool stillSet = control.stop;
 
     EXPECT_TRUE(stillSet);
@@ -320,7 +319,7 @@ TEST(CountFolderTest, FileThatVanishesIsPassedOver)
     // The walk lists in the file system's order; learn it the same way.
     measure::LineBuffer listed;
     EntryControl goOn;
-    measure::ListFolderFiles(temp.root(), listed, {}, goOn);
+    report::ListFolderFiles(temp.root(), listed, {}, goOn);
     const std::vector<std::string> order = LinesOf(listed);
     ASSERT_EQ(order.size(), 5u);
 

@@ -1,8 +1,7 @@
 #include "measure/DosTime.h"
-#include "measure/ListFolderFiles.h"
 #include "measure_fixture.h"
 #include "platform/Regional.h"
-#include "ui/Reports.h"
+#include "report/FileList.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +56,7 @@ TEST_F(FileListTest, LinesInBothForms)
     for (const bool details : {false, true}) {
         measure::LineBuffer listed;
         EntryControl goOn;
-        measure::ListFolderFiles(temp.root(), listed, ui::FileListLineFormat([&] { return details; }), goOn);
+        report::ListFolderFiles(temp.root(), listed, report::FileLineFormat{[&] { return details; }}, goOn);
         std::vector<std::string> lines = LinesOf(listed);
         std::sort(lines.begin(), lines.end());
         std::vector<std::string> expected = details ? detailed : plain;
@@ -99,7 +98,7 @@ TEST(FileListTimeTest, TextsInThreeLocalesAcrossDaylightSaving)
         platform::SetRegionalLocale(QLocale(QString::fromLatin1(locale)));
         measure::LineBuffer listed;
         EntryControl goOn;
-        measure::ListFolderFiles(temp.root(), listed, ui::FileListLineFormat([] { return true; }), goOn);
+        report::ListFolderFiles(temp.root(), listed, report::FileLineFormat{[] { return true; }}, goOn);
         std::vector<std::string> lines = LinesOf(listed);
         std::sort(lines.begin(), lines.end());
         std::vector<std::string> expected;
@@ -123,7 +122,7 @@ TEST_F(FileListTest, OptionChangedDuringTheWalkHoldsFromTheNextFile)
         if (lines.size() == 2)
             details = true;  // as if the user chose "詳細あり" while the walk ran
     });
-    measure::ListFolderFiles(temp.root(), lines, ui::FileListLineFormat([&] { return details; }), pump);
+    report::ListFolderFiles(temp.root(), lines, report::FileLineFormat{[&] { return details; }}, pump);
     ASSERT_EQ(lines.size(), 4u);
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].find(", 1, ") != std::string::npos, i >= 2) << lines[i];

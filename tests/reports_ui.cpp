@@ -1,11 +1,14 @@
 #include "platform/Application.h"
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
+#include "report/Comparison.h"
+#include "report/FileList.h"
+#include "report/NumberText.h"
+#include "report/ResultList.h"
 #include "tests/reports_env.h"
 #include "tests/test_support.h"
 #include "tests/user_folders.h"
 #include "ui/FolderTable.h"
-#include "ui/ListComparison.h"
 #include "ui/Reports.h"
 #include "ui/Unit2.h"
 #include "usr/ProgramFolder.h"
@@ -408,7 +411,8 @@ protected:
     const QDateTime at = QDateTime(QDate(2008, 11, 30), QTime(9, 5, 7, 250));
 };
 
-ui::ReportRow Row(const QByteArray& caption, int mark, std::array<QString, 5> cells, const QByteArray& path)
+report::ReportRow Row(const QByteArray& caption, int mark, std::array<QString, 5> cells,
+                      const QByteArray& path)
 {
     return {caption, mark, std::move(cells), path};
 }
@@ -423,15 +427,15 @@ const std::array<QString, 5> kLarge{QStringLiteral("  1,234,567,890"), QStringLi
 
 TEST_F(Reports, ResultListTitleColumnsAndRowsInTableOrder)
 {
-    const QList<ui::ReportRow> rows{Row("zeta", 2, kLarge, "/data/zeta"),
-                                    Row("alpha", 0, kUncounted, "/data/alpha")};
-    EXPECT_EQ(ui::ResultListLines(rows, true, QStringLiteral("100"), at),
+    const QList<report::ReportRow> rows{Row("zeta", 2, kLarge, "/data/zeta"),
+                                        Row("alpha", 0, kUncounted, "/data/alpha")};
+    EXPECT_EQ(report::ResultListLines(rows, true, QStringLiteral("100"), at),
               (QList<QByteArray>{"2008/11/30 9:05:07 【 ディスク上のサイズ 】",
                                  "Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath",
                                  "[Over(100MB)]\tzeta\t1234567890\t1205633\t1177\t1.15\t12345\t/data/zeta",
                                  "*\talpha\t\t\t\t\t\t/data/alpha"}));
-    EXPECT_EQ(ui::ResultListLines({}, false, QStringLiteral("100"),
-                                  QDateTime(QDate(2008, 11, 30), QTime(0, 0, 0, 900))),
+    EXPECT_EQ(report::ResultListLines({}, false, QStringLiteral("100"),
+                                      QDateTime(QDate(2008, 11, 30), QTime(0, 0, 0, 900))),
               (QList<QByteArray>{"2008/11/30 【 ファイルサイズ 】",
                                  "Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath"}));
 }
@@ -439,7 +443,7 @@ TEST_F(Reports, ResultListTitleColumnsAndRowsInTableOrder)
 TEST_F(Reports, ResultListRowLines)
 {
     const struct {
-        ui::ReportRow row;
+        report::ReportRow row;
         const char* limit;
         QByteArray line;
     } cases[] = {
@@ -457,7 +461,8 @@ TEST_F(Reports, ResultListRowLines)
          "*\tzz?*?huge?4096?\t\t\t\t\t\t/d/zz?*?huge?4096?"},
     };
     for (const auto& c : cases) {
-        const QList<QByteArray> lines = ui::ResultListLines({c.row}, true, QString::fromUtf8(c.limit), at);
+        const QList<QByteArray> lines =
+            report::ResultListLines({c.row}, true, QString::fromUtf8(c.limit), at);
         ASSERT_EQ(lines.size(), 3);
         EXPECT_EQ(lines[2], c.line);
     }
@@ -483,15 +488,15 @@ TEST_F(Reports, ResultListFiguresUnderEachLocalesSeparators)
     };
     for (const auto& c : cases) {
         platform::SetRegionalLocale(c.locale);
-        const ui::ReportRow row = Row("big", 2, ui::FigureTexts(1234567890, 12345), "/data/big");
-        const QList<QByteArray> lines = ui::ResultListLines({row}, true, QString::fromUtf8(c.limit), at);
+        const report::ReportRow row = Row("big", 2, report::FigureTexts(1234567890, 12345), "/data/big");
+        const QList<QByteArray> lines = report::ResultListLines({row}, true, QString::fromUtf8(c.limit), at);
         ASSERT_EQ(lines.size(), 3);
         EXPECT_EQ(lines[2], c.line) << c.locale.name().toStdString();
     }
     // Small figures, where the old comma rule made "0,00" into "000".
     platform::SetRegionalLocale(QLocale(QLocale::German, QLocale::Germany));
-    const QList<QByteArray> small =
-        ui::ResultListLines({Row("s", 0, ui::FigureTexts(2048, 1), "/s")}, true, QStringLiteral("100"), at);
+    const QList<QByteArray> small = report::ResultListLines({Row("s", 0, report::FigureTexts(2048, 1), "/s")},
+                                                            true, QStringLiteral("100"), at);
     EXPECT_EQ(small[2], "*\ts\t2048\t2\t0\t0,00\t1\t/s");
 }
 
@@ -504,11 +509,12 @@ TEST_F(Reports, ResultListsReadBackUnderEveryLocale)
           QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
         platform::SetRegionalLocale(locale);
         for (const bool onDisk : {true, false}) {
-            const QList<ui::ReportRow> rows{Row("big", 2, ui::FigureTexts(123456789012, 45678), "/data/big"),
-                                            Row("small", 1, ui::FigureTexts(1536, 3), "/data/small"),
-                                            Row("new", 0, kUncounted, "/data/new")};
-            const std::optional<ui::ResultList> list = ui::ParseResultList(
-                ui::JoinLinesCrLf(ui::ResultListLines(rows, onDisk, QStringLiteral("1,000"), at)));
+            const QList<report::ReportRow> rows{
+                Row("big", 2, report::FigureTexts(123456789012, 45678), "/data/big"),
+                Row("small", 1, report::FigureTexts(1536, 3), "/data/small"),
+                Row("new", 0, kUncounted, "/data/new")};
+            const std::optional<report::ResultList> list = report::ParseResultList(
+                ui::JoinLinesCrLf(report::ResultListLines(rows, onDisk, QStringLiteral("1,000"), at)));
             ASSERT_TRUE(list.has_value()) << locale.name().toStdString();
             EXPECT_EQ(list->onDisk, onDisk);
             ASSERT_EQ(list->folders.size(), 3u);
@@ -535,8 +541,8 @@ TEST(Cells, TrimmingAndCleaning)
         {QString(), QString(), QString()},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ui::TrimCell(c.in), c.trimmed);
-        EXPECT_EQ(ui::CleanCell(c.in), c.cleaned);
+        EXPECT_EQ(report::TrimCell(c.in), c.trimmed);
+        EXPECT_EQ(report::CleanCell(c.in), c.cleaned);
     }
 }
 
@@ -597,7 +603,7 @@ TEST_F(Reports, ResultListSaveFromAnUnusableFolderGoesToTheDocumentsFolder)
 TEST(FileList, HeaderLines)
 {
     const struct {
-        ui::ReportRow row;
+        report::ReportRow row;
         bool onDisk;
         QByteArray line;
     } cases[] = {
@@ -611,7 +617,7 @@ TEST(FileList, HeaderLines)
          "[ a?b? (ディスク上のサイズ :  B   KB   MB   GB)( /a?b? ) ]"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ui::FileListHeaderLine(c.row, c.onDisk), c.line);
+        EXPECT_EQ(report::FileListHeaderLine(c.row, c.onDisk), c.line);
 }
 
 // Headers first (by name), then files by path without regard to case, in a locale with a
@@ -638,7 +644,8 @@ TEST(FileList, SortPutsHeadersFirstAndIgnoresCase)
         measure::LineBuffer lines;
         for (const QByteArray& line : shuffled)
             lines.Add(line.toStdString());
-        EXPECT_EQ(ui::SortedFileListText(lines), ui::JoinLinesCrLf(sorted)) << locale.name().toStdString();
+        EXPECT_EQ(report::SortedFileListText(lines), ui::JoinLinesCrLf(sorted))
+            << locale.name().toStdString();
     }
     platform::ClearRegionalLocale();
 }
@@ -664,7 +671,7 @@ TEST(FileList, SortFollowsTheComparisonLineByLine)
     for (const QLocale& locale : {QLocale(QLocale::Japanese, QLocale::Japan),
                                   QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
         platform::SetRegionalLocale(locale);
-        const QList<QByteArray> sorted = ui::SortedFileListText(lines).split('\n');
+        const QList<QByteArray> sorted = report::SortedFileListText(lines).split('\n');
         for (qsizetype i = 1; i + 1 < sorted.size(); ++i) {
             const QByteArray& a = sorted[i - 1];
             const QByteArray& b = sorted[i];

@@ -673,7 +673,7 @@ TEST_F(ResultListWindow, ComparisonDuringACountShowsTheFiguresSoFar)
     const QList<QByteArray> lines = CrLfLines(Viewers().last()->textBytes());
     EXPECT_EQ(lines.mid(3), (QList<QByteArray>{"未集計\tbig\t1234567\t\t\t\t1\t\t" + Sub("big"),
                                                "未集計\tdocs\t2048\t\t\t\t1\t\t" + Sub("docs")}));
-    EXPECT_EQ(form_->ListView1->rowAt(1).cells[ui::kBytesCell].trimmed(), QStringLiteral("3,048"));
+    EXPECT_EQ(form_->ListView1->rowAt(1).cells[report::kBytesCell].trimmed(), QStringLiteral("3,048"));
     EXPECT_TRUE(form_->DiskSizBTN->isEnabled());
 }
 

@@ -2,12 +2,12 @@
 // marks and their images, paths.
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
+#include "report/NumberText.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
 #include "ui/FolderLabel.h"
 #include "ui/FolderTable.h"
 #include "ui/MarkImages.h"
-#include "ui/NumberText.h"
 
 #include "tests/test_support.h"
 
@@ -71,16 +71,16 @@ TEST_F(NumberTextTest, WritesExactRoundedQuotientGroupedAndPadded)
         {INT64_MAX, 30, 0, 2, "8,589,934,592.00"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ui::GroupedNumberText(c.value, c.shift, c.width, c.decimals), QString::fromUtf8(c.text))
+        EXPECT_EQ(report::GroupedNumberText(c.value, c.shift, c.width, c.decimals), QString::fromUtf8(c.text))
             << c.value << " >> " << c.shift;
     }
 }
 
 TEST_F(NumberTextTest, ReadsFiguresBackOrFailsWithThePlatformText)
 {
-    EXPECT_EQ(ui::ReadFigure(QStringLiteral("    134,217,728")), 134217728);
-    EXPECT_EQ(ui::ReadFigure(QStringLiteral("\t  45,678\r\n")), 45678);
-    EXPECT_EQ(ui::ReadFigure(QStringLiteral("-1,024")), -1024);
+    EXPECT_EQ(report::ReadFigure(QStringLiteral("    134,217,728")), 134217728);
+    EXPECT_EQ(report::ReadFigure(QStringLiteral("\t  45,678\r\n")), 45678);
+    EXPECT_EQ(report::ReadFigure(QStringLiteral("-1,024")), -1024);
     const struct {
         const char* cell;
         const char* message;
@@ -94,7 +94,7 @@ TEST_F(NumberTextTest, ReadsFiguresBackOrFailsWithThePlatformText)
     };
     for (const auto& f : failures) {
         try {
-            ui::ReadFigure(QString::fromUtf8(f.cell));
+            report::ReadFigure(QString::fromUtf8(f.cell));
             ADD_FAILURE() << "no failure for '" << f.cell << "'";
         } catch (const platform::PlatformError& e) {
             EXPECT_EQ(e.text(), QString::fromUtf8(f.message));
@@ -105,11 +105,11 @@ TEST_F(NumberTextTest, ReadsFiguresBackOrFailsWithThePlatformText)
 TEST(NumberTextGermanTest, SeparatorsFollowTheLocaleAndReadBack)
 {
     platform::SetRegionalLocale(QLocale(QLocale::German, QLocale::Germany));
-    const QString bytes = ui::GroupedNumberText(123456789012, 0, 15, 0);
+    const QString bytes = report::GroupedNumberText(123456789012, 0, 15, 0);
     EXPECT_EQ(bytes, QStringLiteral("123.456.789.012"));
-    EXPECT_EQ(ui::GroupedNumberText(123456789012, 30, 6, 2), QStringLiteral("114,98"));
-    EXPECT_EQ(ui::ReadFigure(bytes), 123456789012);
-    EXPECT_EQ(ui::ReadFigure(ui::GroupedNumberText(45678, 0, 8, 0)), 45678);
+    EXPECT_EQ(report::GroupedNumberText(123456789012, 30, 6, 2), QStringLiteral("114,98"));
+    EXPECT_EQ(report::ReadFigure(bytes), 123456789012);
+    EXPECT_EQ(report::ReadFigure(report::GroupedNumberText(45678, 0, 8, 0)), 45678);
     platform::ClearRegionalLocale();
 }
 
@@ -121,23 +121,23 @@ TEST(RowMarkTest, MarksAgainstTheLimitInSixtyFourBits)
         int limitMb;
         int mark;
     } cases[] = {
-        {104857600, true, 100, ui::kMarkOk},  // exactly the limit is within it
-        {104857601, true, 100, ui::kMarkOver},
-        {0, true, 0, ui::kMarkOk},
-        {1, true, 0, ui::kMarkOver},
-        {1073741824, true, 2048, ui::kMarkOk},
-        {10485760000, true, 10000, ui::kMarkOk},
-        {10485760001, true, 10000, ui::kMarkOver},
-        {10485760001, false, 10000, ui::kMarkNone},
-        {0, false, 0, ui::kMarkNone},
+        {104857600, true, 100, report::kMarkOk},  // exactly the limit is within it
+        {104857601, true, 100, report::kMarkOver},
+        {0, true, 0, report::kMarkOk},
+        {1, true, 0, report::kMarkOver},
+        {1073741824, true, 2048, report::kMarkOk},
+        {10485760000, true, 10000, report::kMarkOk},
+        {10485760001, true, 10000, report::kMarkOver},
+        {10485760001, false, 10000, report::kMarkNone},
+        {0, false, 0, report::kMarkNone},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ui::RowMark(c.bytes, c.test, c.limitMb), c.mark) << c.bytes << " vs " << c.limitMb;
+        EXPECT_EQ(report::RowMark(c.bytes, c.test, c.limitMb), c.mark) << c.bytes << " vs " << c.limitMb;
 }
 
 TEST(MarkImagesTest, BadgesAreDrawnPixelByPixel)
 {
-    const QImage blank = ui::MarkImage(ui::kMarkNone);
+    const QImage blank = ui::MarkImage(report::kMarkNone);
     ASSERT_EQ(blank.size(), QSize(16, 16));
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
@@ -148,8 +148,8 @@ TEST(MarkImagesTest, BadgesAreDrawnPixelByPixel)
         QRgb badge;
         QRgb letters;
     } badges[] = {
-        {ui::kMarkOk, qRgb(0, 246, 52), qRgb(7, 1, 255)},
-        {ui::kMarkOver, qRgb(254, 54, 44), qRgb(255, 255, 255)},
+        {report::kMarkOk, qRgb(0, 246, 52), qRgb(7, 1, 255)},
+        {report::kMarkOver, qRgb(254, 54, 44), qRgb(255, 255, 255)},
     };
     for (const auto& b : badges) {
         const QImage image = ui::MarkImage(b.mark);

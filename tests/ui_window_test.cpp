@@ -4,13 +4,13 @@
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/Regional.h"
+#include "report/NumberText.h"
 #include "ui/CountProgress.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
 #include "ui/FolderLabel.h"
 #include "ui/FolderTable.h"
 #include "ui/MarkImages.h"
-#include "ui/NumberText.h"
 #include "ui/SharedFlags.h"
 #include "ui/Unit1.h"
 #include "ui/UpDown.h"
@@ -117,7 +117,7 @@ protected:
 
     void ExpectFigures(const ui::FolderRow& row, int64_t bytes, int32_t files)
     {
-        EXPECT_EQ(row.cells, ui::FigureTexts(bytes, files)) << row.name.constData();
+        EXPECT_EQ(row.cells, report::FigureTexts(bytes, files)) << row.name.constData();
     }
 
     void ExpectIdle()
@@ -198,8 +198,8 @@ TEST_F(WindowTest, ListsVisibleSubfoldersInNameOrderAndCountsEachByItsRawName)
     EXPECT_EQ(form_->Label4->x(), form_->Label2->x() + form_->Label2->width() + 2);
     EXPECT_TRUE(form_->Button3->isEnabled());
     for (const QByteArray& name : Names()) {
-        EXPECT_EQ(Row(name).mark, ui::kMarkNone);
-        EXPECT_EQ(Row(name).cells, ui::FigureCells{});
+        EXPECT_EQ(Row(name).mark, report::kMarkNone);
+        EXPECT_EQ(Row(name).cells, report::FigureCells{});
     }
 
     form_->FileSizBTN->click();
@@ -272,7 +272,7 @@ TEST_F(WindowTest, ShiftJisNamesReadAsJapaneseWhileTheirBytesOpenAndCount)
     Open(root_);
     EXPECT_EQ(Row(sjis).display, QStringLiteral("テスト"));
     form_->FileSizBTN->click();
-    EXPECT_EQ(Row(sjis).cells[ui::kFilesCell].trimmed(), QStringLiteral("3"));
+    EXPECT_EQ(Row(sjis).cells[report::kFilesCell].trimmed(), QStringLiteral("3"));
 }
 
 // A row whose tree held folders that could not be read shows a sign and says how many; its
@@ -284,11 +284,11 @@ TEST_F(WindowTest, ARowWithUnreadableFoldersCarriesASignAndATooltip)
     ui::FolderTableModel* rows = form_->ListView1->folderModel();
     form_->FileSizBTN->click();
     const int locked = rows->positionOf(Row("locked").id);
-    rows->setFigures(locked, ui::kMarkNone, Row("locked").cells, 2);
+    rows->setFigures(locked, report::kMarkNone, Row("locked").cells, 2);
     const int plain = rows->positionOf(Row("plain").id);
     EXPECT_EQ(rows->index(locked, 0).data().toString(), QStringLiteral("locked ※"));
-    EXPECT_EQ(rows->index(locked, 0).data(Qt::ToolTipRole).toString(), ui::UnreadableTip(2));
-    EXPECT_TRUE(ui::UnreadableTip(2).contains(QStringLiteral("2 個")));
+    EXPECT_EQ(rows->index(locked, 0).data(Qt::ToolTipRole).toString(), report::UnreadableTip(2));
+    EXPECT_TRUE(report::UnreadableTip(2).contains(QStringLiteral("2 個")));
     EXPECT_EQ(rows->index(plain, 0).data().toString(), QStringLiteral("plain"));
     EXPECT_FALSE(rows->index(plain, 0).data(Qt::ToolTipRole).isValid());
     EXPECT_EQ(Row("locked").display, QStringLiteral("locked")) << "the name itself is unchanged";
@@ -307,7 +307,7 @@ TEST_F(WindowTest, EnterPressesAFocusedButton)
     QApplication::sendEvent(form_->DiskSizBTN, &enter);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(form_->DiskSizBTN, &release);
-    EXPECT_FALSE(Row("a").cells[ui::kBytesCell].isEmpty());
+    EXPECT_FALSE(Row("a").cells[report::kBytesCell].isEmpty());
     EXPECT_TRUE(morvik::SizeMode);
     ExpectIdle();
 }
@@ -376,24 +376,24 @@ TEST_F(WindowTest, LimitMarksFollowThePassTheCheckBoxAndTheUpDown)
 
     form_->CheckBox1->setChecked(true);
     form_->FileSizBTN->click();
-    EXPECT_EQ(Row("exact").mark, ui::kMarkOk);
-    EXPECT_EQ(Row("over").mark, ui::kMarkOver);
-    EXPECT_EQ(Row("later").mark, ui::kMarkOk);
+    EXPECT_EQ(Row("exact").mark, report::kMarkOk);
+    EXPECT_EQ(Row("over").mark, report::kMarkOver);
+    EXPECT_EQ(Row("later").mark, report::kMarkOk);
 
     form_->CheckBox1->setChecked(false);
     for (const QByteArray& name : Names())
-        EXPECT_EQ(Row(name).mark, ui::kMarkNone);
+        EXPECT_EQ(Row(name).mark, report::kMarkNone);
 
     form_->Edit1->setText(QStringLiteral("0"));
     form_->CheckBox1->setChecked(true);
-    EXPECT_EQ(Row("later").mark, ui::kMarkOk);
-    EXPECT_EQ(Row("exact").mark, ui::kMarkOver);
+    EXPECT_EQ(Row("later").mark, report::kMarkOk);
+    EXPECT_EQ(Row("exact").mark, report::kMarkOver);
 
     // A step re-marks first against the old limit, then, through the buddy's new text,
     // against the new one.
     form_->Edit1->setText(QStringLiteral("100"));
     form_->ListView1->folderModel()->setMark(form_->ListView1->folderModel()->positionOf(Row("over").id),
-                                             ui::kMarkNone);
+                                             report::kMarkNone);
     int markWhileChanging = -1;
     QString textWhileChanging;
     QObject::connect(form_->UpDown1, &ui::UpDown::changing, form_.get(), [&](bool&) {
@@ -402,10 +402,10 @@ TEST_F(WindowTest, LimitMarksFollowThePassTheCheckBoxAndTheUpDown)
     });
     form_->UpDown1->upButton()->click();
     EXPECT_EQ(textWhileChanging, QStringLiteral("100"));
-    EXPECT_EQ(markWhileChanging, ui::kMarkOver);
+    EXPECT_EQ(markWhileChanging, report::kMarkOver);
     EXPECT_EQ(form_->Edit1->text(), QStringLiteral("101"));
     EXPECT_EQ(form_->UpDown1->position(), 101);
-    EXPECT_EQ(Row("over").mark, ui::kMarkOk);
+    EXPECT_EQ(Row("over").mark, report::kMarkOk);
     EXPECT_FALSE(usr::BusyCursorShown());
 
     // Typed text that is not a limit leaves the last one; the range has no wrap.
@@ -452,15 +452,15 @@ TEST_F(WindowTest, LimitEditTextMarksAndReportAgreeAfterEveryEdit)
         form_->Edit1->setText(c.typed);
         EXPECT_EQ(form_->UpDown1->position(), c.limitWhileTyping) << c.typed.toStdString();
         EXPECT_EQ(form_->UpDown1->limitText(), c.reportWhileTyping);
-        EXPECT_EQ(Row("m1500").mark, 1500 > c.limitWhileTyping ? ui::kMarkOver : ui::kMarkOk);
+        EXPECT_EQ(Row("m1500").mark, 1500 > c.limitWhileTyping ? report::kMarkOver : report::kMarkOk);
 
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(form_->Edit1, &enter);
         EXPECT_EQ(form_->Edit1->text(), c.settled) << c.typed.toStdString();
         EXPECT_EQ(form_->UpDown1->position(), c.limit);
         EXPECT_EQ(form_->UpDown1->limitText(), c.settled);
-        EXPECT_EQ(Row("m1500").mark, 1500 > c.limit ? ui::kMarkOver : ui::kMarkOk);
-        EXPECT_EQ(Row("m3000").mark, 3000 > c.limit ? ui::kMarkOver : ui::kMarkOk);
+        EXPECT_EQ(Row("m1500").mark, 1500 > c.limit ? report::kMarkOver : report::kMarkOk);
+        EXPECT_EQ(Row("m3000").mark, 3000 > c.limit ? report::kMarkOver : report::kMarkOk);
     }
 }
 
@@ -473,7 +473,7 @@ TEST_F(WindowTest, SizeOrderingsCompareKbFiguresAndPutUncountedRowsAtTheEnd)
     const std::pair<const char*, int64_t> figures[] = {
         {"k1536", 1536}, {"k2047", 2047}, {"k2560", 2560}, {"zero", 0}};
     for (const auto& [name, bytes] : figures)
-        rows->setFigures(rows->positionOf(Row(name).id), 0, ui::FigureTexts(bytes, 1));
+        rows->setFigures(rows->positionOf(Row(name).id), 0, report::FigureTexts(bytes, 1));
 
     auto namesAt = [&](int from, int to) {
         QList<QByteArray> part = Names().mid(from, to - from);
@@ -538,12 +538,12 @@ TEST_F(WindowTest, ALocaleChangeReloadsTheRegionalSettings)
     Open(root_);
     platform::PinSystemLocale(QLocale(QLocale::German, QLocale::Germany));
     form_->FileSizBTN->click();
-    EXPECT_EQ(Row("big").cells[ui::kBytesCell].trimmed(), QStringLiteral("1,234,567"));
+    EXPECT_EQ(Row("big").cells[report::kBytesCell].trimmed(), QStringLiteral("1,234,567"));
 
     QEvent change(QEvent::LocaleChange);
     QApplication::sendEvent(form_.get(), &change);
     form_->FileSizBTN->click();
-    EXPECT_EQ(Row("big").cells[ui::kBytesCell].trimmed(), QStringLiteral("1.234.567"));
+    EXPECT_EQ(Row("big").cells[report::kBytesCell].trimmed(), QStringLiteral("1.234.567"));
 }
 
 // KB figures wider than their field (1.5 TiB is 1,610,612,736 KB) order by their numbers.
@@ -558,7 +558,7 @@ TEST_F(WindowTest, SizeOrderingsCompareKbFiguresAsNumbersBeyondTheField)
     }
     Open(root_);
     form_->FileSizBTN->click();
-    ASSERT_EQ(Row("b1536g").cells[ui::kKbCell], QStringLiteral("1,610,612,736"));
+    ASSERT_EQ(Row("b1536g").cells[report::kKbCell], QStringLiteral("1,610,612,736"));
 
     form_->RadioButton2->click();
     EXPECT_EQ(Names(), (QList<QByteArray>{"b1536g", "c900g", "a200g"}));
@@ -601,7 +601,7 @@ TEST_F(WindowTest, SelectionTotalsUnderJapaneseAndGermanSeparators)
         EXPECT_EQ(form_->Label4->text(), QString::fromUtf8(c.text));
         // The re-check reads the same cells back.
         form_->CheckBox1->setChecked(true);
-        EXPECT_EQ(Row("large").mark, ui::kMarkOver);
+        EXPECT_EQ(Row("large").mark, report::kMarkOver);
         form_->CheckBox1->setChecked(false);
         EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
     }
@@ -613,9 +613,9 @@ TEST_F(WindowTest, AFigureThatDoesNotReadBackEndsTheHandlerWithItsMessage)
     Open(root_);
     form_->FileSizBTN->click();
     ui::FolderTableModel* rows = form_->ListView1->folderModel();
-    ui::FigureCells bad = rows->row(1).cells;
-    bad[ui::kBytesCell] = QStringLiteral("1 024");
-    rows->setFigures(1, ui::kMarkNone, bad);
+    report::FigureCells bad = rows->row(1).cells;
+    bad[report::kBytesCell] = QStringLiteral("1 024");
+    rows->setFigures(1, report::kMarkNone, bad);
 
     const QString before = form_->Label4->text();
     form_->ListView1->selectAll();
@@ -624,8 +624,8 @@ TEST_F(WindowTest, AFigureThatDoesNotReadBackEndsTheHandlerWithItsMessage)
     QApplication::sendEvent(form_->ListView1->viewport(), &release);
     EXPECT_EQ(form_->Label4->text(), before);
     form_->CheckBox1->click();
-    EXPECT_EQ(rows->row(0).mark, ui::kMarkOk);
-    EXPECT_EQ(rows->row(1).mark, ui::kMarkNone);
+    EXPECT_EQ(rows->row(0).mark, report::kMarkOk);
+    EXPECT_EQ(rows->row(1).mark, report::kMarkNone);
     EXPECT_FALSE(usr::BusyCursorShown());
     EXPECT_EQ(messages_, QStringList(2, QStringLiteral("'1 024' is not a valid integer value.")));
 }
@@ -659,7 +659,7 @@ TEST_F(WindowTest, StopDuringTheThirdRowKeepsTheRestAsItWas)
     ExpectFigures(Row("r2"), DiskBytes(Sub("r2")), 4);
     EXPECT_EQ(Row("r3").cells, first[2].cells);
     EXPECT_EQ(Row("r4").cells, first[3].cells);
-    EXPECT_EQ(Row("r3").mark, ui::kMarkOk);  // set by the re-check, not by the stopped pass
+    EXPECT_EQ(Row("r3").mark, report::kMarkOk);  // set by the re-check, not by the stopped pass
     ExpectIdle();
 
     form_->FileSizBTN->click();
@@ -687,7 +687,7 @@ TEST_F(WindowTest, AChangeOfFolderInsideAPassEndsItWithTheNewRowsUncounted)
     EXPECT_EQ(form_->currentFolder(), Sub("two"));
     EXPECT_EQ(Names(), (QList<QByteArray>{"p", "q"}));
     for (const QByteArray& name : Names())
-        EXPECT_EQ(Row(name).cells, ui::FigureCells{});
+        EXPECT_EQ(Row(name).cells, report::FigureCells{});
     ExpectIdle();
 
     form_->FileSizBTN->click();
@@ -722,7 +722,7 @@ TEST_F(WindowTest, ARefillEndsThePassWithinTheMessageProcessingThatMadeIt)
     EXPECT_EQ(pumpsAfter, 0);
     EXPECT_EQ(Names(), (QList<QByteArray>{"p", "q"}));
     for (const QByteArray& name : Names())
-        EXPECT_EQ(Row(name).cells, ui::FigureCells{});
+        EXPECT_EQ(Row(name).cells, report::FigureCells{});
     ExpectIdle();
 }
 

@@ -1,8 +1,8 @@
 #include "ui/CountProgress.h"
 
 #include "platform/DisplayName.h"
+#include "report/NumberText.h"
 #include "ui/FolderTable.h"
-#include "ui/NumberText.h"
 #include "ui/WalkPass.h"
 
 #include <QWidget>
@@ -18,7 +18,7 @@ QString ProgressLine(const QString& caption, int place, int count, const QString
 {
     return QStringLiteral("%1  [%2/%3] %4  %5 ファイル")
         .arg(caption, QString::number(place), QString::number(count), name,
-             GroupedNumberText(files, 0, 0, 0));
+             report::GroupedNumberText(files, 0, 0, 0));
 }
 
 CountProgress::CountProgress(measure::WalkControl& pass, QWidget& window, FolderTable& table, int rowCount,

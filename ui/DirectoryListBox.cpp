@@ -1,11 +1,11 @@
 #include "ui/DirectoryListBox.h"
 
 #include "platform/DisplayName.h"
+#include "report/NameOrder.h"
 #include "ui/CommandLine.h"
 #include "ui/FolderLabel.h"
 #include "ui/FolderPath.h"
 #include "ui/FolderTable.h"
-#include "ui/NameOrder.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -145,13 +145,13 @@ void DirectoryListBox::readLines()
     const std::vector<QByteArray> names = SubfolderNames(directory_);
     std::vector<QString> displays;
     displays.reserve(names.size());
-    std::vector<NamedItem> items;
+    std::vector<report::NamedItem> items;
     items.reserve(names.size());
     for (const QByteArray& name : names) {
         displays.push_back(platform::DisplayText(name));
         items.push_back({&displays.back(), &name});
     }
-    for (int i : NameOrder(items)) {
+    for (int i : report::NameOrder(items)) {
         const size_t at = static_cast<size_t>(i);
         addLine(JoinFolderPath(directory_, names[at]), displays[at], level + 1, closed);
     }

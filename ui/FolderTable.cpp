@@ -3,9 +3,9 @@
 #include "measure/DirSearch.h"
 #include "platform/DisplayName.h"
 #include "platform/Regional.h"
+#include "report/NameOrder.h"
+#include "report/NumberText.h"
 #include "ui/MarkImages.h"
-#include "ui/NameOrder.h"
-#include "ui/NumberText.h"
 #include "ui/SharedFlags.h"
 
 #include <QHeaderView>
@@ -38,8 +38,6 @@ public:
         painter->restore();
     }
 };
-
-constexpr int64_t kBytesPerMb = 1'048'576;
 
 }  // namespace
 
@@ -79,7 +77,7 @@ QVariant FolderTableModel::data(const QModelIndex& index, int role) const
             return r.cells[static_cast<size_t>(column - 1)];
         return r.unreadable > 0 ? r.display + QString::fromUtf16(kUnreadableSign) : r.display;
     case Qt::ToolTipRole:
-        return column == 0 && r.unreadable > 0 ? QVariant(UnreadableTip(r.unreadable)) : QVariant();
+        return column == 0 && r.unreadable > 0 ? QVariant(report::UnreadableTip(r.unreadable)) : QVariant();
     case Qt::DecorationRole:
         if (column == 0 && r.mark >= 0 && r.mark < static_cast<int>(markIcons_.size()))
             return markIcons_[static_cast<size_t>(r.mark)];
@@ -146,7 +144,8 @@ void FolderTableModel::setMark(int position, int mark)
     emit dataChanged(cell, cell, {Qt::DecorationRole});
 }
 
-void FolderTableModel::setFigures(int position, int mark, const FigureCells& cells, int32_t unreadable)
+void FolderTableModel::setFigures(int position, int mark, const report::FigureCells& cells,
+                                  int32_t unreadable)
 {
     FolderRow& r = rows_[static_cast<size_t>(position)];
     r.mark = mark;
@@ -157,11 +156,11 @@ void FolderTableModel::setFigures(int position, int mark, const FigureCells& cel
 
 void FolderTableModel::sortByName()
 {
-    std::vector<NamedItem> items;
+    std::vector<report::NamedItem> items;
     items.reserve(rows_.size());
     for (const FolderRow& r : rows_)
         items.push_back({&r.display, &r.name});
-    applyOrder(NameOrder(items));
+    applyOrder(report::NameOrder(items));
 }
 
 void FolderTableModel::applyOrder(const std::vector<int>& order)
@@ -277,51 +276,6 @@ void ListSubFolders(const QByteArray& folder, FolderTable* table)
         table->folderModel()->sortByName();
 }
 
-int RowMark(int64_t bytes, bool limitTest, int limitMb)
-{
-    if (!limitTest)
-        return kMarkNone;
-    return bytes > static_cast<int64_t>(limitMb) * kBytesPerMb ? kMarkOver : kMarkOk;
-}
-
-FigureCells FigureTexts(int64_t bytes, int64_t files)
-{
-    return {GroupedNumberText(bytes, 0, 15, 0), GroupedNumberText(bytes, 10, 11, 0),
-            GroupedNumberText(bytes, 20, 7, 0), GroupedNumberText(bytes, 30, 6, 2),
-            GroupedNumberText(files, 0, 8, 0)};
-}
-
-QString UnreadableTip(int32_t folders)
-{
-    return QStringLiteral("読み取れないフォルダが %1 個あります（数えていません）").arg(folders);
-}
-
-SizeKey SizeKeyOf(const FolderRow& row)
-{
-    const QString& kb = row.cells[kKbCell];
-    if (kb.isEmpty())
-        return std::nullopt;
-    return ReadFigure(kb);
-}
-
-int CompareBySize(const SizeKey& a, const SizeKey& b, int /*extra*/)
-{
-    // Ascending, a row never counted first; the larger-first order is its mirror image.
-    const auto ascending = [](const SizeKey& x, const SizeKey& y) {
-        if (x == y)
-            return 0;
-        if (!x || !y)
-            return x ? 1 : -1;
-        return *x < *y ? -1 : 1;
-    };
-    switch (morvik::SortDirection) {
-    case 1:
-        return ascending(b, a);
-    case 2:
-        return ascending(a, b);
-    default:
-        return 0;
-    }
-}
+report::SizeKey SizeKeyOf(const FolderRow& row) { return report::SizeKeyOf(row.cells[report::kKbCell]); }
 
 }  // namespace ui

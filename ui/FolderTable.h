@@ -6,6 +6,7 @@
 // Each row has an identity that lasts as long as the row: code that keeps a row across
 // message processing (the count pass) keeps its identity and finds the row again by it,
 // since an ordering can move rows and a change of folder removes them all.
+#include "report/Figures.h"
 #include "ui/FolderPath.h"
 
 #include <QAbstractTableModel>
@@ -25,25 +26,18 @@ namespace ui {
 inline constexpr int kColumnCount = 6;
 inline constexpr std::array<int, kColumnCount> kColumnWidths = {200, 104, 88, 64, 56, 80};
 
-// The figure cells, in the order of the columns 1 to 5.
-using FigureCells = std::array<QString, 5>;
-inline constexpr int kBytesCell = 0;
-inline constexpr int kKbCell = 1;
-inline constexpr int kFilesCell = 4;
-
 struct FolderRow {
-    quint64 id = 0;          // identity, unique within the program's run
-    QByteArray name;         // the subfolder's name, raw bytes as the directory search gives them
-    QString display;         // the name for the eye (platform::DisplayText)
-    int mark = 0;            // 0 not tested, 1 within the limit, 2 over
-    FigureCells cells;       // empty until a count pass writes all five together
-    int32_t unreadable = 0;  // folders of its tree the last count could not read
+    quint64 id = 0;             // identity, unique within the program's run
+    QByteArray name;            // the subfolder's name, raw bytes as the directory search gives them
+    QString display;            // the name for the eye (platform::DisplayText)
+    int mark = 0;               // 0 not tested, 1 within the limit, 2 over
+    report::FigureCells cells;  // empty until a count pass writes all five together
+    int32_t unreadable = 0;     // folders of its tree the last count could not read
 };
 
 // The sign beside the name of a row whose tree held folders that could not be read, and its
-// tooltip.
+// tooltip (report::UnreadableTip).
 inline constexpr char16_t kUnreadableSign[] = u" ※";
-QString UnreadableTip(int32_t folders);
 
 class FolderTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -64,7 +58,7 @@ public:
     void removeAllRows();
     void appendRows(const std::vector<QByteArray>& names);
     void setMark(int position, int mark);
-    void setFigures(int position, int mark, const FigureCells& cells, int32_t unreadable = 0);
+    void setFigures(int position, int mark, const report::FigureCells& cells, int32_t unreadable = 0);
 
     // Orders the rows once (stable), moving selection and current row with them.
     // `before(a, b)` is true when the row at position a is to come before the row at b.
@@ -129,25 +123,8 @@ std::vector<QByteArray> SubfolderNames(const QByteArray& folder);
 // ends in name order after one sort.
 void ListSubFolders(const QByteArray& folder, FolderTable* table);
 
-// The mark of a byte total against the size limit: 0 when the test is off, else 2 when the
-// total is over limitMb * 1,048,576 bytes (64-bit), 1 otherwise.
-int RowMark(int64_t bytes, bool limitTest, int limitMb);
-
-// The five figure cells of a byte total and a file count; the selection total shows the same.
-FigureCells FigureTexts(int64_t bytes, int64_t files);
-
-// A row's KB figure as the size orderings read it: its KB cell read back (ReadFigure), or
-// nothing for a row that was never counted. Throws platform::PlatformError when the cell does
-// not read back.
-using SizeKey = std::optional<int64_t>;
-SizeKey SizeKeyOf(const FolderRow& row);
-
-// The size-ordering comparison of two rows' KB figures, read against morvik::SortDirection:
-// 1 larger first, 2 smaller first, else all equal. Rows never counted come after every counted
-// row in the order larger-first and before them in the order smaller-first. Negative when `a`
-// comes first; equal figures compare equal. `extra` is not used. The figures are compared as
-// numbers, so sizes whose KB text outgrows its field still order right.
-int CompareBySize(const SizeKey& a, const SizeKey& b, int extra);
+// A row's KB figure as the size orderings read it (report::SizeKeyOf).
+report::SizeKey SizeKeyOf(const FolderRow& row);
 
 template <class Before>
 void FolderTableModel::sortPositions(Before before)

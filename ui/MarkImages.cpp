@@ -1,5 +1,7 @@
 #include "ui/MarkImages.h"
 
+#include "report/Figures.h"
+
 #include <array>
 
 namespace ui {
@@ -47,12 +49,12 @@ QImage MarkImage(int mark)
 {
     QImage image(kSide, kSide, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    if (mark == kMarkOk) {
+    if (mark == report::kMarkOk) {
         const QRgb blue = qRgb(7, 1, 255);
         DrawBadge(image, qRgb(0, 246, 52));
         DrawGlyph(image, kBigO5, 2, blue);
         DrawGlyph(image, kBigK5, 9, blue);
-    } else if (mark == kMarkOver) {
+    } else if (mark == report::kMarkOver) {
         const QRgb white = qRgb(255, 255, 255);
         DrawBadge(image, qRgb(254, 54, 44));
         DrawGlyph(image, kBigO3, 1, white);

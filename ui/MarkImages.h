@@ -6,10 +6,6 @@
 
 namespace ui {
 
-inline constexpr int kMarkNone = 0;
-inline constexpr int kMarkOk = 1;
-inline constexpr int kMarkOver = 2;
-
 // A new ARGB32 image of the mark; an unknown mark gives the blank one.
 QImage MarkImage(int mark);
 

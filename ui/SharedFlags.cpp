@@ -6,5 +6,4 @@ bool StopRequested = false;
 int AutoMode = 0;
 bool FirstActivation = true;
 bool ShutdownPending = false;
-int SortDirection = 0;
 }  // namespace morvik

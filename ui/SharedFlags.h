@@ -22,7 +22,4 @@ extern bool FirstActivation;
 // Set by the shutdown countdown, cleared only by the count pass's cancel branch.
 extern bool ShutdownPending;
 
-// 1 size descending, 2 size ascending; set right before a size sort, read by its comparison.
-extern int SortDirection;
-
 }  // namespace morvik

@@ -1,7 +1,6 @@
 #include "ui/Unit1.h"
 
 #include "measure/CountFolder.h"
-#include "measure/ListFolderFiles.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DisplayName.h"
@@ -10,6 +9,10 @@
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "platform/ScopedOverride.h"
+#include "report/Comparison.h"
+#include "report/FileList.h"
+#include "report/NumberText.h"
+#include "report/ResultList.h"
 #include "ui/CommandLine.h"
 #include "ui/CountProgress.h"
 #include "ui/Countdown.h"
@@ -17,9 +20,7 @@
 #include "ui/DriveComboBox.h"
 #include "ui/FolderLabel.h"
 #include "ui/FolderTable.h"
-#include "ui/ListComparison.h"
 #include "ui/MarkImages.h"
-#include "ui/NumberText.h"
 #include "ui/Reports.h"
 #include "ui/SharedFlags.h"
 #include "ui/Unit2.h"
@@ -68,7 +69,7 @@ void PlaceLabel(QLabel* label, int left, int top, int width, int height)
 }
 
 // A row of the table as the reports read it, its path under `folder`.
-ui::ReportRow ReportRowAt(const ui::FolderTable& table, int position, const QByteArray& folder)
+report::ReportRow ReportRowAt(const ui::FolderTable& table, int position, const QByteArray& folder)
 {
     const ui::FolderRow& row = table.rowAt(position);
     return {row.name, row.mark, row.cells, ui::JoinFolderPath(folder, row.name)};
@@ -409,7 +410,7 @@ void TForm1::reportUnreadableFolders() const
         if (row.unreadable == 0)
             continue;
         const QByteArray line =
-            ui::UnreadableFoldersLine(ui::JoinFolderPath(folder, row.name), row.unreadable) + '\n';
+            report::UnreadableFoldersLine(ui::JoinFolderPath(folder, row.name), row.unreadable) + '\n';
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     }
     std::fflush(stderr);
@@ -422,11 +423,11 @@ void TForm1::reportUnreadableFolders() const
 QList<QByteArray> TForm1::resultListNow() const
 {
     const QByteArray folder = currentFolder();
-    QList<ui::ReportRow> rows;
+    QList<report::ReportRow> rows;
     rows.reserve(ListView1->rowCount());
     for (int i = 0; i < ListView1->rowCount(); ++i)
         rows.append(ReportRowAt(*ListView1, i, folder));
-    return ui::ResultListLines(rows, morvik::SizeMode, UpDown1->limitText(), platform::CurrentDateTime());
+    return report::ResultListLines(rows, morvik::SizeMode, UpDown1->limitText(), platform::CurrentDateTime());
 }
 
 QByteArray TForm1::Button4Click()
@@ -466,7 +467,7 @@ void TForm1::Button3Click()
     usr::BusyCursorScope busy;
     // The header lines have theirs already; the time texts hold none.
     platform::ControlsAsQuestionMarksInPlace(lines.bytes());
-    QByteArray text = ui::SortedFileListText(lines);
+    QByteArray text = report::SortedFileListText(lines);
     lines = {};  // the sorted text is all the viewer needs
     busy.end();
     QApplication::beep();
@@ -479,17 +480,17 @@ bool TForm1::listSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines)
 {
     const int rowCount = ListView1->rowCount();
     // Asked for every file, so a change of the option during the walk holds from the next file.
-    const measure::FileLineFormat format =
-        ui::FileListLineFormat([this] { return RadioButton5->isChecked(); });
+    const report::FileLineFormat format =
+        report::FileLineFormat{[this] { return RadioButton5->isChecked(); }};
     bool anySelected = false;
     for (int i = 0; i < rowCount && !pass.ended(); ++i) {
         if (!ListView1->isRowSelected(i))
             continue;
         anySelected = true;
-        const ui::ReportRow row = ReportRowAt(*ListView1, i, currentFolder());
-        const QByteArray header = ui::FileListHeaderLine(row, morvik::SizeMode);
+        const report::ReportRow row = ReportRowAt(*ListView1, i, currentFolder());
+        const QByteArray header = report::FileListHeaderLine(row, morvik::SizeMode);
         lines.Add(std::string_view(header.constData(), static_cast<size_t>(header.size())));
-        measure::ListFolderFiles(row.path.toStdString(), lines, format, pass);
+        report::ListFolderFiles(row.path.toStdString(), lines, format, pass);
     }
     return anySelected;
 }
@@ -516,16 +517,16 @@ void TForm1::Compare1Click()
     if (chosen.isEmpty())
         return;
     usr::BusyCursorScope busy;
-    const ui::ReadResultList older = ui::ReadResultListFile(chosen);
+    const report::ReadResultList older = report::ReadResultListFile(chosen);
     if (!older.list)
         throw platform::PlatformError(older.failure);
-    const std::optional<ui::ResultList> now = ui::ParseResultList(ui::JoinLinesCrLf(resultListNow()));
+    const std::optional<report::ResultList> now = report::ParseResultList(ui::JoinLinesCrLf(resultListNow()));
     // Figures written under other regional settings than today's do not read back.
     if (!now)
         throw platform::PlatformError(QStringLiteral("表の数値を読み取れません。集計し直してください"));
-    const QList<QByteArray> lines = ui::ComparisonLines(*older.list, *now);
+    const QList<QByteArray> lines = report::ComparisonLines(*older.list, *now);
     busy.end();
-    ui::OpenReportViewer(this, lines, [](const QString&) { return ui::ComparisonCaption(); });
+    ui::OpenReportViewer(this, lines, [](const QString&) { return report::ComparisonCaption(); });
 }
 
 void TForm1::ReadMe1Click()
@@ -593,8 +594,8 @@ void TForm1::countRows(ui::WalkPass& pass)
                              {measure::WalkAheadModeFromEnvironment(), &cold});
         if (pass.ended())
             return;
-        const int mark = ui::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
-        rows->setFigures(pass.positionOf(row.id), mark, ui::FigureTexts(bytes, files), unreadable);
+        const int mark = report::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
+        rows->setFigures(pass.positionOf(row.id), mark, report::FigureTexts(bytes, files), unreadable);
     }
 }
 
@@ -627,13 +628,13 @@ void TForm1::RadioButton1Click() { ListView1->setNameSortMode(true); }
 void TForm1::RadioButton2Click()
 {
     ListView1->setNameSortMode(false);
-    LVSort(ListView1, 1);
+    LVSort(ListView1, report::SizeDirection::LargerFirst);
 }
 
 void TForm1::RadioButton3Click()
 {
     ListView1->setNameSortMode(false);
-    LVSort(ListView1, 2);
+    LVSort(ListView1, report::SizeDirection::SmallerFirst);
 }
 
 void TForm1::SortCheck()
@@ -643,21 +644,22 @@ void TForm1::SortCheck()
         return;
     }
     ListView1->setNameSortMode(false);
-    LVSort(ListView1, RadioButton2->isChecked() ? 1 : 2);
+    LVSort(ListView1, RadioButton2->isChecked() ? report::SizeDirection::LargerFirst
+                                                : report::SizeDirection::SmallerFirst);
 }
 
-void TForm1::LVSort(ui::FolderTable* table, int direction)
+void TForm1::LVSort(ui::FolderTable* table, report::SizeDirection direction)
 {
-    morvik::SortDirection = direction;
     // Every KB cell is read back once, before any row moves: a cell that does not read back
     // ends the sort with the table as it was.
     ui::FolderTableModel* rows = table->folderModel();
-    std::vector<ui::SizeKey> keys;
+    std::vector<report::SizeKey> keys;
     keys.reserve(static_cast<size_t>(rows->rowCount()));
     for (int i = 0; i < rows->rowCount(); ++i)
         keys.push_back(ui::SizeKeyOf(rows->row(i)));
-    rows->sortPositions([&keys](int a, int b) {
-        return ui::CompareBySize(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], 0) < 0;
+    rows->sortPositions([&keys, direction](int a, int b) {
+        return report::CompareBySize(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], direction) <
+               0;
     });
 }
 
@@ -667,12 +669,12 @@ void TForm1::ListView1Click()
     int64_t files = 0;
     for (int i = 0; i < ListView1->rowCount(); ++i) {
         const ui::FolderRow& row = ListView1->rowAt(i);
-        if (!ListView1->isRowSelected(i) || row.cells[ui::kBytesCell].isEmpty())
+        if (!ListView1->isRowSelected(i) || row.cells[report::kBytesCell].isEmpty())
             continue;
-        bytes += ui::ReadFigure(row.cells[ui::kBytesCell]);
-        files += ui::ReadFigure(row.cells[ui::kFilesCell]);
+        bytes += report::ReadFigure(row.cells[report::kBytesCell]);
+        files += report::ReadFigure(row.cells[report::kFilesCell]);
     }
-    const ui::FigureCells total = ui::FigureTexts(bytes, files);
+    const report::FigureCells total = report::FigureTexts(bytes, files);
     Label4->setText(QStringLiteral(" 選択合計:[%1 B][%2 KB][%3 MB][%4 GB][%5 個]")
                         .arg(total[0], total[1], total[2], total[3], total[4]));
     FitWidth(Label4);
@@ -686,10 +688,10 @@ void TForm1::CheckBox1Click()
     usr::BusyCursorScope busy;
     ui::FolderTableModel* rows = ListView1->folderModel();
     for (int i = 0; i < rows->rowCount(); ++i) {
-        const QString& bytesCell = rows->row(i).cells[ui::kBytesCell];
+        const QString& bytesCell = rows->row(i).cells[report::kBytesCell];
         const int mark = !CheckBox1->isChecked() || bytesCell.isEmpty()
-                             ? ui::kMarkNone
-                             : ui::RowMark(ui::ReadFigure(bytesCell), true, UpDown1->position());
+                             ? report::kMarkNone
+                             : report::RowMark(report::ReadFigure(bytesCell), true, UpDown1->position());
         rows->setMark(i, mark);
     }
 }

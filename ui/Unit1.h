@@ -7,6 +7,7 @@
 // the message processing of a walk (a count pass or a file list). The rules that make this
 // safe are kept by ui::WalkPass (ui/WalkPass.h). A close request during the shutdown countdown
 // ends nothing: the window stays shown and closes once the countdown has ended.
+#include "report/Figures.h"
 #include "ui/WalkPass.h"
 
 #include <QByteArray>
@@ -108,7 +109,7 @@ public:
     void RadioButton2Click();
     void RadioButton3Click();
     void SortCheck();
-    void LVSort(ui::FolderTable* table, int direction);
+    void LVSort(ui::FolderTable* table, report::SizeDirection direction);
     void ListView1Click();
     void CheckBox1Click();
     void UpDown1Changing(bool& allowChange);

@@ -1,6 +1,6 @@
 #include "ui/UpDown.h"
 
-#include "ui/NumberText.h"
+#include "report/NumberText.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -25,7 +25,10 @@ QString FoldFullWidth(QString text)
 }
 
 // The text as an optional sign and decimal digits, separators and outer blanks removed.
-QString BareNumberText(const QString& text) { return WithoutGroupSeparators(FoldFullWidth(text).trimmed()); }
+QString BareNumberText(const QString& text)
+{
+    return report::WithoutGroupSeparators(FoldFullWidth(text).trimmed());
+}
 
 bool IsWholeNumber(const QString& bare)
 {
@@ -66,7 +69,7 @@ std::optional<int> ClampedUpDownText(const QString& text)
     return ok ? std::clamp<qlonglong>(value, UpDown::kMinimum, UpDown::kMaximum) : UpDown::kMaximum;
 }
 
-QString UpDownText(int position) { return GroupedNumberText(position, 0, 0, 0); }
+QString UpDownText(int position) { return report::GroupedNumberText(position, 0, 0, 0); }
 
 UpDown::UpDown(QWidget* parent) : QWidget(parent), down_(new QToolButton(this)), up_(new QToolButton(this))
 {

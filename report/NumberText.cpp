@@ -1,9 +1,9 @@
-#include "ui/NumberText.h"
+#include "report/NumberText.h"
 
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
 
-namespace ui {
+namespace report {
 namespace {
 
 using U128 = unsigned __int128;
@@ -115,4 +115,4 @@ int64_t ReadFigure(const QString& text)
     return static_cast<int64_t>(value);
 }
 
-}  // namespace ui
+}  // namespace report

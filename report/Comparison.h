@@ -1,8 +1,9 @@
 #pragma once
 // Comparing two result lists: one line for every folder found in either list, the largest
-// growth first. A list is read back from its text alone (the title line, the column line and
-// the row lines), whichever locale wrote its figures and whichever measure it was counted in.
+// growth first, whichever locale wrote their figures and whichever measure they were counted in.
 // QtCore only: the command line compares without a display, and the tests without a window.
+#include "report/ResultList.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -10,30 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace ui {
-
-// One row line of a result list. A row that was not counted has neither figure.
-struct ListedFolder {
-    QByteArray folder;  // the name as written, control characters as '?'
-    QByteArray path;    // as written; what matches a folder from one list to the other
-    std::optional<int64_t> bytes;
-    std::optional<int64_t> files;
-};
-
-struct ResultList {
-    QByteArray title;  // the title line: date and time, then the measure
-    bool onDisk = true;
-    std::vector<ListedFolder> folders;
-};
-
-// The result list that `text` holds, or nothing when it is not one this program writes. Lines
-// end in CR LF as written, or in LF alone as an editor may have saved them; a leading UTF-8
-// byte-order mark is passed over.
-std::optional<ResultList> ParseResultList(const QByteArray& text);
-
-// True when `start`, the first bytes of a file, begins with a result list's title line and
-// column line: enough to refuse any other file before reading it whole.
-bool StartsAsResultList(const QByteArray& start);
+namespace report {
 
 enum class ChangeKind {
     Grown,
@@ -72,11 +50,4 @@ QList<QByteArray> ComparisonLines(const ResultList& older, const ResultList& new
 // The caption of a comparison's viewer.
 QString ComparisonCaption();
 
-// A file read as a result list: the list, or the text that says why it is not one.
-struct ReadResultList {
-    std::optional<ResultList> list;
-    QString failure;
-};
-ReadResultList ReadResultListFile(const QByteArray& path);
-
-}  // namespace ui
+}  // namespace report

@@ -1,4 +1,4 @@
-#include "ui/FileListOrder.h"
+#include "report/FileListOrder.h"
 
 #include "platform/CollationKeys.h"
 #include "platform/Memory.h"
@@ -17,7 +17,7 @@
 #include <system_error>
 #include <thread>
 
-namespace ui {
+namespace report {
 namespace {
 
 // Fewer lines than this are collated faster than a thread starts.
@@ -342,4 +342,4 @@ unsigned FileListBlocks(size_t lines)
     return static_cast<unsigned>(std::clamp<size_t>(lines / kLinesPerBlock, 1, processors));
 }
 
-}  // namespace ui
+}  // namespace report

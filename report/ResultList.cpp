@@ -1,19 +1,44 @@
-#include "ui/ListComparison.h"
+#include "report/ResultList.h"
 
 #include "platform/DisplayName.h"
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "platform/WholeFile.h"
-#include "ui/ResultListFormat.h"
+#include "report/NumberText.h"
 
 #include <QByteArrayView>
-#include <QHash>
 #include <algorithm>
 #include <array>
 #include <limits>
 
-namespace ui {
+namespace report {
 namespace {
+
+QString MarkText(int mark, const QString& limitText)
+{
+    switch (mark) {
+    case kMarkOk:
+        return QStringLiteral("[ OK (%1MB)]").arg(limitText);
+    case kMarkOver:
+        return QStringLiteral("[Over(%1MB)]").arg(limitText);
+    default:
+        return QStringLiteral("*");
+    }
+}
+
+QByteArray RowLine(const ReportRow& row, const QString& limitText)
+{
+    QByteArray line = MarkText(row.mark, limitText).toUtf8();
+    line += '\t';
+    line += platform::ControlsAsQuestionMarks(row.caption);
+    for (const QString& cell : row.cells) {
+        line += '\t';
+        line += CleanCell(cell).toUtf8();
+    }
+    line += '\t';
+    line += platform::ControlsAsQuestionMarks(row.path);
+    return line;
+}
 
 // A row line's fields: mark, folder, Bytes, KB, MB, GB, Count, path.
 constexpr qsizetype kFieldCount = 8;
@@ -122,128 +147,6 @@ std::optional<ListedFolder> RowOf(QByteArrayView line)
     return row;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The comparison
-
-FolderChange BothLists(const ListedFolder& old, const ListedFolder& now)
-{
-    FolderChange c{
-        ChangeKind::NotCounted, now.folder, now.path, old.bytes, now.bytes, old.files, now.files, {}};
-    if (!old.bytes || !now.bytes)
-        return c;
-    // Both are at least 0, so the difference fits.
-    c.byteChange = *now.bytes - *old.bytes;
-    c.kind = *c.byteChange > 0   ? ChangeKind::Grown
-             : *c.byteChange < 0 ? ChangeKind::Shrunk
-                                 : ChangeKind::Unchanged;
-    return c;
-}
-
-FolderChange OlderOnly(const ListedFolder& old)
-{
-    FolderChange c{ChangeKind::Removed, old.folder, old.path, old.bytes, {}, old.files, {}, {}};
-    if (old.bytes)
-        c.byteChange = -*old.bytes;
-    return c;
-}
-
-FolderChange NewerOnly(const ListedFolder& now)
-{
-    return {ChangeKind::Added, now.folder, now.path, {}, now.bytes, {}, now.files, now.bytes};
-}
-
-// Known changes first, largest growth first; then by path. The sort is stable, so rows of the
-// same path keep the order of their lists.
-bool ComesBefore(const FolderChange& a, const FolderChange& b)
-{
-    if (a.byteChange.has_value() != b.byteChange.has_value())
-        return a.byteChange.has_value();
-    if (a.byteChange && *a.byteChange != *b.byteChange)
-        return *a.byteChange > *b.byteChange;
-    return a.path < b.path;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The comparison's text
-
-QByteArray MarkOf(ChangeKind kind)
-{
-    switch (kind) {
-    case ChangeKind::Grown:
-        return "+";
-    case ChangeKind::Shrunk:
-        return "-";
-    case ChangeKind::Unchanged:
-        return "=";
-    case ChangeKind::Added:
-        return QByteArrayLiteral("追加");
-    case ChangeKind::Removed:
-        return QByteArrayLiteral("削除");
-    case ChangeKind::NotCounted:
-        break;
-    }
-    return QByteArrayLiteral("未集計");
-}
-
-QByteArray Plain(const std::optional<int64_t>& value)
-{
-    return value ? QByteArray::number(*value) : QByteArray();
-}
-
-QByteArray Signed(const std::optional<int64_t>& value)
-{
-    if (!value)
-        return {};
-    return (*value > 0 ? "+" : "") + QByteArray::number(*value);
-}
-
-// The decimal digits of `value`, at least `minimum` of them.
-QByteArray Digits(unsigned __int128 value, int minimum)
-{
-    QByteArray digits;
-    do {
-        digits.prepend(static_cast<char>('0' + static_cast<int>(value % 10)));
-        value /= 10;
-    } while (value != 0 || digits.size() < minimum);
-    return digits;
-}
-
-// The change in per cent of the old bytes, to one decimal, halves away from zero; a change
-// that rounds to nothing has no sign. Empty without old bytes to measure against.
-QByteArray PerCent(const FolderChange& c)
-{
-    if (!c.byteChange || !c.oldBytes || *c.oldBytes <= 0)
-        return {};
-    // Tenths of a per cent; a folder that grew from a few bytes to many gigabytes goes beyond
-    // 64 bits.
-    const __int128 scaled = static_cast<__int128>(*c.byteChange) * 1000;
-    const auto old = static_cast<unsigned __int128>(*c.oldBytes);
-    const auto magnitude = static_cast<unsigned __int128>(scaled < 0 ? -scaled : scaled);
-    const unsigned __int128 tenths = (magnitude * 2 + old) / (2 * old);
-    const char* sign = tenths == 0 ? "" : scaled > 0 ? "+" : "-";
-    const QByteArray digits = Digits(tenths, 2);
-    return sign + digits.chopped(1) + platform::Regional().decimalSeparator.toUtf8() + digits.right(1);
-}
-
-QByteArray ChangeLine(const FolderChange& c)
-{
-    QByteArray line;
-    line.reserve(c.folder.size() + c.path.size() + 96);
-    for (const QByteArray& field : {MarkOf(c.kind), c.folder, Plain(c.oldBytes), Plain(c.newBytes),
-                                    Signed(c.byteChange), PerCent(c), Plain(c.oldFiles), Plain(c.newFiles)}) {
-        line += field;
-        line += '\t';
-    }
-    line += c.path;
-    return line;
-}
-
-QByteArray MeasureWarning(bool olderOnDisk, bool newerOnDisk)
-{
-    return "警告: 前回は" + MeasureName(olderOnDisk) + "、今回は" + MeasureName(newerOnDisk) +
-           "で集計した一覧です。増減には測り方の違いも含まれます。";
-}
-
 QString NotAResultListText(const QByteArray& path)
 {
     return QStringLiteral("%1 は結果一覧ではありません").arg(platform::NameForMessage(path));
@@ -264,6 +167,25 @@ std::optional<QString> Read(const QByteArray& path, qsizetype limit, QByteArray&
 }
 
 }  // namespace
+
+QString CleanCell(const QString& cell) { return WithoutGroupSeparators(TrimCell(cell)); }
+
+QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnDisk, const QString& limitText,
+                                  const QDateTime& now)
+{
+    QList<QByteArray> lines;
+    lines.reserve(rows.size() + 2);
+    lines.append(platform::DateTimeText(now).toUtf8() + TitleMeasureText(sizeModeOnDisk));
+    lines.append(ResultListColumnLine());
+    for (const ReportRow& row : rows)
+        lines.append(RowLine(row, limitText));
+    return lines;
+}
+
+QByteArray UnreadableFoldersLine(const QByteArray& path, int32_t folders)
+{
+    return platform::ControlsAsQuestionMarks(path) + ": " + UnreadableTip(folders).toUtf8();
+}
 
 std::optional<ResultList> ParseResultList(const QByteArray& text)
 {
@@ -299,48 +221,6 @@ bool StartsAsResultList(const QByteArray& start)
            (rest.size() == columns.size() || rest[columns.size()] == '\r' || rest[columns.size()] == '\n');
 }
 
-std::vector<FolderChange> CompareResultLists(const ResultList& older, const ResultList& newer)
-{
-    QHash<QByteArray, std::vector<size_t>> newerByPath;
-    for (size_t i = 0; i < newer.folders.size(); ++i)
-        newerByPath[newer.folders[i].path].push_back(i);
-    QHash<QByteArray, size_t> matchedOfPath;
-    std::vector<bool> matched(newer.folders.size(), false);
-    std::vector<FolderChange> changes;
-    changes.reserve(older.folders.size() + newer.folders.size());
-    for (const ListedFolder& old : older.folders) {
-        const std::vector<size_t>& candidates = newerByPath.value(old.path);
-        size_t& taken = matchedOfPath[old.path];
-        if (taken < candidates.size()) {
-            const size_t i = candidates[taken++];
-            matched[i] = true;
-            changes.push_back(BothLists(old, newer.folders[i]));
-        } else {
-            changes.push_back(OlderOnly(old));
-        }
-    }
-    for (size_t i = 0; i < newer.folders.size(); ++i) {
-        if (!matched[i])
-            changes.push_back(NewerOnly(newer.folders[i]));
-    }
-    std::stable_sort(changes.begin(), changes.end(), ComesBefore);
-    return changes;
-}
-
-QList<QByteArray> ComparisonLines(const ResultList& older, const ResultList& newer)
-{
-    QList<QByteArray> lines{"前回: " + older.title, "今回: " + newer.title};
-    if (older.onDisk != newer.onDisk)
-        lines.append(MeasureWarning(older.onDisk, newer.onDisk));
-    lines.append(
-        QByteArrayLiteral("Change\tFolder\tOldBytes\tNewBytes\tDiffBytes\tDiff%\tOldCount\tNewCount\tPath"));
-    for (const FolderChange& change : CompareResultLists(older, newer))
-        lines.append(ChangeLine(change));
-    return lines;
-}
-
-QString ComparisonCaption() { return QStringLiteral("前回と比較"); }
-
 ReadResultList ReadResultListFile(const QByteArray& path)
 {
     QByteArray bytes;
@@ -356,4 +236,4 @@ ReadResultList ReadResultListFile(const QByteArray& path)
     return {std::move(list), {}};
 }
 
-}  // namespace ui
+}  // namespace report

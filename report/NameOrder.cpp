@@ -1,10 +1,10 @@
-#include "ui/NameOrder.h"
+#include "report/NameOrder.h"
 
 #include "platform/Regional.h"
 
 #include <algorithm>
 
-namespace ui {
+namespace report {
 
 std::vector<int> NameOrder(const std::vector<NamedItem>& items)
 {
@@ -27,4 +27,4 @@ std::vector<int> NameOrder(const std::vector<NamedItem>& items)
     return order;
 }
 
-}  // namespace ui
+}  // namespace report

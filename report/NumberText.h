@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace ui {
+namespace report {
 
 // The exact quotient value / 2^shift, rounded to `decimals` places with halves away from
 // zero; the integer digits grouped in threes with the regional thousands separator, the
@@ -26,4 +26,4 @@ QString WithoutGroupSeparators(QString text);
 // Throws platform::PlatformError ("'%s' is not a valid integer value") when it is not one.
 int64_t ReadFigure(const QString& text);
 
-}  // namespace ui
+}  // namespace report

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ui {
+namespace report {
 
 // The lines' indices in that order. The file lines are collated and sorted in `blocks`
 // parts at once, one on this thread and each other on a thread of its own, then merged; the
@@ -25,4 +25,4 @@ QByteArray FileListText(const measure::LineBuffer& lines, const std::vector<uint
 // thousands of lines at least, so that a short list starts no thread.
 unsigned FileListBlocks(size_t lines);
 
-}  // namespace ui
+}  // namespace report

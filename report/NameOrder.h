@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-namespace ui {
+namespace report {
 
 struct NamedItem {
     const QString* display;  // what the collation compares
@@ -16,4 +16,4 @@ struct NamedItem {
 // so that tens of thousands of names sort in one pass of cheap comparisons.
 std::vector<int> NameOrder(const std::vector<NamedItem>& items);
 
-}  // namespace ui
+}  // namespace report

@@ -1,0 +1,51 @@
+#include "report/Figures.h"
+
+#include "report/NumberText.h"
+
+namespace report {
+namespace {
+
+constexpr int64_t kBytesPerMb = 1'048'576;
+
+}  // namespace
+
+int RowMark(int64_t bytes, bool limitTest, int limitMb)
+{
+    if (!limitTest)
+        return kMarkNone;
+    return bytes > static_cast<int64_t>(limitMb) * kBytesPerMb ? kMarkOver : kMarkOk;
+}
+
+FigureCells FigureTexts(int64_t bytes, int64_t files)
+{
+    return {GroupedNumberText(bytes, 0, 15, 0), GroupedNumberText(bytes, 10, 11, 0),
+            GroupedNumberText(bytes, 20, 7, 0), GroupedNumberText(bytes, 30, 6, 2),
+            GroupedNumberText(files, 0, 8, 0)};
+}
+
+QString UnreadableTip(int32_t folders)
+{
+    return QStringLiteral("読み取れないフォルダが %1 個あります（数えていません）").arg(folders);
+}
+
+SizeKey SizeKeyOf(const QString& kbCell)
+{
+    if (kbCell.isEmpty())
+        return std::nullopt;
+    return ReadFigure(kbCell);
+}
+
+int CompareBySize(const SizeKey& a, const SizeKey& b, SizeDirection direction)
+{
+    // Ascending, a row never counted first; the larger-first order is its mirror image.
+    const auto ascending = [](const SizeKey& x, const SizeKey& y) {
+        if (x == y)
+            return 0;
+        if (!x || !y)
+            return x ? 1 : -1;
+        return *x < *y ? -1 : 1;
+    };
+    return direction == SizeDirection::LargerFirst ? ascending(b, a) : ascending(a, b);
+}
+
+}  // namespace report

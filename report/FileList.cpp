@@ -1,0 +1,84 @@
+#include "report/FileList.h"
+
+#include "measure/DosTime.h"
+#include "measure/Walk.h"
+#include "platform/DisplayName.h"
+#include "platform/Regional.h"
+#include "report/FileListOrder.h"
+#include "report/NumberText.h"
+
+#include <charconv>
+
+namespace report {
+namespace {
+
+class Lines : public measure::FileSink {
+public:
+    Lines(measure::LineBuffer& lines, const FileLineFormat& format) : lines_(lines), format_(format) {}
+
+    // A names-only line needs no examination of the file.
+    bool wantsFigures() override { return format_.detailsChosen && format_.detailsChosen(); }
+
+    void fileFound(const measure::WalkedFile& file) override
+    {
+        lines_.Add(file.path);
+        if (!wantsFigures())
+            return;
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, file.length).ptr;
+        lines_.extend(", ");
+        lines_.extend(std::string_view(digits, static_cast<size_t>(end - digits)));
+        lines_.extend(", ");
+        format_.times->appendTo(lines_, file.modified);
+    }
+
+private:
+    measure::LineBuffer& lines_;
+    const FileLineFormat& format_;
+};
+
+template <class Format>
+const std::string& Cached(std::unordered_map<uint16_t, std::string>& texts, uint16_t word, Format format)
+{
+    auto it = texts.find(word);
+    if (it == texts.end())
+        it = texts.emplace(word, format().toUtf8().toStdString()).first;
+    return it->second;
+}
+
+}  // namespace
+
+QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk)
+{
+    const auto cell = [&row](int i) { return TrimCell(row.cells[i]).toUtf8(); };
+    return "[ " + platform::ControlsAsQuestionMarks(row.caption) + " (" + MeasureName(sizeModeOnDisk) +
+           " : " + cell(0) + " B  " + cell(1) + " KB  " + cell(2) + " MB  " + cell(3) + " GB)( " +
+           platform::ControlsAsQuestionMarks(row.path) + " ) ]";
+}
+
+void ListFolderFiles(const std::string& folderPath, measure::LineBuffer& lines, const FileLineFormat& format,
+                     measure::WalkControl& control)
+{
+    Lines sink(lines, format);
+    measure::Walk(folderPath, sink, control);
+}
+
+void FileTimeTexts::appendTo(measure::LineBuffer& lines, time_t modified)
+{
+    const measure::DosStamp stamp = measure::DosStampFromUnix(modified);
+    lines.extend(
+        Cached(dates_, stamp.date, [&] { return platform::ShortDateText(measure::DateOfDos(stamp.date)); }));
+    if (stamp.time != 0) {
+        lines.extend(" ");
+        lines.extend(Cached(times_, stamp.time,
+                            [&] { return platform::LongTimeText(measure::TimeOfDos(stamp.time)); }));
+    }
+}
+
+QByteArray SortedFileListText(const measure::LineBuffer& lines)
+{
+    const unsigned blocks = FileListBlocks(lines.size());
+    return FileListText(lines, FileListOrder(lines, blocks), blocks);
+}
+
+}  // namespace report

@@ -1,0 +1,58 @@
+#pragma once
+// The file list of the selected folders: its header lines, its file lines (composed whole
+// here, time text included) and its sorted text. The walk is measure::Walk; this file decides
+// what a line says.
+#include "measure/LineBuffer.h"
+#include "report/ResultList.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace measure {
+class WalkControl;
+}
+
+namespace report {
+
+// "[ caption (measure : B  KB  MB  GB)( path ) ]" for one selected row of the file list.
+QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk);
+
+// The time texts of file lines: a last-write time as the local DOS stamp (even seconds, 1980
+// to 2107) in the user's short date and long time; the date alone at midnight. Each distinct
+// date and time is formatted once: the fields come from the stamp (localtime_r), so no local
+// QDateTime is made, which would look the time zone up again for every file.
+class FileTimeTexts {
+public:
+    void appendTo(measure::LineBuffer& lines, time_t modified);
+
+private:
+    std::unordered_map<uint16_t, std::string> dates_;
+    std::unordered_map<uint16_t, std::string> times_;
+};
+
+// How a file list writes its file lines. `detailsChosen` is asked for every file: true when
+// its line is to carry the length and time ("詳細あり" chosen at that moment), so a change of
+// the option while the walk runs holds from the next file on; an empty function means names
+// only. The time texts are shared by every folder listed with copies of one format.
+struct FileLineFormat {
+    std::function<bool()> detailsChosen;
+    std::shared_ptr<FileTimeTexts> times = std::make_shared<FileTimeTexts>();
+};
+
+// Walks `folderPath` as CountFolder does and appends one line per file to `lines`: the
+// file's full path (raw bytes), or, when `format.detailsChosen()` is true for that file,
+// "PATH, LENGTH, TIME" (plain decimal length, then the time text).
+void ListFolderFiles(const std::string& folderPath, measure::LineBuffer& lines, const FileLineFormat& format,
+                     measure::WalkControl& control);
+
+// The text of a file list: its lines sorted, every header line (beginning with '[') before
+// every file line, each group ascending by the locale's case-insensitive collation of its
+// UTF-8 text (lines the collation holds equal by their bytes), each line ended by CR LF.
+QByteArray SortedFileListText(const measure::LineBuffer& lines);
+
+}  // namespace report

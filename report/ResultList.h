@@ -1,0 +1,97 @@
+#pragma once
+// The result list: its format, its writer and its reader, in one place (docs/result-list.md
+// describes the format for other programs). Lines are bytes: UTF-8 text around the raw name
+// and path bytes of each row, which are never decoded and re-encoded; only their control
+// characters are written as '?' (platform/DisplayName.h), so that one line is one row.
+// QtCore only: the command line reads lists without a display, and the tests without a window.
+#include "report/Figures.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace report {
+
+// ---------------------------------------------------------------------------------------------
+// The format's fixed texts
+
+inline QByteArray MeasureName(bool sizeModeOnDisk)
+{
+    return sizeModeOnDisk ? QByteArrayLiteral("ディスク上のサイズ") : QByteArrayLiteral("ファイルサイズ");
+}
+
+// What follows the date-and-time text on a result list's title line.
+inline QByteArray TitleMeasureText(bool sizeModeOnDisk)
+{
+    return " 【 " + MeasureName(sizeModeOnDisk) + " 】";
+}
+
+inline QByteArray ResultListColumnLine()
+{
+    return QByteArrayLiteral("Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+// One row of the folder table as the reports read it.
+struct ReportRow {
+    QByteArray caption;  // the subfolder's name, raw bytes
+    int mark = 0;        // 0 not tested, 1 OK, 2 Over
+    FigureCells cells;   // Bytes, KB, MB, GB, file count, as the table shows them
+    QByteArray path;     // JoinFolderPath(current folder, caption), raw bytes
+};
+
+// Trimmed, then the thousands separators removed: the locale's, whatever character it is, and
+// ',' unless it is the locale's decimal separator. The decimal separator stays, so a GB figure
+// keeps its decimals under every locale.
+QString CleanCell(const QString& cell);
+
+// The result list: the title line (date-and-time text of `now`, then the measure's name),
+// the column line and one tab-separated line per row, in the order given. `limitText` is the
+// size limit edit's text, put unchanged into the OK/Over marks.
+QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnDisk, const QString& limitText,
+                                  const QDateTime& now);
+
+// The line an unattended run prints on standard error for a row whose tree held folders that
+// could not be read: the row's path (control characters as '?') and how many.
+QByteArray UnreadableFoldersLine(const QByteArray& path, int32_t folders);
+
+// ---------------------------------------------------------------------------------------------
+// Reading back
+
+// One row line of a result list. A row that was not counted has neither figure.
+struct ListedFolder {
+    QByteArray folder;  // the name as written, control characters as '?'
+    QByteArray path;    // as written; what matches a folder from one list to the other
+    std::optional<int64_t> bytes;
+    std::optional<int64_t> files;
+};
+
+struct ResultList {
+    QByteArray title;  // the title line: date and time, then the measure
+    bool onDisk = true;
+    std::vector<ListedFolder> folders;
+};
+
+// The result list that `text` holds, or nothing when it is not one this program writes. Lines
+// end in CR LF as written, or in LF alone as an editor may have saved them; a leading UTF-8
+// byte-order mark is passed over.
+std::optional<ResultList> ParseResultList(const QByteArray& text);
+
+// True when `start`, the first bytes of a file, begins with a result list's title line and
+// column line: enough to refuse any other file before reading it whole.
+bool StartsAsResultList(const QByteArray& start);
+
+// A file read as a result list: the list, or the text that says why it is not one.
+struct ReadResultList {
+    std::optional<ResultList> list;
+    QString failure;
+};
+ReadResultList ReadResultListFile(const QByteArray& path);
+
+}  // namespace report
