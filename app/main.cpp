@@ -6,7 +6,6 @@
 #include "platform/MessageBox.h"
 #include "platform/SystemShutdown.h"
 #include "ui/CommandLine.h"
-#include "ui/SharedFlags.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "usr/ShutdownWindows.h"
@@ -68,7 +67,7 @@ int main(int argc, char** argv)
     if (headless) {
         // Nobody can see the window or close it: without a run it would wait forever, and a
         // run's end is the program's end, its status telling whether the run succeeded.
-        if (morvik::AutoMode == 0) {
+        if (form1.flags().AutoMode == 0) {
             SayNoWindow(display);
             return 1;
         }

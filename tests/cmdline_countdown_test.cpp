@@ -37,15 +37,9 @@ protected:
         layout->addWidget(file_);
         disk_->setEnabled(false);
         file_->setEnabled(false);
-        morvik::ShutdownPending = false;
-        morvik::AutoMode = 2;
+        flags_.AutoMode = 2;
     }
-    ~CountdownTest() override
-    {
-        platform::InstallShutdown(std::move(previousShutdown_));
-        morvik::ShutdownPending = false;
-        morvik::AutoMode = 0;
-    }
+    ~CountdownTest() override { platform::InstallShutdown(std::move(previousShutdown_)); }
 
     // One processing of messages: note what the buttons show, let `onPass` act as a handler
     // would, then move the clock on by the next step (500 ms once the steps run out).
@@ -58,6 +52,7 @@ protected:
         now_ = now_.addMSecs(steps_.isEmpty() ? 500 : steps_.takeFirst());
     }
 
+    ui::SharedFlags flags_;
     QWidget window_;
     QPushButton* disk_;
     QPushButton* file_;
@@ -82,12 +77,12 @@ TEST_F(CountdownTest, LeftAloneCountsDownAndRequestsOneShutdownAfterTheDeadline)
             EXPECT_TRUE(disk_->isEnabled());
             EXPECT_TRUE(file_->isEnabled());
             EXPECT_EQ(window_.focusWidget(), disk_);
-            EXPECT_TRUE(morvik::ShutdownPending);
+            EXPECT_TRUE(flags_.ShutdownPending);
         }
         EXPECT_EQ(shutdowns_, 0);
     };
 
-    EXPECT_EQ(ui::RunShutdownCountdown(&window_, disk_, file_), ui::CountdownEnd::ShutdownRequested);
+    EXPECT_EQ(ui::RunShutdownCountdown(&window_, disk_, file_, flags_), ui::CountdownEnd::ShutdownRequested);
 
     EXPECT_EQ(shutdowns_, 1);
     EXPECT_GT(now_, start.addSecs(20));
@@ -96,8 +91,8 @@ TEST_F(CountdownTest, LeftAloneCountsDownAndRequestsOneShutdownAfterTheDeadline)
     for (int s = 19; s >= 0; --s)
         expected << QStringLiteral("(残 %1 秒)").arg(s) << QStringLiteral("(残 %1 秒)").arg(s);
     EXPECT_EQ(fileCaptions_, expected);
-    EXPECT_TRUE(morvik::ShutdownPending);
-    EXPECT_EQ(morvik::AutoMode, 2);
+    EXPECT_TRUE(flags_.ShutdownPending);
+    EXPECT_EQ(flags_.AutoMode, 2);
 }
 
 TEST_F(CountdownTest, CancelFromInsideTheMessageProcessingRequestsNoShutdown)
@@ -106,13 +101,13 @@ TEST_F(CountdownTest, CancelFromInsideTheMessageProcessingRequestsNoShutdown)
     onPass = [&](int pass) {
         if (pass != 3)
             return;
-        morvik::ShutdownPending = false;
+        flags_.ShutdownPending = false;
         disk_->setText(kDiskCaption);
         file_->setText(kFileCaption);
-        morvik::AutoMode = 0;
+        flags_.AutoMode = 0;
     };
 
-    EXPECT_EQ(ui::RunShutdownCountdown(&window_, disk_, file_), ui::CountdownEnd::Cancelled);
+    EXPECT_EQ(ui::RunShutdownCountdown(&window_, disk_, file_, flags_), ui::CountdownEnd::Cancelled);
 
     EXPECT_EQ(passes_, 3);
     EXPECT_EQ(shutdowns_, 0);

@@ -110,7 +110,7 @@ protected:
     void Pump()
     {
         ++pumps;
-        if (morvik::ShutdownPending) {
+        if (form_->flags().ShutdownPending) {
             if (!countdownStart.isValid())
                 countdownStart = now_;
             ++countdownPasses;
@@ -228,7 +228,7 @@ TEST_F(FormTest, ParametersSetTheFolderAndTheModeOrEndTheProgram)
             expectedBoxes.push_back({platform::BoxKind::Plain, ui::BadSwitchText()});
         EXPECT_EQ(boxes, expectedBoxes);
         EXPECT_EQ(form->endRequested(), c.message != Message::None);
-        EXPECT_EQ(morvik::AutoMode, c.autoMode);
+        EXPECT_EQ(form_->flags().AutoMode, c.autoMode);
         const QByteArray shown = c.folderShown ? root_ : startFolder;
         EXPECT_EQ(form->DirectoryListBox1->directory(), shown);
         EXPECT_EQ(form->DriveComboBox1->drive(), ui::MountPointOf(shown, ui::DataMountPoints()));
@@ -263,7 +263,7 @@ TEST_F(FormTest, WorkingDirectoryGivenAsTheFolderIsListed)
 TEST_F(FormTest, SlashSCountsOnDiskOnceOnTheFirstActivation)
 {
     auto form = start({"<root>", "/S"});
-    morvik::SizeMode = false;
+    form_->flags().SizeMode = false;
     // The run's own activations (a viewer opens, the window takes the focus back) start nothing.
     int nestedActivations = 0;
     onPump = [&] {
@@ -273,7 +273,7 @@ TEST_F(FormTest, SlashSCountsOnDiskOnceOnTheFirstActivation)
 
     Activate(*form);
 
-    EXPECT_TRUE(morvik::SizeMode);
+    EXPECT_TRUE(form_->flags().SizeMode);
     EXPECT_EQ(Cells(),
               (std::vector<report::FigureCells>{DiskFigures(Path("alpha")), DiskFigures(Path("beta")),
                                                 DiskFigures(Path("gamma"))}));
@@ -283,7 +283,7 @@ TEST_F(FormTest, SlashSCountsOnDiskOnceOnTheFirstActivation)
     EXPECT_EQ(countdownPasses, 0);
     EXPECT_TRUE(form->DiskSizBTN->isEnabled());
     EXPECT_EQ(form->DiskSizBTN->text(), kDiskCaption);
-    EXPECT_EQ(morvik::AutoMode, 0);
+    EXPECT_EQ(form_->flags().AutoMode, 0);
     ASSERT_EQ(Viewers().size(), 1);
     EXPECT_TRUE(Viewers()[0]->isVisible());
     ASSERT_EQ(SavedFiles().size(), 1);
@@ -312,7 +312,7 @@ TEST_F(FormTest, SlashSELeftAloneRequestsOneShutdownAfterTheDeadline)
         QStringList fileCaptions;
         auto form = start({"<root>", "/SE"});
         onPump = [&] {
-            if (!morvik::ShutdownPending)
+            if (!form_->flags().ShutdownPending)
                 return;
             EXPECT_EQ(form->DiskSizBTN->text(), kCancelCaption);
             EXPECT_TRUE(form->DiskSizBTN->isEnabled());
@@ -332,8 +332,8 @@ TEST_F(FormTest, SlashSELeftAloneRequestsOneShutdownAfterTheDeadline)
         EXPECT_TRUE(fileCaptions.contains(QStringLiteral("(残 19 秒)")));
         EXPECT_EQ(fileCaptions.last(), QStringLiteral("(残 0 秒)"));
         EXPECT_EQ(runEnds, std::vector<bool>{true});
-        EXPECT_TRUE(morvik::ShutdownPending);
-        EXPECT_EQ(morvik::AutoMode, 2);
+        EXPECT_TRUE(form_->flags().ShutdownPending);
+        EXPECT_EQ(form_->flags().AutoMode, 2);
         EXPECT_TRUE(boxes.empty());
     }
 }
@@ -362,8 +362,8 @@ TEST_F(FormTest, EitherStartButtonCancelsTheCountdown)
         EXPECT_EQ(form->FileSizBTN->text(), kFileCaption);
         EXPECT_TRUE(form->DiskSizBTN->isEnabled());
         EXPECT_TRUE(form->FileSizBTN->isEnabled());
-        EXPECT_EQ(morvik::AutoMode, 0);
-        EXPECT_FALSE(morvik::ShutdownPending);
+        EXPECT_EQ(form_->flags().AutoMode, 0);
+        EXPECT_FALSE(form_->flags().ShutdownPending);
         EXPECT_EQ(Cells(), counted);  // the cancel counts nothing
         EXPECT_EQ(runEnds, std::vector<bool>{true});
     }
@@ -382,16 +382,16 @@ TEST_F(FormTest, RefusedShutdownKeepsTheCountdownStateUntilAStartButton)
     EXPECT_EQ(shutdownTimes.size(), 1u);
     EXPECT_EQ(boxes, (std::vector<Box>{{platform::BoxKind::Plain, QStringLiteral("ExitWindowsEx")}}));
     EXPECT_EQ(runEnds, std::vector<bool>{false});
-    EXPECT_TRUE(morvik::ShutdownPending);
-    EXPECT_EQ(morvik::AutoMode, 2);
+    EXPECT_TRUE(form_->flags().ShutdownPending);
+    EXPECT_EQ(form_->flags().AutoMode, 2);
     EXPECT_EQ(form->DiskSizBTN->text(), kCancelCaption);
     EXPECT_EQ(form->FileSizBTN->text(), QStringLiteral("(残 0 秒)"));
 
     const std::vector<report::FigureCells> counted = Cells();
     form->FileSizBTN->click();
 
-    EXPECT_FALSE(morvik::ShutdownPending);
-    EXPECT_EQ(morvik::AutoMode, 0);
+    EXPECT_FALSE(form_->flags().ShutdownPending);
+    EXPECT_EQ(form_->flags().AutoMode, 0);
     EXPECT_EQ(form->DiskSizBTN->text(), kDiskCaption);
     EXPECT_EQ(form->FileSizBTN->text(), kFileCaption);
     EXPECT_EQ(Cells(), counted);
@@ -447,7 +447,7 @@ TEST_F(FormTest, AFailedSaveEndsTheRunBeforeTheCountdown)
     EXPECT_EQ(runEnds, std::vector<bool>{false});
     EXPECT_EQ(countdownPasses, 0);
     EXPECT_TRUE(shutdownTimes.empty());
-    EXPECT_FALSE(morvik::ShutdownPending);
+    EXPECT_FALSE(form_->flags().ShutdownPending);
     EXPECT_EQ(form->DiskSizBTN->text(), kDiskCaption);
 }
 

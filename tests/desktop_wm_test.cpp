@@ -248,8 +248,6 @@ protected:
         if (g_session->ready())
             platform::InstallShutdown(std::move(previousShutdown_));
         clock_.reset();
-        morvik::ShutdownPending = false;
-        morvik::AutoMode = 0;
     }
 
     // Shows the window as the program does and runs the loop until the run has ended (or a
@@ -263,7 +261,7 @@ protected:
         QTimer tick;
         tick.setInterval(100);
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (!morvik::ShutdownPending) {
+            if (!form_->flags().ShutdownPending) {
                 countdown.invalidate();
                 return;
             }
@@ -359,7 +357,7 @@ TEST_F(CountdownOnDesktop, TheMainWindowStaysInFrontAndAClickOnItsPlaceCancels)
     EXPECT_TRUE(clicked);
     EXPECT_EQ(shutdowns_, 0);
     EXPECT_EQ(form_->DiskSizBTN->text(), kDiskCaption);
-    EXPECT_EQ(morvik::AutoMode, 0);
+    EXPECT_EQ(form_->flags().AutoMode, 0);
     EXPECT_TRUE(form_->isVisible());
 }
 

@@ -99,8 +99,6 @@ protected:
         qputenv("TZ", "JST-9");
         ::tzset();
         platform::SetRegionalLocale(QLocale(QLocale::Japanese, QLocale::Japan));
-        // What the program starts with.
-        morvik::SizeMode = true;
         root_ = QFile::encodeName(tree_.path());
         form_ = std::make_unique<TForm1>(QList<QByteArray>{});
         form2_ = ui::MakeForm2();
@@ -123,8 +121,6 @@ protected:
         else
             qunsetenv("TZ");
         ::tzset();
-        morvik::AutoMode = 0;
-        morvik::SizeMode = true;
     }
 
     // The folder the current case builds its tree in.
@@ -139,8 +135,8 @@ protected:
         MakeFolder(base_);
         programDirs_.emplace_back(std::make_unique<QTemporaryDir>());
         programFolder_.emplace(programDirs_.back()->path());
-        morvik::SizeMode = true;
-        morvik::AutoMode = 0;
+        form_->flags().SizeMode = true;
+        form_->flags().AutoMode = 0;
         form_->RadioButton1->click();
         form_->RadioButton4->click();
     }
@@ -356,7 +352,7 @@ TEST_F(ResultListWindow, UnattendedModesSaveTheViewersBytes)
         NextCase();
         nextTime_ = kTitleTime;
         MakeTwoFolders();
-        morvik::AutoMode = c.mode;
+        form_->flags().AutoMode = c.mode;
         for (const QString& name : c.saved) {
             const QString saved = form_->Button4Click();
             ui::TForm2* viewer = Viewers().last();
@@ -367,7 +363,7 @@ TEST_F(ResultListWindow, UnattendedModesSaveTheViewersBytes)
             }
             EXPECT_TRUE(viewer->isVisible());
         }
-        EXPECT_EQ(morvik::AutoMode, c.modeAfter);
+        EXPECT_EQ(form_->flags().AutoMode, c.modeAfter);
         QStringList expected = c.saved;
         expected.removeAll(QString());
         EXPECT_EQ(QDir(ProgramFolder()).entryList(QDir::Files), expected) << c.mode;
@@ -383,7 +379,7 @@ TEST_F(ResultListWindow, AShiftJisNameReadsAsJapaneseButIsSavedAsItsBytes)
     MakeFile(Sub(sjis + "/a"), 2048);
     Open(base_);
     form_->FileSizBTN->click();
-    morvik::AutoMode = 1;
+    form_->flags().AutoMode = 1;
     const QString saved = form_->Button4Click();
     ui::TForm2* viewer = Viewers().last();
 
@@ -412,7 +408,7 @@ TEST_F(ResultListWindow, NoFolderThatCanBeWrittenGivesThePlatformErrorAndLosesNo
     usr::ScopedProgramFolderOverride unwritable(notAFolder);
     // Nor can the documents folder be made, under a home that is a file.
     test_support::ScopedUserFolders homeIsAFile(notAFolder);
-    morvik::AutoMode = 1;
+    form_->flags().AutoMode = 1;
 
     form_->Button4->click();
     EXPECT_EQ(recorder_.boxes,
@@ -424,14 +420,14 @@ TEST_F(ResultListWindow, NoFolderThatCanBeWrittenGivesThePlatformErrorAndLosesNo
     ui::TForm2* viewer = Viewers().last();
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(CrLfLines(viewer->textBytes()).size(), 4);
-    EXPECT_EQ(morvik::AutoMode, 1) << "the next list tries again";
+    EXPECT_EQ(form_->flags().AutoMode, 1) << "the next list tries again";
     EXPECT_EQ(ReadFile(notAFolder), "the program");
     EXPECT_EQ(TableNames(), (QList<QByteArray>{"big", "docs"}));
     EXPECT_FALSE(usr::BusyCursorShown());
 
     // Called directly (the unattended run), the failure reaches the caller.
     EXPECT_THROW(form_->Button4Click(), platform::PlatformError);
-    EXPECT_EQ(morvik::AutoMode, 1);
+    EXPECT_EQ(form_->flags().AutoMode, 1);
 }
 
 // ---------------------------------------------------------------------------------------------

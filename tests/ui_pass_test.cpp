@@ -43,11 +43,12 @@ TEST(WalkPassTest, WhatEndsTheWalkUnderWayAndWhatEndsThePass)
         ui::FolderTableModel rows;
         rows.appendRows({"b", "a"});
         ui::PassTracker tracker([] {});
-        ui::WalkPass pass(tracker, c.kind, rows);
+        ui::SharedFlags flags;
+        ui::WalkPass pass(tracker, flags, c.kind, rows);
         platform::ScopedPumpOverride pump([&] {
             switch (c.nested) {
             case Nested::Stop:
-                morvik::StopRequested = true;
+                flags.StopRequested = true;
                 break;
             case Nested::Refill:
                 rows.removeAllRows();
@@ -69,7 +70,6 @@ TEST(WalkPassTest, WhatEndsTheWalkUnderWayAndWhatEndsThePass)
         EXPECT_EQ(goesOn, c.walkGoesOn) << kind << " " << nested;
         EXPECT_EQ(pass.ended(), c.passEnded) << kind << " " << nested;
         EXPECT_EQ(pass.closing(), c.nested == Nested::Close) << kind << " " << nested;
-        morvik::StopRequested = false;
     }
 }
 
@@ -82,28 +82,29 @@ TEST(WalkPassTest, ACloseWaitsForTheOutermostPassAndEveryEndPutsTheControlsBack)
         button->setEnabled(false);  // as the start handler leaves them
     int closes = 0;
     ui::PassTracker tracker([&] { ++closes; });
+    ui::SharedFlags flags;
     EXPECT_TRUE(tracker.admitClose());
 
     try {
-        ui::WalkPass count(tracker, PassKind::Count, rows, {&stop, &disk, &file});
+        ui::WalkPass count(tracker, flags, PassKind::Count, rows, {&stop, &disk, &file});
         EXPECT_TRUE(stop.isEnabled());
         EXPECT_FALSE(disk.isEnabled());
         EXPECT_TRUE(usr::BusyCursorShown());
         EXPECT_TRUE(tracker.countRunning());
         {
-            ui::WalkPass list(tracker, PassKind::FileList, rows);
+            ui::WalkPass list(tracker, flags, PassKind::FileList, rows);
             EXPECT_FALSE(tracker.admitClose());
             EXPECT_FALSE(list.goOn());
         }
         EXPECT_EQ(closes, 0);
         EXPECT_TRUE(stop.isEnabled());
         EXPECT_TRUE(count.ended());
-        morvik::StopRequested = true;
+        flags.StopRequested = true;
         throw std::runtime_error("a failure inside the pass");
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(closes, 1);
-    EXPECT_FALSE(morvik::StopRequested);
+    EXPECT_FALSE(flags.StopRequested);
     EXPECT_FALSE(stop.isEnabled());
     EXPECT_TRUE(disk.isEnabled());
     EXPECT_TRUE(file.isEnabled());
@@ -118,7 +119,8 @@ TEST(WalkPassTest, TheSnapshotFindsEveryRowAgainAfterAnOrderingAndNoneAfterARefi
     ui::FolderTableModel rows;
     rows.appendRows({"c", "a", "b"});
     ui::PassTracker tracker([] {});
-    ui::WalkPass pass(tracker, PassKind::Count, rows);
+    ui::SharedFlags flags;
+    ui::WalkPass pass(tracker, flags, PassKind::Count, rows);
     const std::vector<ui::PassRow> snapshot = pass.snapshot();
     ASSERT_EQ(snapshot.size(), 3u);
     rows.sortByName();

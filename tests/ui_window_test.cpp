@@ -73,8 +73,6 @@ protected:
         std::error_code ignored;
         fs::remove_all(root_.toStdString(), ignored);
         platform::ClearRegionalLocale();
-        morvik::StopRequested = false;
-        morvik::ShutdownPending = false;
     }
 
     QByteArray Sub(const QByteArray& name) const { return root_ + '/' + name; }
@@ -126,7 +124,7 @@ protected:
         EXPECT_TRUE(form_->FileSizBTN->isEnabled());
         EXPECT_FALSE(form_->Button2->isEnabled());
         EXPECT_FALSE(usr::BusyCursorShown());
-        EXPECT_FALSE(morvik::StopRequested);
+        EXPECT_FALSE(form_->flags().StopRequested);
         EXPECT_FALSE(form_->countPassRunning());
     }
 
@@ -169,8 +167,8 @@ TEST_F(WindowTest, OpensWithItsSizeTextsAndIdleControls)
     EXPECT_EQ(form_->Label2->text(), QStringLiteral("（フォルダの数）"));
     EXPECT_EQ(form_->Label4->text(), QStringLiteral("(合計)"));
     EXPECT_TRUE(form_->ListView1->nameSortMode());
-    EXPECT_TRUE(morvik::FirstActivation);
-    EXPECT_EQ(morvik::AutoMode, 0);
+    EXPECT_TRUE(form_->flags().FirstActivation);
+    EXPECT_EQ(form_->flags().AutoMode, 0);
 
     const QList<QWidget*> tabOrder = {
         form_->DriveComboBox1, form_->DirectoryListBox1, form_->DiskSizBTN,   form_->Button2,
@@ -206,13 +204,13 @@ TEST_F(WindowTest, ListsVisibleSubfoldersInNameOrderAndCountsEachByItsRawName)
     for (const QByteArray& name : Names())
         ExpectFigures(Row(name), expected.at(name).bytes, expected.at(name).files);
     EXPECT_EQ(Names(), (QList<QByteArray>{"a", "A", "b", "with blanks", sjis}));
-    EXPECT_FALSE(morvik::SizeMode);
+    EXPECT_FALSE(form_->flags().SizeMode);
     ExpectIdle();
 
     form_->DiskSizBTN->click();
     for (const QByteArray& name : Names())
         ExpectFigures(Row(name), DiskBytes(Sub(name)), expected.at(name).files);
-    EXPECT_TRUE(morvik::SizeMode);
+    EXPECT_TRUE(form_->flags().SizeMode);
 }
 
 TEST_F(WindowTest, FolderWithoutSubfoldersAndTheRootAsDriveRoot)
@@ -308,7 +306,7 @@ TEST_F(WindowTest, EnterPressesAFocusedButton)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(form_->DiskSizBTN, &release);
     EXPECT_FALSE(Row("a").cells[report::kBytesCell].isEmpty());
-    EXPECT_TRUE(morvik::SizeMode);
+    EXPECT_TRUE(form_->flags().SizeMode);
     ExpectIdle();
 }
 
@@ -775,14 +773,14 @@ TEST_F(WindowTest, StartButtonDuringTheShutdownCountdownCancelsIt)
 {
     MakeRows({{"a", 1}});
     Open(root_);
-    morvik::ShutdownPending = true;
-    morvik::AutoMode = 2;
+    form_->flags().ShutdownPending = true;
+    form_->flags().AutoMode = 2;
     form_->DiskSizBTN->setText(test_support::kCancelCaption);
     form_->FileSizBTN->setText(QStringLiteral("(残 12 秒)"));
 
     form_->FileSizBTN->click();
-    EXPECT_FALSE(morvik::ShutdownPending);
-    EXPECT_EQ(morvik::AutoMode, 0);
+    EXPECT_FALSE(form_->flags().ShutdownPending);
+    EXPECT_EQ(form_->flags().AutoMode, 0);
     EXPECT_EQ(form_->DiskSizBTN->text(), test_support::kDiskCaption);
     EXPECT_EQ(form_->FileSizBTN->text(), test_support::kFileCaption);
     EXPECT_TRUE(Row("a").cells[0].isEmpty());

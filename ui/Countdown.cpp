@@ -71,24 +71,25 @@ QString CountdownCaption(qint64 msecsLeft)
     return QStringLiteral("(残 %1 秒)").arg(seconds);
 }
 
-CountdownEnd RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN, QPushButton* fileSizBTN)
+CountdownEnd RunShutdownCountdown(QWidget* window, QPushButton* diskSizBTN, QPushButton* fileSizBTN,
+                                  SharedFlags& flags)
 {
     KeepInFront front(window);
     diskSizBTN->setEnabled(true);
     fileSizBTN->setEnabled(true);
     diskSizBTN->setFocus();
-    morvik::ShutdownPending = true;
+    flags.ShutdownPending = true;
     const QDateTime deadline = platform::CurrentDateTime().addSecs(kCountdownSeconds);
     diskSizBTN->setText(QStringLiteral("シャットダウン中止"));
     for (;;) {
         platform::ProcessPendingMessagesNow();
-        if (platform::CurrentDateTime() > deadline || !morvik::ShutdownPending)
+        if (platform::CurrentDateTime() > deadline || !flags.ShutdownPending)
             break;
         fileSizBTN->setText(CountdownCaption(platform::CurrentDateTime().msecsTo(deadline)));
         front.check();
         std::this_thread::sleep_for(kPause);
     }
-    if (!morvik::ShutdownPending)
+    if (!flags.ShutdownPending)
         return CountdownEnd::Cancelled;
     return platform::RequestSystemShutdown() ? CountdownEnd::ShutdownRequested : CountdownEnd::ShutdownFailed;
 }

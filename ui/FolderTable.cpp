@@ -6,7 +6,6 @@
 #include "report/NameOrder.h"
 #include "report/NumberText.h"
 #include "ui/MarkImages.h"
-#include "ui/SharedFlags.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

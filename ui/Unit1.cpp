@@ -314,10 +314,7 @@ QByteArray TForm1::currentFolder() const { return DirectoryListBox1->directory()
 
 void TForm1::FormCreate()
 {
-    morvik::FirstActivation = true;
-    morvik::AutoMode = 0;
-    morvik::StopRequested = false;
-    morvik::ShutdownPending = false;
+    flags_ = ui::SharedFlags{};
     setWindowTitle(QStringLiteral("Morvik(フォルダーの容量チェッカー)"));
     ui::ResetFolderTable(ListView1);
 
@@ -350,10 +347,10 @@ void TForm1::readCommandLine()
         requestEnd();
         return;
     }
-    morvik::AutoMode = request.autoMode;
+    flags_.AutoMode = request.autoMode;
     // The list starts on the working directory, so "Morvik ." changes nothing and would leave
     // the table empty while the list shows the folder. A run refills the table itself.
-    if (morvik::AutoMode == 0 && DirectoryListBox1->directory() == before)
+    if (flags_.AutoMode == 0 && DirectoryListBox1->directory() == before)
         DirectoryListBox1Change();
 }
 
@@ -371,9 +368,9 @@ void TForm1::requestEnd()
 // causes (a viewer opens, the window takes the focus back) start nothing.
 void TForm1::FormActivate()
 {
-    if (!morvik::FirstActivation || morvik::AutoMode == 0)
+    if (!flags_.FirstActivation || flags_.AutoMode == 0)
         return;
-    morvik::FirstActivation = false;
+    flags_.FirstActivation = false;
     bool succeeded = false;
     const bool completed = platform::RunGuarded([&] { succeeded = AutoSearchExe(); });
     emit unattendedRunEnded(completed && succeeded);
@@ -385,16 +382,16 @@ void TForm1::FormActivate()
 bool TForm1::AutoSearchExe()
 {
     DirectoryListBox1Change();
-    morvik::SizeMode = true;
+    flags_.SizeMode = true;
     SizeGetStart();
     reportUnreadableFolders();
     Button4Click();
-    if (morvik::AutoMode != 2)
+    if (flags_.AutoMode != 2)
         return true;
     ui::CountdownEnd end;
     {
         const platform::ScopedOverride<bool> running(countdownRunning_, true);
-        end = ui::RunShutdownCountdown(this, DiskSizBTN, FileSizBTN);
+        end = ui::RunShutdownCountdown(this, DiskSizBTN, FileSizBTN, flags_);
     }
     closeIfAskedDuringCountdown();
     return end != ui::CountdownEnd::ShutdownFailed;
@@ -427,7 +424,7 @@ QList<QByteArray> TForm1::resultListNow() const
     rows.reserve(ListView1->rowCount());
     for (int i = 0; i < ListView1->rowCount(); ++i)
         rows.append(ReportRowAt(*ListView1, i, folder));
-    return report::ResultListLines(rows, morvik::SizeMode, UpDown1->limitText(), platform::CurrentDateTime());
+    return report::ResultListLines(rows, flags_.SizeMode, UpDown1->limitText(), platform::CurrentDateTime());
 }
 
 QByteArray TForm1::Button4Click()
@@ -439,13 +436,13 @@ QByteArray TForm1::Button4Click()
     ui::TForm2* viewer =
         ui::OpenReportViewer(this, lines, [](const QString&) { return ui::ResultListCaption(); });
 
-    if (morvik::AutoMode != 1 && morvik::AutoMode != 2)
+    if (flags_.AutoMode != 1 && flags_.AutoMode != 2)
         return {};
     // The file is named after the time of the save, which may be a second past the title's.
     QByteArray saved = ui::SaveResultList(*viewer, platform::CurrentDateTime());
     ui::PrintSavedPath(saved);
-    if (morvik::AutoMode == 1)
-        morvik::AutoMode = 0;
+    if (flags_.AutoMode == 1)
+        flags_.AutoMode = 0;
     return saved;
 }
 
@@ -454,7 +451,7 @@ void TForm1::Button3Click()
     measure::LineBuffer lines;
     bool anySelected = false;
     {
-        ui::WalkPass pass(passes_, ui::PassKind::FileList, *ListView1->folderModel());
+        ui::WalkPass pass(passes_, flags_, ui::PassKind::FileList, *ListView1->folderModel());
         anySelected = listSelectedFiles(pass, lines);
         if (pass.closing())
             return;  // the window is going: nothing more to show
@@ -488,7 +485,7 @@ bool TForm1::listSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines)
             continue;
         anySelected = true;
         const report::ReportRow row = ReportRowAt(*ListView1, i, currentFolder());
-        const QByteArray header = report::FileListHeaderLine(row, morvik::SizeMode);
+        const QByteArray header = report::FileListHeaderLine(row, flags_.SizeMode);
         lines.Add(std::string_view(header.constData(), static_cast<size_t>(header.size())));
         report::ListFolderFiles(row.path.toStdString(), lines, format, pass);
     }
@@ -540,13 +537,13 @@ void TForm1::ReadMe1Click()
 
 void TForm1::DiskSizBTNClick()
 {
-    morvik::SizeMode = true;
+    flags_.SizeMode = true;
     SizeGetStart();
 }
 
 void TForm1::FileSizBTNClick()
 {
-    morvik::SizeMode = false;
+    flags_.SizeMode = false;
     SizeGetStart();
 }
 
@@ -554,21 +551,21 @@ void TForm1::SizeGetStart()
 {
     DiskSizBTN->setEnabled(false);
     FileSizBTN->setEnabled(false);
-    if (morvik::ShutdownPending) {
+    if (flags_.ShutdownPending) {
         // A start button pressed during the shutdown countdown cancels it and counts nothing.
-        morvik::ShutdownPending = false;
+        flags_.ShutdownPending = false;
         DiskSizBTN->setText(kDiskCaption);
         FileSizBTN->setText(kFileCaption);
-        morvik::AutoMode = 0;
+        flags_.AutoMode = 0;
         DiskSizBTN->setEnabled(true);
         FileSizBTN->setEnabled(true);
         return;
     }
 
-    ui::WalkPass pass(passes_, ui::PassKind::Count, *ListView1->folderModel(),
+    ui::WalkPass pass(passes_, flags_, ui::PassKind::Count, *ListView1->folderModel(),
                       {Button2, DiskSizBTN, FileSizBTN});
     countRows(pass);
-    morvik::StopRequested = false;
+    flags_.StopRequested = false;
     SortCheck();
 }
 
@@ -581,7 +578,7 @@ void TForm1::countRows(ui::WalkPass& pass)
     ui::FolderTableModel* rows = ListView1->folderModel();
     const std::vector<ui::PassRow> snapshot = pass.snapshot();
     ui::CountProgress progress(pass, *this, *ListView1, static_cast<int>(snapshot.size()),
-                               morvik::AutoMode != 0 ? STDERR_FILENO : -1);
+                               flags_.AutoMode != 0 ? STDERR_FILENO : -1);
     measure::ColdCacheHint cold;
     for (size_t i = 0; i < snapshot.size(); ++i) {
         const ui::PassRow& row = snapshot[i];
@@ -590,7 +587,7 @@ void TForm1::countRows(ui::WalkPass& pass)
         int32_t unreadable = 0;
         progress.startRow(static_cast<int>(i), row, files);
         measure::CountFolder(ui::JoinFolderPath(folder, row.name).toStdString(), bytes, files,
-                             morvik::SizeMode, progress, &unreadable,
+                             flags_.SizeMode, progress, &unreadable,
                              {measure::WalkAheadModeFromEnvironment(), &cold});
         if (pass.ended())
             return;
@@ -599,7 +596,7 @@ void TForm1::countRows(ui::WalkPass& pass)
     }
 }
 
-void TForm1::Button2Click() { morvik::StopRequested = true; }
+void TForm1::Button2Click() { flags_.StopRequested = true; }
 
 void TForm1::DirectoryListBox1Change()
 {

@@ -8,6 +8,7 @@
 // safe are kept by ui::WalkPass (ui/WalkPass.h). A close request during the shutdown countdown
 // ends nothing: the window stays shown and closes once the countdown has ended.
 #include "report/Figures.h"
+#include "ui/SharedFlags.h"
 #include "ui/WalkPass.h"
 
 #include <QByteArray>
@@ -82,6 +83,8 @@ public:
     // True once the command line has asked for the end of the program (a folder that does
     // not exist, a wrong switch): the main loop then ends with status 1 as soon as it runs.
     bool endRequested() const { return endRequested_; }
+    // The shared flags this window owns and hands to its passes and its countdown.
+    ui::SharedFlags& flags() { return flags_; }
 
     // The viewer that ReadMe1Click shows the ReadMe in. Not owned: its creator keeps it alive
     // as long as this window. Without one, ReadMe1Click does nothing.
@@ -153,6 +156,7 @@ private:
 
     QList<QByteArray> parameters_;
     ui::TForm2* form2_ = nullptr;
+    ui::SharedFlags flags_;
     ui::PassTracker passes_;
     bool countdownRunning_ = false;
     bool closeAfterCountdown_ = false;

@@ -43,8 +43,14 @@ void PassTracker::leave(bool counting)
     }
 }
 
-WalkPass::WalkPass(PassTracker& tracker, PassKind kind, const FolderTableModel& rows, PassButtons buttons)
-    : tracker_(tracker), kind_(kind), rows_(rows), buttons_(buttons), generation_(rows.generation())
+WalkPass::WalkPass(PassTracker& tracker, SharedFlags& flags, PassKind kind, const FolderTableModel& rows,
+                   PassButtons buttons)
+    : tracker_(tracker),
+      flags_(flags),
+      kind_(kind),
+      rows_(rows),
+      buttons_(buttons),
+      generation_(rows.generation())
 {
     usr::SetBusyCursor(true);
     if (kind_ == PassKind::Count)
@@ -55,7 +61,7 @@ WalkPass::WalkPass(PassTracker& tracker, PassKind kind, const FolderTableModel& 
 WalkPass::~WalkPass()
 {
     if (kind_ == PassKind::Count) {
-        morvik::StopRequested = false;  // already clear after a normal end; not after a failure
+        flags_.StopRequested = false;  // already clear after a normal end; not after a failure
         SetEnabled(buttons_.stop, false);
         SetEnabled(buttons_.diskStart, true);
         SetEnabled(buttons_.fileStart, true);
@@ -78,7 +84,7 @@ int WalkPass::positionOf(quint64 id) const { return rows_.positionOf(id); }
 bool WalkPass::goOn()
 {
     platform::ProcessPendingMessages();
-    if (morvik::StopRequested || closing())
+    if (flags_.StopRequested || closing())
         return false;
     // The file list's folder under way was chosen before the refill: it is listed to its end.
     return kind_ == PassKind::FileList || !refilled();
@@ -89,7 +95,7 @@ bool WalkPass::ended() const
     if (refilled() || closing())
         return true;
     // A stop ends a count pass; a file list gives its later rows their header lines.
-    return kind_ == PassKind::Count && morvik::StopRequested;
+    return kind_ == PassKind::Count && flags_.StopRequested;
 }
 
 bool WalkPass::refilled() const { return rows_.generation() != generation_; }

@@ -17,6 +17,7 @@
 //   - a close request while any pass runs is refused for now: every pass ends at its next
 //     entry, and the window closes once the outermost pass has returned to the main loop.
 #include "measure/Walk.h"
+#include "ui/SharedFlags.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -78,7 +79,8 @@ struct PassRow {
 // (and, for a count pass, the buttons, with StopRequested clear) and lets a waiting close go.
 class WalkPass : public measure::WalkControl {
 public:
-    WalkPass(PassTracker& tracker, PassKind kind, const FolderTableModel& rows, PassButtons buttons = {});
+    WalkPass(PassTracker& tracker, SharedFlags& flags, PassKind kind, const FolderTableModel& rows,
+             PassButtons buttons = {});
     ~WalkPass() override;
     WalkPass(const WalkPass&) = delete;
     WalkPass& operator=(const WalkPass&) = delete;
@@ -99,6 +101,7 @@ private:
     bool refilled() const;
 
     PassTracker& tracker_;
+    SharedFlags& flags_;
     const PassKind kind_;
     const FolderTableModel& rows_;
     const PassButtons buttons_;
