@@ -1,20 +1,14 @@
 #include "ui/CommandLine.h"
 
 #include "platform/DisplayName.h"
+#include "platform/MallocedText.h"
+#include "platform/PathKind.h"
 #include "ui/FolderPath.h"
 
-#include <cstdlib>
-#include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ui {
 namespace {
-
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-using MallocedText = std::unique_ptr<char, FreeDeleter>;
 
 // Only a to z change: a non-ASCII letter must never turn a wrong switch into a right one.
 QByteArray AsciiUpper(QByteArray text)
@@ -68,7 +62,7 @@ CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters, const QB
     const QByteArray switchText = parameters.value(1);
 
     const QByteArray absolute = Absolute(folderParameter, workingDirectory);
-    if (!IsDirectory(absolute)) {
+    if (!platform::IsFolder(absolute)) {
         request.outcome = CommandLineOutcome::FolderMissing;
         request.message = FolderMissingText(folderParameter);
         return request;
@@ -91,20 +85,10 @@ CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters, const QB
 
 QByteArray WorkingDirectory()
 {
-    MallocedText cwd(::getcwd(nullptr, 0));
+    platform::MallocedText cwd(::getcwd(nullptr, 0));
     if (!cwd)
         return {};
     return QByteArray(cwd.get());
-}
-
-bool IsDirectory(const QByteArray& path)
-{
-    if (path.isEmpty())
-        return false;
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode);
 }
 
 QString FolderMissingText(const QByteArray& folder)

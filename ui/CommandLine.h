@@ -36,9 +36,6 @@ CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters, const QB
 // The process's working directory as raw bytes; empty when it cannot be read (removed, say).
 QByteArray WorkingDirectory();
 
-// The directory test: true when `path` names a directory, following symbolic links.
-bool IsDirectory(const QByteArray& path);
-
 // The two messages, exactly as the user sees them. `folder` is the parameter as given.
 QString FolderMissingText(const QByteArray& folder);
 QString BadSwitchText();

@@ -142,7 +142,7 @@ void DirectoryListBox::readLines()
         current = addLine(levelPath, platform::DisplayText(step), ++level, open);
     }
 
-    const std::vector<QByteArray> names = SubfolderNames(directory_);
+    const std::vector<QByteArray> names = SubfolderNameBytes(directory_);
     std::vector<QString> displays;
     displays.reserve(names.size());
     std::vector<report::NamedItem> items;

@@ -1,16 +1,11 @@
 #include "ui/FolderPath.h"
 
+#include "platform/MallocedText.h"
+
 #include <QList>
-#include <cstdlib>
-#include <memory>
 
 namespace ui {
 namespace {
-
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-using MallocedText = std::unique_ptr<char, FreeDeleter>;
 
 QList<QByteArray> Steps(const QByteArray& absolute)
 {
@@ -57,7 +52,7 @@ QByteArray NormalFolderPath(const QByteArray& absolute)
     QByteArray plain = Joined(steps);
     if (!steps.contains(QByteArrayLiteral("..")))
         return plain;
-    const MallocedText resolved(::realpath(plain.constData(), nullptr));
+    const platform::MallocedText resolved(::realpath(plain.constData(), nullptr));
     if (resolved)
         return QByteArray(resolved.get());
     return Joined(WithParentStepsCut(steps));

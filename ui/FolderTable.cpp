@@ -260,7 +260,7 @@ void ResetFolderTable(FolderTable* table)
         table->header()->resizeSection(column, kColumnWidths[static_cast<size_t>(column)]);
 }
 
-std::vector<QByteArray> SubfolderNames(const QByteArray& folder)
+std::vector<QByteArray> SubfolderNameBytes(const QByteArray& folder)
 {
     std::vector<QByteArray> names;
     for (const std::string& name : measure::SubfolderNames(folder.toStdString()))
@@ -270,7 +270,7 @@ std::vector<QByteArray> SubfolderNames(const QByteArray& folder)
 
 void ListSubFolders(const QByteArray& folder, FolderTable* table)
 {
-    table->folderModel()->appendRows(SubfolderNames(folder));
+    table->folderModel()->appendRows(SubfolderNameBytes(folder));
     if (table->nameSortMode())
         table->folderModel()->sortByName();
 }

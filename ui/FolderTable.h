@@ -115,8 +115,9 @@ private:
 // Removes every row and sets the six column widths.
 void ResetFolderTable(FolderTable* table);
 
-// The names of `folder`'s subfolders, hidden ones and "." / ".." left out, in the folder's order.
-std::vector<QByteArray> SubfolderNames(const QByteArray& folder);
+// measure::SubfolderNames as raw bytes: the names of `folder`'s subfolders, hidden ones and
+// "." / ".." left out, in the folder's order.
+std::vector<QByteArray> SubfolderNameBytes(const QByteArray& folder);
 
 // Appends one row for each subfolder of `folder` that is neither hidden nor "." / "..".
 // `folder` has no trailing '/'; the root is given as "". With name-sort mode on, the table
