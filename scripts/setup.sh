@@ -23,7 +23,7 @@ if [ "$testing" -eq 1 ]; then
   # The file-list tests read times in the Europe/Berlin zone.
   packages+=(tzdata)
   # The checks of the installed files and of the Debian package.
-  packages+=(desktop-file-utils appstream groff-base file dpkg-dev)
+  packages+=(desktop-file-utils appstream groff-base file dpkg-dev lintian)
   # The regional settings the tests run under.
   packages+=(locales)
   # The countdown's test on a real X server under a real window manager.

@@ -26,10 +26,12 @@ bin/Morvik
 share/applications/io.github.morvik.Morvik.desktop
 share/doc/morvik/LICENSE
 share/doc/morvik/MorvikRM.txt
+share/doc/morvik/changelog.gz
+share/doc/morvik/copyright
 share/icons/hicolor/16x16/apps/morvik.png
 share/icons/hicolor/32x32/apps/morvik.png
 share/icons/hicolor/scalable/apps/morvik.svg
-share/man/man1/Morvik.1
+share/man/man1/Morvik.1.gz
 share/metainfo/io.github.morvik.Morvik.metainfo.xml
 LIST
 }
@@ -53,10 +55,13 @@ case_layout() {
     file "$stage/share/icons/hicolor/${size}x${size}/apps/morvik.png" | grep -q "PNG image data, $size x $size" ||
       fail "the ${size}x${size} icon is not a PNG of that size"
   done
-  local warnings
-  warnings="$(groff -K utf8 -Tutf8 -man -ww -z "$stage/share/man/man1/Morvik.1" 2>&1)"
+  local page="$stage/share/man/man1/Morvik.1.gz" warnings
+  warnings="$(gzip -dc "$page" | groff -K utf8 -Tutf8 -man -ww -z 2>&1)"
   [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
-  head -n 1 "$stage/share/man/man1/Morvik.1" | grep -q "\"Morvik $version\"" || fail "the manual page is not for $version"
+  gzip -dc "$page" | sed -n 1p | grep -q "\"Morvik $version\"" || fail "the manual page is not for $version"
+  # The newest changelog entry is this version's: a new version needs its entry in dist/changelog.
+  gzip -dc "$stage/share/doc/morvik/changelog.gz" | sed -n 1p | grep -q "^morvik ($version) " ||
+    fail "the changelog has no entry for $version on top"
 }
 
 # --help and --version answer without a display, on standard output, status 0; another text
@@ -128,13 +133,15 @@ case_unattended() {
   check_unattended_run nobody "$scratch/nobody-home"
 }
 
-# cpack makes a package that names its libraries and the font, and that dpkg installs into
-# and removes from a scratch root, leaving nothing behind.
+# cpack makes a package that names its libraries and the font, that lintian accepts without
+# an error or a warning, and that dpkg installs into and removes from a scratch root, leaving
+# nothing behind.
 case_deb() {
   need cpack
   need dpkg-deb
   need dpkg-shlibdeps
   need file
+  need lintian
   cpack -G DEB -B "$scratch/package" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
     { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB failed"; }
   local debs=("$scratch"/package/*.deb)
@@ -146,6 +153,12 @@ case_deb() {
     [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
   done
   grep -q "^ Version: $version\$" <<<"$info" || fail "the package version is not $version"
+
+  local findings status=0
+  findings="$(lintian --fail-on error,warning "$deb" 2>&1)" || status=$?
+  if [ "$status" -ne 0 ] || grep -q '^[EW]: ' <<<"$findings"; then
+    fail "lintian (status $status): $findings"
+  fi
 
   dpkg-deb -x "$deb" "$scratch/extracted"
   diff <(expected_files) <(installed_files "$scratch/extracted/usr") || fail "the package's files differ"
