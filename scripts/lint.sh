@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (.clang-tidy) over the project's own sources with the compile commands of a
-# build folder (build/ unless given; configured by scripts/setup.sh when it has none yet), two
-# files at a time. Any warning fails the run. Usage: scripts/lint.sh [BUILD_DIR]
+# build folder (build/ unless given; configured by scripts/setup.sh when it has none yet), in
+# LINT_JOBS clang-tidy processes at once (2 unless set; ./test.sh sets the number of processors),
+# four files to each. Any warning fails the run. Usage: scripts/lint.sh [BUILD_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
