@@ -11,7 +11,7 @@
 # newline (the benchmark trees hold none).
 # With --cold (as root), the kernel's caches are dropped before every timed run of either
 # program instead of warmed once before all of them.
-# MORVIK_COUNT_HELPERS (off, auto, any-disk, always) chooses count_bench's helper threads.
+# MORVIK_COUNT_WALKERS (a number, or auto) fixes count_bench's walker threads per subfolder.
 # Usage: bench/compare_du.sh [--cold] TREE [RUNS]      (COUNT_BENCH overrides the program's path)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

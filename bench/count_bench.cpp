@@ -1,4 +1,4 @@
-// count_bench [--measure=file|disk] [--helpers=MODE] [--events] [--progress] [--peak-memory] FOLDER
+// count_bench [--measure=file|disk] [--walkers=N|auto] [--events] [--progress] [--peak-memory] FOLDER
 //
 // Counts every immediate subfolder of FOLDER that the folder table would list (directory
 // search with mask 16: hidden ones left out), each with CountFolder in the chosen measure
@@ -6,9 +6,9 @@
 // NAME as raw bytes, subfolders in bytewise name order so that runs compare line by line.
 // The elapsed wall time of listing and counting goes to standard error.
 //
-// --helpers=off|auto|any-disk|always chooses when helper threads walk ahead of each count
-// (measure::WalkAheadMode); without it, MORVIK_COUNT_HELPERS decides, as in the program.
-// "any-disk" lets them run on this kind of virtual disk, which reports itself rotational.
+// --walkers=N fixes how many threads count each subfolder (1 to 16, the caller's included);
+// "auto" lets the count decide by what it sees of the disk. Without it, MORVIK_COUNT_WALKERS
+// decides, as in the program.
 // --events runs inside an offscreen QApplication with the message processing the window
 // uses, and reports the longest gap between two dispatches seen during the counts.
 // --progress (implies --events) puts the count pass's progress (ui::CountProgress) in front of
@@ -38,7 +38,7 @@ namespace {
 
 struct Options {
     bool onDisk = true;
-    measure::WalkAheadMode helpers = measure::WalkAheadModeFromEnvironment();
+    std::optional<int> walkers = measure::FixedWalkersFromEnvironment();
     bool events = false;
     bool progress = false;
     bool peakMemory = false;
@@ -55,12 +55,12 @@ std::optional<Options> ParseArguments(int argc, char** argv)
             options.onDisk = false;
         else if (arg == "--measure=disk")
             options.onDisk = true;
-        else if (arg.starts_with("--helpers=")) {
-            const std::optional<measure::WalkAheadMode> helpers = measure::WalkAheadModeNamed(
-                std::string_view(arg).substr(std::string_view("--helpers=").size()));
-            if (!helpers)
+        else if (arg == "--walkers=auto")
+            options.walkers.reset();
+        else if (arg.starts_with("--walkers=")) {
+            options.walkers = measure::FixedWalkersNamed(std::string_view(arg).substr(std::string_view("--walkers=").size()));
+            if (!options.walkers)
                 return std::nullopt;
-            options.helpers = *helpers;
         } else if (arg == "--events")
             options.events = true;
         else if (arg == "--progress")
@@ -111,17 +111,15 @@ void CountAll(const Options& options, ProgressWindow* shownIn)
         progress = std::make_unique<ui::CountProgress>(pumping, shownIn->window, shownIn->table,
                                                        static_cast<int>(names.size()), -1);
     measure::WalkControl& control = progress ? static_cast<measure::WalkControl&>(*progress) : pumping;
-    measure::ColdCacheHint cold;
+    measure::CountWalkers walkers(options.walkers);
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
-        int64_t bytes = 0;
-        int32_t files = 0;
         if (progress)
-            progress->startRow(static_cast<int>(i), {0, QByteArray::fromStdString(name)}, files);
-        measure::CountFolder(Join(options.folder, name), bytes, files, options.onDisk, control, nullptr,
-                             {options.helpers, &cold});
+            progress->startRow(static_cast<int>(i), {0, QByteArray::fromStdString(name)});
+        const measure::CountTotals totals =
+            measure::CountFolder(Join(options.folder, name), options.onDisk, control, &walkers);
         std::fwrite(name.data(), 1, name.size(), stdout);
-        std::printf("\t%lld\t%d\n", static_cast<long long>(bytes), files);
+        std::printf("\t%lld\t%d\n", static_cast<long long>(totals.bytes), totals.files);
     }
 }
 
@@ -176,7 +174,7 @@ int main(int argc, char** argv)
     if (!options) {
         std::fprintf(
             stderr,
-            "usage: count_bench [--measure=file|disk] [--helpers=off|auto|any-disk|always] [--events] "
+            "usage: count_bench [--measure=file|disk] [--walkers=N|auto] [--events] "
             "[--progress] [--peak-memory] FOLDER\n");
         return 2;
     }

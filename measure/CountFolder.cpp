@@ -1,119 +1,580 @@
 #include "measure/CountFolder.h"
 
-#include "measure/Walk.h"
+#include "measure/DirReader.h"
 #include "platform/FileSystems.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <dirent.h>
+#include <exception>
+#include <fcntl.h>
+#include <iterator>
+#include <mutex>
+#include <sched.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace measure {
 namespace {
 
-class Totals : public FileSink {
-public:
-    Totals(int64_t& bytes, int32_t& files, bool onDisk, int32_t* unreadable)
-        : bytes_(bytes), files_(files), onDisk_(onDisk), unreadable_(unreadable)
+// A folder is opened never through a link (one swapped in since the listing is not
+// followed), and only as a directory (a FIFO in its place is not opened).
+constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Folders whose subfolders wait hold their descriptors, up to this many at once in a count;
+// past it a folder lets its descriptor go and is opened again from the row's top, by its
+// names, when a subfolder of it is taken. Only bushy trees hundreds of levels deep get there.
+constexpr int kMostFoldersHeld = 256;
+
+// While the other walkers have the last folders, the caller asks its control this often.
+constexpr auto kWaitTurn = std::chrono::milliseconds(5);
+// The caller looks at the disk this often, reading the clock once per so many entries (a
+// look is one getrusage; a clock read per entry would cost a cached count a few percent).
+constexpr auto kLookInterval = std::chrono::milliseconds(100);
+constexpr int kEntriesPerClockRead = 64;
+// The caller adds the other walkers' files to its progress once per so many entries.
+constexpr int kEntriesPerProgressSum = 64;
+
+// A lone read of this long is a seek: a solid-state or virtual disk answers in a fraction of it.
+constexpr double kSeekSeconds = 0.002;
+// 4 KiB, the block of an inode table or a directory that a count reads, in 512-byte units.
+constexpr int64_t kBlocksPerRead = 8;
+
+bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
+
+// A folder that vanished or was replaced since its listing was never there to be read; any
+// other folder that does not open (no right to it, say) is one the user should hear of.
+bool NotedUnopened(int error) { return error != ENOENT && error != ENOTDIR && error != ELOOP; }
+
+// A folder of the row whose subfolders were found: its descriptor is held while they wait,
+// so each is opened relative to it. The record itself lives as long as anything below it,
+// so that a folder that let its descriptor go can be found again from the top by its names.
+struct Folder {
+    Folder(std::shared_ptr<Folder> parent, std::string name, const platform::FolderMount& mount)
+        : parent(std::move(parent)), name(std::move(name)), mount(mount)
     {
     }
-
-    // The on-disk figure comes from the walk's own lstat of the file, the same figure
-    // GetSizeOnDisk answers by path; a file that cannot be examined was passed over already.
-    void fileFound(const WalkedFile& file) override
+    // A chain thousands of levels deep is let go one level at a time, not by recursion.
+    ~Folder()
     {
-        ++files_;
-        bytes_ += onDisk_ ? file.diskBytes : file.length;
+        std::shared_ptr<Folder> above = std::move(parent);
+        while (above && above.use_count() == 1)
+            above = std::move(above->parent);
     }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
 
-    void folderNotRead() override
-    {
-        if (unreadable_ != nullptr)
-            ++*unreadable_;
-    }
-
-private:
-    int64_t& bytes_;
-    int32_t& files_;
-    const bool onDisk_;
-    int32_t* unreadable_;
+    std::shared_ptr<Folder> parent;  // null for the row's top, whose descriptor lasts the row
+    const std::string name;          // in the parent
+    const platform::FolderMount mount;
+    bool letGo = false;  // its descriptor was let go: `fd` is then guarded by `mutex`
+    std::mutex mutex;
+    UniqueFd fd;
+    std::atomic<int> waiting{0};  // subfolders not opened yet
 };
 
-// Between this many entries, one look at what the count has had read from the disk: a
-// system call per 128 entries costs a warm count well under 1 %.
-constexpr int kEntriesPerLook = 128;
-// The helpers start once the count has read from the disk between this many looks in a row
-// (768 entries, some 15 ms on a cold disk). A cached tree with a few parts evicted reads now
-// and then, and helpers there would only take processor time from the count.
-constexpr int kColdLooks = 6;
-
-// Passes the count's control through unchanged and starts the helpers once the count itself
-// is seen waiting for the disk. Reads, not times: the window's own work between entries
-// cannot be mistaken for a slow disk.
-class ColdCacheWatch : public WalkControl {
-public:
-    ColdCacheWatch(WalkControl& control, WalkAhead& helpers, bool anyDisk)
-        : control_(control),
-          helpers_(helpers),
-          anyDisk_(anyDisk),
-          blocksRead_(platform::BlocksReadByThisThread())
-    {
-        watching_ = blocksRead_ >= 0;
-    }
-
-    bool goOn() override
-    {
-        const bool goOn = control_.goOn();
-        if (goOn && watching_ && --untilLook_ == 0)
-            look();
-        return goOn;
-    }
-
-private:
-    void look()
-    {
-        untilLook_ = kEntriesPerLook;
-        const int64_t blocksRead = platform::BlocksReadByThisThread();
-        coldLooks_ = blocksRead > blocksRead_ ? coldLooks_ + 1 : 0;
-        blocksRead_ = blocksRead;
-        if (coldLooks_ == kColdLooks) {
-            helpers_.start(anyDisk_);
-            watching_ = false;
-        }
-    }
-
-    WalkControl& control_;
-    WalkAhead& helpers_;
-    const bool anyDisk_;
-    int64_t blocksRead_;
-    bool watching_ = false;
-    int untilLook_ = kEntriesPerLook;
-    int coldLooks_ = 0;
+// A subfolder waiting for a walker.
+struct Task {
+    std::shared_ptr<Folder> parent;
+    std::string name;
 };
+
+// One walker's figures, written by it alone; the caller reads the files for its progress.
+struct alignas(64) Tally {
+    std::atomic<int64_t> bytes{0};
+    std::atomic<int32_t> files{0};
+    std::atomic<int32_t> unreadable{0};
+
+    void addFile(int64_t size)
+    {
+        bytes.store(bytes.load(std::memory_order_relaxed) + size, std::memory_order_relaxed);
+        files.store(files.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    void addUnreadable()
+    {
+        unreadable.store(unreadable.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    void reset()
+    {
+        bytes.store(0, std::memory_order_relaxed);
+        files.store(0, std::memory_order_relaxed);
+        unreadable.store(0, std::memory_order_relaxed);
+    }
+};
+
+int WalkersAt(DiskPace pace, int warm)
+{
+    switch (pace) {
+    case DiskPace::Cached:
+        return warm;
+    case DiskPace::Parallel:
+        return kMostWalkers;
+    case DiskPace::Probe:
+    case DiskPace::Seeking:
+        break;
+    }
+    return 1;
+}
 
 }  // namespace
 
-void CountFolder(const std::string& folderPath, int64_t& bytes, int32_t& files, bool onDisk,
-                 WalkControl& control, int32_t* unreadableFolders, CountHelpers helpers)
+struct CountWalkers::Pool {
+    std::optional<int> fixed;
+    int warm = 1;
+    std::mutex mutex;
+    std::condition_variable work;     // the threads: a folder to take, or the end
+    std::condition_variable settled;  // the caller: a folder to take, or every thread idle
+    std::vector<Task> pending;        // the last goes next
+    int busy = 0;                     // threads with a folder in hand
+    int idle = 0;                     // threads waiting for a folder
+    int allowed = 1;                  // walkers that may take a folder, the caller included
+    bool callerWaiting = false;
+    bool quitting = false;
+    bool onDisk = true;
+    std::atomic<bool> stop{false};
+    std::atomic<int> held{0};  // descriptors held by folders whose subfolders wait
+    std::vector<std::thread> threads;
+    Tally tallies[kMostWalkers];  // [0] the caller's, [i] thread i's
+    DiskPace pace = DiskPace::Cached;
+    // The caller's last look at the disk; it spans rows, so that rows shorter than a look
+    // are looked at too.
+    struct Look {
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        int64_t blocksRead = platform::BlocksReadByThisProcess();
+        int untilClock = kEntriesPerClockRead;
+    } look;
+    bool kindKnown = false;
+    dev_t kindDevice = 0;
+    bool rotational = false;
+};
+
+namespace {
+
+using Pool = CountWalkers::Pool;
+
+// Opens `folder` again from the row's top by the names that led to it, a folder at a time,
+// and only when it is still the same folder.
+UniqueFd Reopen(const Folder& folder)
 {
-    Totals totals(bytes, files, onDisk, unreadableFolders);
-    if (helpers.mode == WalkAheadMode::Off) {
-        Walk(folderPath, totals, control);
+    std::vector<const Folder*> chain;
+    const Folder* top = &folder;
+    for (; top->parent; top = top->parent.get())
+        chain.push_back(top);
+    UniqueFd at;
+    int dir = top->fd.get();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        UniqueFd next(::openat(dir, (*it)->name.c_str(), kSubfolderFlags));
+        if (!next.valid())
+            return {};
+        at = std::move(next);
+        dir = at.get();
+    }
+    struct stat st {};
+    if (!folder.mount.known || ::fstat(dir, &st) != 0 || st.st_dev != folder.mount.device ||
+        st.st_ino != folder.mount.inode)
+        return {};
+    return at;
+}
+
+// A subfolder of `parent` is opened: the last one lets the parent's descriptor go (the top's
+// lasts the row).
+void OneOpened(Pool& pool, Folder& parent)
+{
+    if (parent.waiting.fetch_sub(1, std::memory_order_acq_rel) != 1 || !parent.parent)
+        return;
+    if (parent.letGo) {
+        const std::lock_guard<std::mutex> lock(parent.mutex);
+        parent.fd.reset();
         return;
     }
-    WalkAhead ahead(folderPath);
-    if (helpers.mode == WalkAheadMode::Always) {
-        ahead.start(true);
-        Walk(folderPath, totals, control);
+    parent.fd.reset();
+    pool.held.fetch_sub(1, std::memory_order_relaxed);
+}
+
+struct Opened {
+    UniqueFd fd;
+    platform::FolderMount mount;
+};
+
+// Opens the task's folder relative to its parent. A folder that does not open adds nothing
+// (one more not read, unless it vanished), and one that cannot be got back is one not read.
+std::optional<Opened> OpenSubfolder(Pool& pool, const Task& task, Tally& tally)
+{
+    Folder& parent = *task.parent;
+    UniqueFd fd;
+    int error = 0;
+    if (!parent.letGo) {
+        fd = UniqueFd(::openat(parent.fd.get(), task.name.c_str(), kSubfolderFlags));
+        error = errno;
+    } else {
+        const std::lock_guard<std::mutex> lock(parent.mutex);
+        if (!parent.fd.valid())
+            parent.fd = Reopen(parent);
+        if (parent.fd.valid()) {
+            fd = UniqueFd(::openat(parent.fd.get(), task.name.c_str(), kSubfolderFlags));
+            error = errno;
+        } else {
+            error = ESTALE;  // moved or removed with what it held
+        }
+    }
+    OneOpened(pool, parent);
+    if (!fd.valid()) {
+        if (NotedUnopened(error))
+            tally.addUnreadable();
+        return std::nullopt;
+    }
+    const platform::FolderMount mount =
+        platform::ExamineFolder(fd.get(), parent.mount.known ? &parent.mount.device : nullptr);
+    if (mount.pseudo)
+        return std::nullopt;  // a kernel pseudo file system: no data to count
+    return Opened{std::move(fd), mount};
+}
+
+// The caller's turn at each entry it walks and while it waits: the control's answer, the
+// progress it is told, and the looks at the disk that set how many walkers count.
+class CallerTurn {
+public:
+    CallerTurn(Pool& pool, WalkControl& control, const platform::FolderMount& top)
+        : pool_(pool), control_(control), topDevice_(top.device)
+    {
+    }
+
+    bool goOn()
+    {
+        if (--untilSum_ == 0) {
+            untilSum_ = kEntriesPerProgressSum;
+            othersFiles_ = 0;
+            for (int i = 1; i < kMostWalkers; ++i)
+                othersFiles_ += pool_.tallies[i].files.load(std::memory_order_relaxed);
+        }
+        control_.countedSoFar(pool_.tallies[0].files.load(std::memory_order_relaxed) + othersFiles_);
+        if (!control_.goOn())
+            return false;
+        if (--pool_.look.untilClock == 0) {
+            pool_.look.untilClock = kEntriesPerClockRead;
+            lookIfDue();
+        }
+        return true;
+    }
+
+    // While waiting, the clock is read at every turn.
+    bool goOnWaiting()
+    {
+        pool_.look.untilClock = 1;
+        return goOn();
+    }
+
+private:
+    void lookIfDue()
+    {
+        Pool::Look& last = pool_.look;
+        const auto now = std::chrono::steady_clock::now();
+        if (pool_.fixed || now - last.start < kLookInterval || last.blocksRead < 0)
+            return;
+        const int64_t blocksRead = platform::BlocksReadByThisProcess();
+        DiskLook look;
+        look.blocksRead = blocksRead - last.blocksRead;
+        look.seconds = std::chrono::duration<double>(now - last.start).count();
+        last.blocksRead = blocksRead;
+        last.start = now;
+        const std::lock_guard<std::mutex> lock(pool_.mutex);
+        look.walkers = pool_.allowed;
+        if (look.blocksRead > 0)
+            look.rotational = rotational();
+        pool_.pace = PaceAfter(pool_.pace, look);
+        const int allowed = WalkersAt(pool_.pace, pool_.warm);
+        if (allowed > pool_.allowed)
+            pool_.work.notify_all();
+        pool_.allowed = allowed;
+    }
+
+    // Asked of sysfs only once the count has read from the disk, and once per device.
+    bool rotational()
+    {
+        if (!pool_.kindKnown || pool_.kindDevice != topDevice_) {
+            pool_.kindKnown = true;
+            pool_.kindDevice = topDevice_;
+            pool_.rotational = platform::DiskKindOf(topDevice_) == platform::DiskKind::Rotational;
+        }
+        return pool_.rotational;
+    }
+
+    Pool& pool_;
+    WalkControl& control_;
+    const dev_t topDevice_;
+    int untilSum_ = 1;
+    int32_t othersFiles_ = 0;
+};
+
+// Lists an opened folder: adds its files to `tally` and appends its subfolders to `found`,
+// which then hold the folder's descriptor. The caller's turn comes at every entry (a thread's
+// `caller` is null and looks at the stop instead). False when the count was ended.
+bool ListFolder(Pool& pool, Opened opened, const Task& task, Tally& tally, CallerTurn* caller,
+                std::vector<Task>& found)
+{
+    DirReader reader(std::move(opened.fd));
+    const size_t firstFound = found.size();
+    RawEntry entry;
+    while (reader.Next(entry)) {
+        if (caller != nullptr ? !caller->goOn() : pool.stop.load(std::memory_order_relaxed))
+            return false;
+        if (IsDotOrDotDot(entry.name))
+            continue;
+        if (entry.type == DT_DIR) {
+            found.push_back({nullptr, std::string(entry.name)});
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(reader.fd(), entry.name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;  // vanished since it was listed
+        if (S_ISDIR(st.st_mode))
+            found.push_back({nullptr, std::string(entry.name)});  // a file system that does not tell kinds
+        else
+            tally.addFile(pool.onDisk ? static_cast<int64_t>(st.st_blocks) * 512 : st.st_size);
+    }
+    // A failed read ends the listing with what it gave, as in every walk.
+    if (found.size() == firstFound)
+        return true;
+    auto folder = std::make_shared<Folder>(task.parent, task.name, opened.mount);
+    folder->waiting.store(static_cast<int>(found.size() - firstFound), std::memory_order_relaxed);
+    if (!task.parent || pool.held.fetch_add(1, std::memory_order_relaxed) < kMostFoldersHeld) {
+        folder->fd = reader.release();
+    } else {
+        pool.held.fetch_sub(1, std::memory_order_relaxed);
+        folder->letGo = true;
+    }
+    for (auto it = found.begin() + static_cast<std::ptrdiff_t>(firstFound); it != found.end(); ++it)
+        it->parent = folder;
+    return true;
+}
+
+// Puts the subfolders found where every walker can take them, the first found to go next,
+// and wakes the walkers that wait. Under the pool's lock.
+void Share(Pool& pool, std::vector<Task>& found)
+{
+    if (found.empty())
         return;
+    std::move(found.rbegin(), found.rend(), std::back_inserter(pool.pending));
+    found.clear();
+    if (pool.idle > 0)
+        pool.work.notify_all();
+    if (pool.callerWaiting)
+        pool.settled.notify_one();
+}
+
+Task TakeLast(Pool& pool)
+{
+    Task task = std::move(pool.pending.back());
+    pool.pending.pop_back();
+    return task;
+}
+
+void ThreadWalks(Pool& pool, int index)
+{
+    Tally& tally = pool.tallies[index];
+    std::vector<Task> found;
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    for (;;) {
+        ++pool.idle;
+        pool.work.wait(lock, [&] { return pool.quitting || (index < pool.allowed && !pool.pending.empty()); });
+        --pool.idle;
+        if (pool.quitting)
+            return;
+        Task task = TakeLast(pool);
+        ++pool.busy;
+        lock.unlock();
+        try {
+            std::optional<Opened> opened = OpenSubfolder(pool, task, tally);
+            if (opened && !ListFolder(pool, std::move(*opened), task, tally, nullptr, found))
+                found.clear();
+        } catch (const std::exception&) {
+            // Out of memory: the folder counts as one not read.
+            found.clear();
+            tally.addUnreadable();
+        }
+        task = Task{};  // nothing of the row is held once the thread is seen idle
+        lock.lock();
+        if (pool.stop.load(std::memory_order_relaxed))
+            found.clear();
+        Share(pool, found);
+        if (--pool.busy == 0 && pool.callerWaiting)
+            pool.settled.notify_one();
     }
-    const bool anyDisk = helpers.mode == WalkAheadMode::AnyDisk;
-    // After a cold row the watch is not needed: a cached row stops its helpers by itself
-    // (and clears the hint), having cost them a few thousand cached entries on another core.
-    ColdCacheHint* const hint = helpers.hint;
-    if (hint != nullptr && hint->lastRowCold)
-        ahead.start(anyDisk);
-    ColdCacheWatch watch(control, ahead, anyDisk);
-    Walk(folderPath, totals, watch);
-    if (hint != nullptr) {
-        ahead.stop();
-        hint->lastRowCold = ahead.readFromDisk();
+}
+
+// Starts threads until `allowed` walkers can count, or no more thread is to be had. Under the
+// pool's lock.
+void StartThreads(Pool& pool)
+{
+    while (static_cast<int>(pool.threads.size()) + 1 < pool.allowed) {
+        try {
+            pool.threads.emplace_back(ThreadWalks, std::ref(pool), static_cast<int>(pool.threads.size()) + 1);
+        } catch (const std::system_error&) {
+            pool.allowed = static_cast<int>(pool.threads.size()) + 1;  // the count goes on with fewer
+        }
     }
+}
+
+// One row's count in the pool, from its start to its end however it ends: then every thread
+// has put its folder down and nothing of the row is held.
+class Row {
+public:
+    Row(Pool& pool, bool onDisk) : pool_(pool)
+    {
+        const std::lock_guard<std::mutex> lock(pool_.mutex);
+        pool_.onDisk = onDisk;
+        pool_.stop.store(false, std::memory_order_relaxed);
+        pool_.held.store(0, std::memory_order_relaxed);
+        for (Tally& tally : pool_.tallies)
+            tally.reset();
+        pool_.allowed = pool_.fixed ? *pool_.fixed : WalkersAt(pool_.pace, pool_.warm);
+    }
+    ~Row()
+    {
+        std::unique_lock<std::mutex> lock(pool_.mutex);
+        pool_.stop.store(true, std::memory_order_relaxed);
+        pool_.pending.clear();
+        pool_.callerWaiting = true;
+        pool_.settled.wait(lock, [&] { return pool_.busy == 0; });
+        pool_.callerWaiting = false;
+    }
+    Row(const Row&) = delete;
+    Row& operator=(const Row&) = delete;
+
+    // Walks the top, then takes folders until none is left and no thread has one in hand;
+    // waits for the threads in turns of the control. False when the control ended it.
+    bool walk(Opened top, CallerTurn& turn)
+    {
+        std::vector<Task> found;
+        if (!ListFolder(pool_, std::move(top), Task{}, pool_.tallies[0], &turn, found))
+            return false;
+        for (;;) {
+            std::unique_lock<std::mutex> lock(pool_.mutex);
+            if (!found.empty() && pool_.allowed > 1)
+                StartThreads(pool_);
+            Share(pool_, found);
+            if (!pool_.pending.empty()) {
+                const Task task = TakeLast(pool_);
+                lock.unlock();
+                std::optional<Opened> opened = OpenSubfolder(pool_, task, pool_.tallies[0]);
+                if (opened && !ListFolder(pool_, std::move(*opened), task, pool_.tallies[0], &turn, found))
+                    return false;
+                continue;
+            }
+            if (pool_.busy == 0)
+                return true;
+            pool_.callerWaiting = true;
+            pool_.settled.wait_for(lock, kWaitTurn, [&] { return !pool_.pending.empty() || pool_.busy == 0; });
+            pool_.callerWaiting = false;
+            lock.unlock();
+            if (!turn.goOnWaiting())
+                return false;
+        }
+    }
+
+private:
+    Pool& pool_;
+};
+
+int ProcessorsAllowed()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+}  // namespace
+
+int WarmWalkers() { return std::min(ProcessorsAllowed(), kMostWarmWalkers); }
+
+DiskPace PaceAfter(DiskPace before, const DiskLook& look)
+{
+    if (look.blocksRead <= 0)
+        return DiskPace::Cached;
+    if (!look.rotational)
+        return DiskPace::Parallel;
+    if (before == DiskPace::Probe) {
+        const double reads = static_cast<double>(std::max<int64_t>(1, look.blocksRead / kBlocksPerRead));
+        const double secondsPerRead = look.seconds * look.walkers / reads;
+        return secondsPerRead >= kSeekSeconds ? DiskPace::Seeking : DiskPace::Parallel;
+    }
+    return before == DiskPace::Cached ? DiskPace::Probe : before;
+}
+
+std::optional<int> FixedWalkersNamed(std::string_view name)
+{
+    int walkers = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), walkers);
+    if (error != std::errc() || end != name.data() + name.size() || walkers < 1 || walkers > kMostWalkers)
+        return std::nullopt;
+    return walkers;
+}
+
+std::optional<int> FixedWalkersFromEnvironment()
+{
+    const char* value = std::getenv("MORVIK_COUNT_WALKERS");
+    return value != nullptr ? FixedWalkersNamed(value) : std::nullopt;
+}
+
+CountWalkers::CountWalkers(std::optional<int> fixed) : pool_(std::make_unique<Pool>())
+{
+    pool_->fixed = fixed;
+    pool_->warm = WarmWalkers();
+}
+
+CountWalkers::~CountWalkers()
+{
+    {
+        const std::lock_guard<std::mutex> lock(pool_->mutex);
+        pool_->quitting = true;
+    }
+    pool_->work.notify_all();
+    for (std::thread& thread : pool_->threads)
+        thread.join();
+}
+
+CountTotals CountFolder(const std::string& folderPath, bool onDisk, WalkControl& control, CountWalkers* walkers)
+{
+    std::optional<CountWalkers> own;
+    if (walkers == nullptr)
+        walkers = &own.emplace();
+    CountTotals totals;
+    // The top folder is opened like every subfolder: a link put in its place since the
+    // listing is a folder that cannot be read, so no count leaves the tree it was given.
+    UniqueFd top(::open(folderPath.c_str(), kSubfolderFlags));
+    if (!top.valid()) {
+        totals.unreadableFolders = NotedUnopened(errno) ? 1 : 0;
+        return totals;
+    }
+    // The top's parent is the folder the caller lists; only a top on another device than it
+    // can be a mount of its own.
+    struct stat above {};
+    const bool aboveKnown = ::fstatat(top.get(), "..", &above, 0) == 0;
+    const platform::FolderMount mount = platform::ExamineFolder(top.get(), aboveKnown ? &above.st_dev : nullptr);
+    if (mount.pseudo)
+        return totals;
+    Pool& pool = *walkers->pool_;
+    CallerTurn turn(pool, control, mount);
+    {
+        Row row(pool, onDisk);
+        row.walk(Opened{std::move(top), mount}, turn);
+    }
+    // The figures are read once the threads are idle: the row's end waits for them.
+    for (const Tally& tally : pool.tallies) {
+        totals.bytes += tally.bytes.load(std::memory_order_relaxed);
+        totals.files += tally.files.load(std::memory_order_relaxed);
+        totals.unreadableFolders += tally.unreadable.load(std::memory_order_relaxed);
+    }
+    return totals;
 }
 
 }  // namespace measure

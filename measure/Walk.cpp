@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <algorithm>
 #include <sys/stat.h>
 #include <vector>
 
@@ -187,27 +188,60 @@ private:
         Level& parent = levels_.back();
         path_.resize(parent.pathLength);
         if (parent.detached)
-            reattach(parent, finished);
+            reattach(finished);
     }
 
-    // Gets the parent's descriptor back through the finished subfolder's "..". When that is
-    // no longer the same folder (the subfolder was moved or removed meanwhile), the parent's
-    // listing ends as a failed read: its remaining names could not be opened safely.
-    static void reattach(Level& parent, const UniqueFd& finished)
+    // Gets the innermost folder's descriptor back through the finished subfolder's "..", or,
+    // when that is no longer the same folder (the subfolder was moved away meanwhile), from
+    // the nearest folder still held, by its names. A folder that cannot be got back either
+    // way (moved or removed itself) is one not wholly read: its listing ends.
+    void reattach(const UniqueFd& finished)
     {
+        Level& parent = levels_.back();
+        UniqueFd up;
+        if (finished.valid())
+            up = UniqueFd(::openat(finished.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!isLevel(up, parent))
+            up = reopenByNames();
         parent.detached = false;
-        if (!finished.valid()) {
-            parent.reader.fail(EBADF);
-            return;
-        }
-        UniqueFd up(::openat(finished.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat st {};
-        if (!up.valid() || ::fstat(up.get(), &st) != 0 || st.st_dev != parent.device ||
-            st.st_ino != parent.inode) {
+        if (!isLevel(up, parent)) {
             parent.reader.fail(ESTALE);
+            sink_.folderNotRead();
             return;
         }
         parent.reader.reattach(std::move(up));
+    }
+
+    static bool isLevel(const UniqueFd& fd, const Level& level)
+    {
+        struct stat st {};
+        return fd.valid() && ::fstat(fd.get(), &st) == 0 && st.st_dev == level.device &&
+               st.st_ino == level.inode;
+    }
+
+    // Opens the innermost folder from the nearest level that kept its descriptor, one name of
+    // its path at a time (never through a link).
+    UniqueFd reopenByNames() const
+    {
+        size_t held = levels_.size() - 2;  // the innermost's parent, at least the top
+        while (held > 0 && levels_[held].detached)
+            --held;
+        if (levels_[held].detached)
+            return {};
+        UniqueFd at;
+        int dir = levels_[held].reader.fd();
+        size_t start = levels_[held].pathLength + 1;
+        while (start <= path_.size()) {
+            const size_t end = std::min(path_.find('/', start), path_.size());
+            const std::string name = path_.substr(start, end - start);
+            UniqueFd next(::openat(dir, name.c_str(), kSubfolderFlags));
+            if (!next.valid())
+                return {};
+            at = std::move(next);
+            dir = at.get();
+            start = end + 1;
+        }
+        return at;
     }
 
     void found(Examined& entry)

@@ -14,7 +14,10 @@
 //
 // Paths longer than PATH_MAX and trees thousands of levels deep are walked fully: every
 // folder is opened relative to its parent's descriptor, and below the first levels a
-// folder's descriptor is let go while its subfolder runs and got back through "..".
+// folder's descriptor is let go while its subfolder runs and got back through "..", checked
+// to be the same folder: when it is not (the subfolder was moved away meanwhile), it is opened
+// again by its names from the nearest folder still held, and when that fails too, its listing
+// ends and the sink hears of a folder not wholly read.
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -60,6 +63,9 @@ public:
     // Asked once per directory entry, "." and ".." included, before the entry is looked at.
     // False ends the walk: that entry and everything after it is left alone.
     virtual bool goOn() = 0;
+    // Told by a count, just before goOn, how many files of its row it has counted so far, for
+    // a control that shows the count's progress.
+    virtual void countedSoFar(int32_t files) { (void)files; }
 };
 
 // Walks `folderPath` (which may end in '/' only when it is the root) and hands every file of

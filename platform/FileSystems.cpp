@@ -158,10 +158,10 @@ DiskKind DiskKindOf(dev_t device, const char* sysfs)
     return DiskKind::Unknown;
 }
 
-int64_t BlocksReadByThisThread()
+int64_t BlocksReadByThisProcess()
 {
     struct rusage usage {};
-    if (::getrusage(RUSAGE_THREAD, &usage) != 0)
+    if (::getrusage(RUSAGE_SELF, &usage) != 0)
         return -1;
     return usage.ru_inblock;
 }

@@ -35,10 +35,10 @@ FolderMount ExamineFolder(int fd, const dev_t* parentDevice);
 enum class DiskKind { Rotational, NonRotational, Unknown };
 DiskKind DiskKindOf(dev_t device, const char* sysfs = "/sys");
 
-// How much the calling thread has had read from block devices so far, in 512-byte units
-// (the kernel's I/O accounting: every read it submitted, file data and file system metadata
-// alike; nothing for what the caches answered); -1 when the kernel does not say.
-int64_t BlocksReadByThisThread();
+// How much the process (all its threads) has had read from block devices so far, in 512-byte
+// units (the kernel's I/O accounting: every read submitted, file data and file system
+// metadata alike; nothing for what the caches answered); -1 when the kernel does not say.
+int64_t BlocksReadByThisProcess();
 
 // Test seam: replaces ExamineFolder while the object lives (the real one stays callable as
 // ExamineFolderOnDisk), for mounts a test cannot make.

@@ -1,50 +1,79 @@
 #include "measure/CountFolder.h"
 #include "measure/FileSizOnDisk.h"
 #include "measure/Walk.h"
-#include "measure/WalkAhead.h"
 #include "measure_fixture.h"
 #include "platform/FileSystems.h"
+#include "platform/UniqueFd.h"
 #include "report/FileList.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <thread>
+#include <unistd.h>
 
 using namespace measure_test;
-using measure::WalkAheadMode;
 
 namespace {
 
 constexpr int64_t kGiB = int64_t(1) << 30;
 
-// Counted alone unless `helpers` says otherwise (a test tree is in the caches: Auto would
-// start none).
-measure_test::Totals Count(const std::string& folder, WalkAheadMode helpers = WalkAheadMode::Off)
+// Both measures with `walkers` walkers (the caller's thread included).
+measure_test::Totals Count(const std::string& folder, int walkers = 1)
 {
-    measure_test::Totals t;
+    measure::CountWalkers pool(walkers);
     EntryControl goOn;
-    measure::CountFolder(folder, t.bytes, t.files, false, goOn, nullptr, helpers);
-    int32_t diskFiles = 0;
-    measure::CountFolder(folder, t.disk, diskFiles, true, goOn, nullptr, helpers);
-    if (diskFiles != t.files)
-        t.files = -1;  // the two measures must meet the same files
-    return t;
+    const measure::CountTotals length = measure::CountFolder(folder, false, goOn, &pool);
+    const measure::CountTotals disk = measure::CountFolder(folder, true, goOn, &pool);
+    // The two measures must meet the same files.
+    return {length.bytes, disk.bytes, length.files == disk.files ? length.files : -1};
 }
 
 // The folders of the tree that the count could not read.
-int32_t Unreadable(const std::string& folder)
+int32_t Unreadable(const std::string& folder, int walkers = 1)
 {
-    int64_t bytes = 0;
-    int32_t files = 0;
-    int32_t unreadable = 0;
+    measure::CountWalkers pool(walkers);
     EntryControl goOn;
-    measure::CountFolder(folder, bytes, files, false, goOn, &unreadable, WalkAheadMode::Off);
-    return unreadable;
+    return measure::CountFolder(folder, false, goOn, &pool).unreadableFolders;
+}
+
+// What the one-thread walk hands its sink, in both measures.
+class WalkTotals : public measure::FileSink {
+public:
+    void fileFound(const measure::WalkedFile& file) override
+    {
+        totals.bytes += file.length;
+        totals.disk += file.diskBytes;
+        ++totals.files;
+    }
+    void folderNotRead() override { ++unreadable; }
+    measure_test::Totals totals;
+    int32_t unreadable = 0;
+};
+
+WalkTotals Walked(const std::string& folder)
+{
+    WalkTotals sink;
+    EntryControl goOn;
+    measure::Walk(folder, sink, goOn);
+    return sink;
+}
+
+// The threads of this process.
+int ThreadCount()
+{
+    int threads = 0;
+    DIR* dir = ::opendir("/proc/self/task");
+    if (dir == nullptr)
+        return -1;
+    while (const dirent* entry = ::readdir(dir))
+        threads += entry->d_name[0] != '.';
+    ::closedir(dir);
+    return threads;
 }
 
 std::string Serialise(const measure_test::Totals& t)
@@ -101,7 +130,7 @@ struct MixedTree {
     }
 };
 
-TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
+TEST(CountFolderTest, TotalsEqualFindAndTheOneThreadWalkOnAMixedTreeWithAnyNumberOfWalkers)
 {
     MixedTree tree;
     const std::string root = tree.temp.root();
@@ -110,39 +139,49 @@ TEST(CountFolderTest, TotalsEqualFindOnAMixedTree)
     // As an unprivileged user (root reads any folder) with 1,024 descriptors at most.
     const std::optional<std::string> result = RunInChild(
         [&] {
-            return Serialise(Count(root)) + Serialise(Count(root, WalkAheadMode::Always)) +
-                   Serialise(FindTotals(root)) + Serialise(Count(tree.locked)) +
-                   Serialise(Count(root + "/sub")) + std::to_string(Unreadable(root)) + " " +
-                   std::to_string(Unreadable(tree.locked)) + " " +
-                   std::to_string(Unreadable(root + "/empty")) + " " +
-                   std::to_string(Unreadable(root + "/sub"));
+            const WalkTotals walked = Walked(root);
+            std::string out = Serialise(FindTotals(root)) + Serialise(walked.totals) +
+                              std::to_string(walked.unreadable) + " ";
+            for (const int walkers : {1, 2, 8}) {
+                out += Serialise(Count(root, walkers)) + Serialise(Count(tree.locked, walkers)) +
+                       Serialise(Count(root + "/sub", walkers));
+                for (const std::string& folder : {root, tree.locked, root + "/empty", root + "/sub"})
+                    out += std::to_string(Unreadable(folder, walkers)) + " ";
+            }
+            return out;
         },
         1024);
     ASSERT_TRUE(result) << "the child failed or hung";
     std::istringstream in(*result);
-    const measure_test::Totals walked = Parse(in);
-    const measure_test::Totals helped = Parse(in);
     const measure_test::Totals found = Parse(in);
-    const measure_test::Totals lockedAlone = Parse(in);
-    const measure_test::Totals sub = Parse(in);
-    int32_t unreadable[4] = {-1, -1, -1, -1};
-    in >> unreadable[0] >> unreadable[1] >> unreadable[2] >> unreadable[3];
-
+    const measure_test::Totals walked = Parse(in);
+    int32_t walkedUnreadable = -1;
+    in >> walkedUnreadable;
     EXPECT_EQ(walked, found);
-    EXPECT_EQ(helped, found) << "with helper threads walking ahead";
-    EXPECT_EQ(lockedAlone, measure_test::Totals{});
-    // The link to the parent is one file of its own length (2, for ".."); the FIFO is a file of 0.
-    EXPECT_EQ(sub, (measure_test::Totals{2 + 300 + 4 * 7, sub.disk, 7}));
+    EXPECT_EQ(walkedUnreadable, 1);
     // Plain, hidden, hidden inner, sparse, the seven in sub, one per deep level, the wide folder.
-    EXPECT_EQ(walked.files, 4 + 7 + 2000 + 3000 + 20);
-    EXPECT_EQ(walked.bytes,
-              1234 + 100 + 200 + 5 * kGiB + sub.bytes + int64_t{2000} * 3 + 3000 + int64_t{20} * 2);
-    EXPECT_LT(walked.disk, kGiB);  // the sparse file occupies next to nothing
-    // The locked folder is told apart from an empty one; a link to ".." is no folder at all.
-    EXPECT_EQ(unreadable[0], 1) << "the tree holding the locked folder";
-    EXPECT_EQ(unreadable[1], 1) << "the locked folder as the top";
-    EXPECT_EQ(unreadable[2], 0) << "an empty folder";
-    EXPECT_EQ(unreadable[3], 0) << "links, a FIFO and odd names";
+    EXPECT_EQ(found.files, 4 + 7 + 2000 + 3000 + 20);
+    for (const int walkers : {1, 2, 8}) {
+        SCOPED_TRACE(std::to_string(walkers) + " walkers");
+        const measure_test::Totals counted = Parse(in);
+        const measure_test::Totals lockedAlone = Parse(in);
+        const measure_test::Totals sub = Parse(in);
+        int32_t unreadable[4] = {-1, -1, -1, -1};
+        in >> unreadable[0] >> unreadable[1] >> unreadable[2] >> unreadable[3];
+
+        EXPECT_EQ(counted, found);
+        EXPECT_EQ(lockedAlone, measure_test::Totals{});
+        // The link to the parent is one file of its own length (2, for ".."); the FIFO is a file of 0.
+        EXPECT_EQ(sub, (measure_test::Totals{2 + 300 + 4 * 7, sub.disk, 7}));
+        EXPECT_EQ(counted.bytes,
+                  1234 + 100 + 200 + 5 * kGiB + sub.bytes + int64_t{2000} * 3 + 3000 + int64_t{20} * 2);
+        EXPECT_LT(counted.disk, kGiB);  // the sparse file occupies next to nothing
+        // The locked folder is told apart from an empty one; a link to ".." is no folder at all.
+        EXPECT_EQ(unreadable[0], 1) << "the tree holding the locked folder";
+        EXPECT_EQ(unreadable[1], 1) << "the locked folder as the top";
+        EXPECT_EQ(unreadable[2], 0) << "an empty folder";
+        EXPECT_EQ(unreadable[3], 0) << "links, a FIFO and odd names";
+    }
 }
 
 // Lists names as the file list does, but wants every file examined: the walk without its
@@ -255,60 +294,71 @@ TEST(CountFolderTest, ATopFolderThatIsALinkCountsNothing)
     EXPECT_EQ(Count(temp / "big").files, 1) << "the tree itself is counted";
 }
 
-// A chain of folders, one file of 10 bytes on each level, walked with a stop request set at
-// the Nth processing of messages.
+// Eight chains of folders side by side, one file of 10 bytes on each level, walked with a
+// stop request set at the Nth processing of messages.
 struct StopCase {
-    const char* walk;
+    const char* walk;  // "count" with `walkers` walkers, or "list"
+    int walkers;
     int stopAtPump;
 };
 
 class StopTest : public ::testing::TestWithParam<StopCase> {};
 
-TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMore)
+TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMoreWithNoThreadOrDescriptorLeft)
 {
     TempTree temp;
-    MakeChain(temp.root(), 150, "d", 10);
+    for (int chain = 0; chain < 8; ++chain) {
+        MakeFolder(temp / ("c" + std::to_string(chain)));
+        MakeChain(temp / ("c" + std::to_string(chain)), 150, "d", 10);
+    }
     const StopCase c = GetParam();
-    const bool counting = std::string(c.walk) != "list";
-    // Helper threads end with the count, their descriptors closed.
-    const WalkAheadMode helpers =
-        std::string(c.walk) == "helpedCount" ? WalkAheadMode::Always : WalkAheadMode::Off;
-    int64_t bytes = 0;
-    int32_t files = 0;
+    const bool counting = std::string(c.walk) == "count";
+    measure::CountTotals totals;
     measure::LineBuffer lines;
     int pumps = 0;
     size_t seenAtStop = 0;
     const int descriptorsBefore = OpenDescriptorCount();
+    const int threadsBefore = ThreadCount();
     EntryControl control;
     control.onEntry = [&] {
         if (++pumps == c.stopAtPump) {
             control.stop = true;
-            seenAtStop = counting ? size_t(files) : lines.size();
+            seenAtStop = counting ? size_t(control.counted) : lines.size();
         }
     };
-    if (counting)
-        measure::CountFolder(temp.root(), bytes, files, false, control, nullptr, helpers);
-    else
+    if (counting) {
+        measure::CountWalkers walkers(c.walkers);
+        totals = measure::CountFolder(temp.root(), false, control, &walkers);
+        EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore) << "once the count has returned";
+    } else {
         report::ListFolderFiles(temp.root(), lines, report::FileLineFormat{[] { return true; }}, control);
+    }
     const bool stillSet = control.stop;
 
     EXPECT_TRUE(stillSet);
     EXPECT_GE(pumps, c.stopAtPump);
-    EXPECT_EQ(counting ? size_t(files) : lines.size(), seenAtStop);
-    EXPECT_EQ(bytes, 10 * int64_t(files));
+    EXPECT_EQ(pumps, c.stopAtPump) << "no turn after the stop";
+    if (c.walkers == 1)
+        EXPECT_EQ(counting ? size_t(totals.files) : lines.size(), seenAtStop);
+    else
+        EXPECT_GE(size_t(totals.files), seenAtStop) << "the others may finish the entry in hand";
+    EXPECT_LT(totals.files, 8 * 150);
+    EXPECT_EQ(totals.bytes, 10 * int64_t(totals.files));
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+    EXPECT_EQ(ThreadCount(), threadsBefore);
 }
 
-// Each level costs four pumps (".", "..", "f", "d"): 1 stops at the top, 30 near level 8,
-// 400 near level 100, where folders let their descriptor go while a subfolder runs.
+// Each level costs four pumps (".", "..", "f", "d"): 1 stops at the top, 30 near level 6,
+// 400 near level 100, where the list's folders let their descriptor go while a subfolder runs.
 INSTANTIATE_TEST_SUITE_P(Walks, StopTest,
-                         ::testing::Values(StopCase{"count", 1}, StopCase{"count", 30},
-                                           StopCase{"count", 400}, StopCase{"helpedCount", 1},
-                                           StopCase{"helpedCount", 30}, StopCase{"helpedCount", 400},
-                                           StopCase{"list", 30}, StopCase{"list", 400}),
+                         ::testing::Values(StopCase{"count", 1, 1}, StopCase{"count", 1, 30},
+                                           StopCase{"count", 1, 400}, StopCase{"count", 2, 1},
+                                           StopCase{"count", 2, 30}, StopCase{"count", 8, 1},
+                                           StopCase{"count", 8, 30}, StopCase{"list", 1, 30},
+                                           StopCase{"list", 1, 400}),
                          [](const auto& info) {
-                             return std::string(info.param.walk) + "AtPump" +
-                                    std::to_string(info.param.stopAtPump);
+                             return std::string(info.param.walk) + std::to_string(info.param.walkers) +
+                                    "AtPump" + std::to_string(info.param.stopAtPump);
                          });
 
 TEST(CountFolderTest, FileThatVanishesIsPassedOver)
@@ -330,101 +380,36 @@ TEST(CountFolderTest, FileThatVanishesIsPassedOver)
             ::unlink(order[3].c_str());
         }
     });
-    int64_t bytes = 0;
-    int32_t files = 0;
-    measure::CountFolder(temp.root(), bytes, files, false, pump);
-    EXPECT_EQ(files, 3);
-    EXPECT_EQ(bytes, 30);
+    const measure::CountTotals totals = measure::CountFolder(temp.root(), false, pump);
+    EXPECT_EQ(totals.files, 3);
+    EXPECT_EQ(totals.bytes, 30);
 }
 
-// A folder removed while the walk is inside it adds what was counted before, with helper
-// threads inside it too or without.
-class RemovedFolderTest : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+// A folder removed while the walk is inside it adds what was counted before, and it is no
+// folder that could not be read.
+class RemovedFolderTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(RemovedFolderTest, AddsWhatWasCountedBefore)
 {
-    const int removeAfterFiles = std::get<0>(GetParam());
-    const bool helped = std::get<1>(GetParam());
+    const int removeAfterFiles = GetParam();
     TempTree temp;
     MakeFolder(temp / "top");
     MakeChain(temp / "top", 100, "d", 10);
-    int64_t bytes = 0;
-    int32_t files = 0;
-    measure_test::Totals atRemoval;
-    EntryControl pump([&] {
-        if (files == removeAfterFiles && atRemoval.files == 0) {
-            atRemoval = {bytes, 0, files};
+    bool removed = false;
+    EntryControl pump;
+    pump.onEntry = [&] {
+        if (pump.counted == removeAfterFiles && !removed) {
+            removed = true;
             RemoveTree(temp / "top");
         }
-    });
-    measure::CountFolder(temp / "top", bytes, files, false, pump, nullptr,
-                         helped ? WalkAheadMode::Always : WalkAheadMode::Off);
-    EXPECT_EQ(files, removeAfterFiles);
-    EXPECT_EQ(bytes, atRemoval.bytes);
+    };
+    measure::CountWalkers walkers(1);
+    const measure::CountTotals totals = measure::CountFolder(temp / "top", false, pump, &walkers);
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(totals, (measure::CountTotals{10 * int64_t(removeAfterFiles), removeAfterFiles, 0}));
 }
 
-// 5 levels down, and 80 levels down where the folders above got their descriptor back
-// through "..".
-INSTANTIATE_TEST_SUITE_P(Depths, RemovedFolderTest,
-                         ::testing::Combine(::testing::Values(5, 80), ::testing::Bool()));
-
-// The helpers examine every entry of the tree, a link and a FIFO included, without following
-// the link, and never hold more than three descriptors, however deep they go; once stopped,
-// they hold none.
-TEST(WalkAheadTest, ExaminesTheWholeTreeWithAFewDescriptors)
-{
-    TempTree temp;
-    MakeFolder(temp / "top");
-    MakeChain(temp / "top", 150, "d", 10);
-    ASSERT_EQ(::symlink("..", (temp / "top/up").c_str()), 0);
-    ASSERT_EQ(::mkfifo((temp / "top/d/fifo").c_str(), 0644), 0);
-    const int64_t entries = 150 * 2 + 2;
-    const int descriptorsBefore = OpenDescriptorCount();
-    int mostHeld = 0;
-    {
-        measure::WalkAhead helpers(temp / "top");
-        helpers.start(true);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (helpers.examined() < entries && std::chrono::steady_clock::now() < deadline) {
-            mostHeld = std::max(mostHeld, OpenDescriptorCount() - descriptorsBefore);
-            std::this_thread::yield();
-        }
-        EXPECT_EQ(helpers.examined(), entries);
-        helpers.stop();
-        EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
-    }
-    EXPECT_LE(mostHeld, 3);
-    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
-}
-
-// After a row read from a cold disk, the next row's helpers start before its first entry
-// (they hold the tree's top then); a row the caches hold gives them nothing to read, which
-// clears the hint. Neither changes a figure or leaves a descriptor open.
-TEST(CountFolderTest, AColdRowStartsTheNextRowsHelpersAtOnceAndACachedRowClearsTheHint)
-{
-    TempTree temp;
-    MakeFolder(temp / "top");
-    MakeChain(temp / "top", 40, "d", 10);
-    const measure_test::Totals alone = Count(temp / "top");
-    const int descriptorsBefore = OpenDescriptorCount();
-    for (const bool lastRowCold : {false, true}) {
-        measure::ColdCacheHint hint{lastRowCold};
-        measure_test::Totals t;
-        int atFirstEntry = -1;
-        EntryControl goOn([&] {
-            if (atFirstEntry < 0)
-                atFirstEntry = OpenDescriptorCount() - descriptorsBefore;
-        });
-        measure::CountFolder(temp / "top", t.bytes, t.files, false, goOn, nullptr,
-                             {WalkAheadMode::AnyDisk, &hint});
-        EXPECT_EQ(t.bytes, alone.bytes);
-        EXPECT_EQ(t.files, alone.files);
-        EXPECT_FALSE(hint.lastRowCold) << "a cached tree made the helpers read nothing";
-        EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
-        // The walk holds its own folder then; the helpers, when started, the top as well.
-        EXPECT_EQ(atFirstEntry >= 2, lastRowCold) << atFirstEntry;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Depths, RemovedFolderTest, ::testing::Values(5, 80));
 
 // The names of a folder's entries in the order the walk meets them, "." and ".." left out.
 std::vector<std::string> ListingOrder(const std::string& folder)
@@ -442,51 +427,180 @@ std::vector<std::string> ListingOrder(const std::string& folder)
     return names;
 }
 
-// 70 levels down, a folder has let its descriptor go while its subfolder runs. The subfolder
-// is moved meanwhile into a stranger folder that holds the same names with larger files. Back
-// from the subfolder, the walk must not take the stranger for the folder it left: that
-// folder's listing ends there, and nothing of the stranger is counted.
-TEST(CountFolderTest, AFolderMovedDuringADeepWalkIsNotReenteredThroughItsNewParent)
+// 70 levels down (where the file list's walk lets a folder's descriptor go while its
+// subfolder runs), a subfolder is moved away while the walk is inside it, into a stranger
+// folder that holds the same names. The walk takes what the subfolder held where it went and
+// goes on with the rest of the folder it left, not with the stranger: nothing is lost, and
+// no folder is one not read.
+TEST(CountFolderTest, AFolderMovedAwayDuringADeepWalkLosesNothingElse)
+{
+    for (const char* walk : {"count", "list"}) {
+        SCOPED_TRACE(walk);
+        TempTree temp;
+        MakeFolder(temp / "top");
+        MakeChain(temp / "top", 70, "d", 0);
+        std::string deep = temp / "top";
+        for (int i = 0; i < 70; ++i)
+            deep += "/d";
+        MakeFolder(temp / "stranger");
+        for (const char* name : {"m0", "m1", "m2"}) {
+            MakeFolder(deep + "/" + name);
+            for (const char* file : {"x0", "x1", "x2"})
+                WriteFile(deep + "/" + name + "/" + file, 1);
+            MakeFolder(temp / "stranger/" + name);
+            WriteFile(temp / "stranger/" + name + "/x0", 1000);
+        }
+        for (const char* name : {"f0", "f1", "f2", "f3", "f4"}) {
+            WriteFile(deep + "/" + name, 10);
+            WriteFile(temp / "stranger/" + name, 1000);
+        }
+        const std::vector<std::string> order = ListingOrder(deep);
+        const std::string moved =
+            *std::find_if(order.begin(), order.end(), [](const std::string& n) { return n[0] == 'm'; });
+
+        bool done = false;
+        const auto moveAway = [&] {
+            done = true;
+            ASSERT_EQ(::rename((deep + "/" + moved).c_str(), (temp / "stranger/moved").c_str()), 0);
+        };
+        if (std::string(walk) == "count") {
+            // One walker: the deep folder's five files come before its subfolders.
+            EntryControl control;
+            control.onEntry = [&] {
+                if (!done && control.counted > 5)
+                    moveAway();
+            };
+            measure::CountWalkers walkers(1);
+            const measure::CountTotals totals = measure::CountFolder(temp / "top", false, control, &walkers);
+            EXPECT_EQ(totals, (measure::CountTotals{5 * 10 + 9, 5 + 9, 0}));
+        } else {
+            measure::LineBuffer lines;
+            EntryControl control([&] {
+                if (!done && lines.size() > 0 && LinesOf(lines).back().find("/" + moved + "/") != std::string::npos)
+                    moveAway();
+            });
+            report::ListFolderFiles(temp / "top", lines, {}, control);
+            EXPECT_EQ(lines.size(), 5U + 9U);
+        }
+        EXPECT_TRUE(done);
+    }
+}
+
+// Names of leaf folders that the file system lists after a folder "d" made after them (its
+// order depends on the names alone, or on the order they were made): ten of forty tried.
+std::vector<std::string> NamesListedAfterD(const std::string& probe)
+{
+    MakeFolder(probe);
+    for (int i = 0; i < 40; ++i)
+        MakeFolder(probe + "/e" + std::to_string(i));
+    MakeFolder(probe + "/d");
+    std::vector<std::string> order = ListingOrder(probe);
+    order.erase(order.begin(), std::find(order.begin(), order.end(), "d") + 1);
+    order.resize(std::min<size_t>(order.size(), 10));
+    return order;
+}
+
+// Makes `levels` nested folders "d" in `top`, each also holding the leaf folders `leaves`,
+// made first, of one 1-byte file "g" each; never uses a path longer than one name.
+void MakeBushyChain(const std::string& top, int levels, const std::vector<std::string>& leaves)
+{
+    platform::UniqueFd at(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int level = 0; level < levels; ++level) {
+        for (const std::string& name : leaves) {
+            if (::mkdirat(at.get(), name.c_str(), 0755) != 0)
+                throw std::runtime_error("mkdirat");
+            const platform::UniqueFd g(::openat(at.get(), (name + "/g").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            if (!g.valid() || ::write(g.get(), "g", 1) != 1)
+                throw std::runtime_error("write g");
+        }
+        if (::mkdirat(at.get(), "d", 0755) != 0)
+            throw std::runtime_error("mkdirat d");
+        at = platform::UniqueFd(::openat(at.get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!at.valid())
+            throw std::runtime_error("open d");
+    }
+}
+
+// 400 levels, each with leaf folders that wait while the count goes down the chain: more
+// folders have subfolders waiting than a count holds descriptors for, so the deep ones let
+// theirs go and are opened again from the top by their names. Counted as they stand, the
+// totals are find's; with the folder of level 300 moved away once the count is at the
+// bottom, the leaves below it still waiting cannot be got back, and the row is marked as
+// not wholly read.
+TEST(CountFolderTest, AFolderThatCannotBeGotBackMarksTheRowAsNotWhollyRead)
 {
     TempTree temp;
+    const std::vector<std::string> leaves = NamesListedAfterD(temp / "probe");
+    ASSERT_FALSE(leaves.empty());
     MakeFolder(temp / "top");
-    MakeChain(temp / "top", 70, "d", 0);
-    std::string deep = temp / "top";
-    for (int i = 0; i < 70; ++i)
-        deep += "/d";
-    MakeFolder(temp / "stranger");
-    for (const char* name : {"m0", "m1", "m2"}) {
-        MakeFolder(deep + "/" + name);
-        for (const char* file : {"x0", "x1", "x2"})
-            WriteFile(deep + "/" + name + "/" + file, 1);
-        MakeFolder(temp / "stranger/" + name);
-        WriteFile(temp / "stranger/" + name + "/x0", 1000);
+    MakeBushyChain(temp / "top", 400, leaves);
+    const measure_test::Totals found = FindTotals(temp / "top");
+    ASSERT_EQ(found.files, 400 * static_cast<int>(leaves.size()));
+    for (const int walkers : {1, 2}) {
+        EXPECT_EQ(Count(temp / "top", walkers), found) << walkers << " walkers";
+        EXPECT_EQ(Unreadable(temp / "top", walkers), 0) << walkers << " walkers";
     }
-    for (const char* name : {"f0", "f1", "f2", "f3", "f4"}) {
-        WriteFile(deep + "/" + name, 10);
-        WriteFile(temp / "stranger/" + name, 1000);
-    }
-    // The first subfolder the walk meets is the one moved; the files before it are counted.
-    const std::vector<std::string> order = ListingOrder(deep);
-    const auto moved =
-        std::find_if(order.begin(), order.end(), [](const std::string& n) { return n[0] == 'm'; });
-    const int32_t filesBefore = static_cast<int32_t>(moved - order.begin());
-    ASSERT_LT(moved + 1, order.end()) << "the test needs names after the moved folder";
 
-    int64_t bytes = 0;
-    int32_t files = 0;
-    bool done = false;
-    EntryControl control([&] {
-        // One of its 1-byte files is counted: the walk is inside it.
-        if (!done && bytes % 10 != 0) {
-            done = true;
-            ASSERT_EQ(::rename((deep + "/" + *moved).c_str(), (temp / "stranger/moved").c_str()), 0);
+    std::string level300 = "top";
+    for (int i = 0; i < 300; ++i)
+        level300 += "/d";
+    struct stat bottom {};
+    std::string bottomPath = temp / level300;
+    for (int i = 300; i < 400; ++i)
+        bottomPath += "/d";
+    ASSERT_EQ(::stat(bottomPath.c_str(), &bottom), 0);
+    std::atomic<bool> moved{false};
+    platform::ScopedFolderExaminationOverride watch([&](int fd, const dev_t* parentDevice) {
+        const platform::FolderMount mount = platform::ExamineFolderOnDisk(fd, parentDevice);
+        if (mount.inode == bottom.st_ino && !moved.exchange(true)) {
+            EXPECT_EQ(::rename((temp / level300).c_str(), (temp / "away").c_str()), 0);
         }
+        return mount;
     });
-    measure::CountFolder(temp / "top", bytes, files, false, control);
-    EXPECT_TRUE(done);
-    EXPECT_EQ(files, filesBefore + 3);
-    EXPECT_EQ(bytes, 10 * filesBefore + 3);
+    measure::CountWalkers walkers(1);
+    EntryControl goOn;
+    const measure::CountTotals totals = measure::CountFolder(temp / "top", false, goOn, &walkers);
+    EXPECT_TRUE(moved);
+    EXPECT_GT(totals.unreadableFolders, 0);
+    EXPECT_LT(totals.files, found.files);
+    EXPECT_EQ(totals.bytes, totals.files);
+}
+
+// How many walkers a count takes from what it saw of the disk during its last look.
+TEST(CountFolderTest, ThePaceFollowsTheReadsAndASeekingDiskGetsOneWalker)
+{
+    using measure::DiskPace;
+    struct Case {
+        DiskPace before;
+        int64_t blocksRead;
+        double seconds;
+        int walkers;
+        bool rotational;
+        DiskPace after;
+    };
+    const Case cases[] = {
+        {DiskPace::Cached, 0, 0.1, 2, false, DiskPace::Cached},
+        {DiskPace::Parallel, 0, 0.1, 16, true, DiskPace::Cached},  // the rest of the tree is cached
+        {DiskPace::Cached, 800, 0.1, 2, false, DiskPace::Parallel},
+        {DiskPace::Cached, 800, 0.1, 2, true, DiskPace::Probe},  // may seek: a lone walker times it
+        {DiskPace::Probe, 8 * 1000, 0.1, 1, true, DiskPace::Parallel},  // 0.1 ms a read: no seek
+        {DiskPace::Probe, 8 * 12, 0.1, 1, true, DiskPace::Seeking},     // 8 ms a read
+        {DiskPace::Seeking, 8 * 12, 0.1, 1, true, DiskPace::Seeking},
+        {DiskPace::Parallel, 8 * 12, 0.1, 16, true, DiskPace::Parallel},
+    };
+    for (const Case& c : cases) {
+        measure::DiskLook look;
+        look.blocksRead = c.blocksRead;
+        look.seconds = c.seconds;
+        look.walkers = c.walkers;
+        look.rotational = c.rotational;
+        EXPECT_EQ(measure::PaceAfter(c.before, look), c.after) << int(c.before) << " " << c.blocksRead;
+    }
+    EXPECT_EQ(measure::FixedWalkersNamed("3"), 3);
+    for (const char* name : {"0", "17", "auto", "", "2x"})
+        EXPECT_EQ(measure::FixedWalkersNamed(name), std::nullopt) << name;
+    EXPECT_GE(measure::WarmWalkers(), 1);
+    EXPECT_LE(measure::WarmWalkers(), measure::kMostWarmWalkers);
 }
 
 TEST(GetSizeOnDiskTest, AnswersTheBlocksTheFileOccupies)

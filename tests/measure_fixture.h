@@ -61,9 +61,10 @@ private:
 void MakeChain(const std::string& top, int levels, const std::string& name, int64_t fileLength);
 
 // A walk control that runs `onEntry` at every entry (where the window would process its
-// messages) and then goes on unless `stop` is set.
+// messages) and then goes on unless `stop` is set; it keeps what a count tells of its files.
 struct EntryControl : measure::WalkControl {
     explicit EntryControl(std::function<void()> entry = {}) : onEntry(std::move(entry)) {}
+    void countedSoFar(int32_t files) override { counted = files; }
     bool goOn() override
     {
         if (onEntry)
@@ -72,6 +73,7 @@ struct EntryControl : measure::WalkControl {
     }
     std::function<void()> onEntry;
     bool stop = false;
+    int32_t counted = 0;
 };
 
 struct Totals {

@@ -39,12 +39,13 @@ CountProgress::~CountProgress()
     window_.setWindowTitle(caption_);
 }
 
-void CountProgress::startRow(int index, const PassRow& row, const int32_t& files)
+void CountProgress::startRow(int index, const PassRow& row)
 {
     index_ = index;
     rowId_ = row.id;
     rawName_ = row.name;  // made readable only when shown: most rows of a large table are not
-    files_ = &files;
+    files_ = 0;
+    rowStarted_ = true;
     rowShown_ = false;
 }
 
@@ -59,7 +60,7 @@ bool CountProgress::goOn()
 
 void CountProgress::show()
 {
-    if (files_ == nullptr)
+    if (!rowStarted_)
         return;
     if (!rowShown_) {
         rowShown_ = true;
@@ -67,7 +68,7 @@ void CountProgress::show()
         name_ = platform::DisplayText(platform::ControlsAsQuestionMarks(rawName_));
         drawCurrentRow();
     }
-    const QString line = ProgressLine(caption_, index_ + 1, rowCount_, name_, *files_);
+    const QString line = ProgressLine(caption_, index_ + 1, rowCount_, name_, files_);
     window_.setWindowTitle(line);
     terminal_.show(line);
 }

@@ -36,10 +36,10 @@ public:
     CountProgress(const CountProgress&) = delete;
     CountProgress& operator=(const CountProgress&) = delete;
 
-    // The row at `index` of the pass's snapshot is walked next; `files` is its counter, read
-    // while its walk runs.
-    void startRow(int index, const PassRow& row, const int32_t& files);
+    // The row at `index` of the pass's snapshot is counted next.
+    void startRow(int index, const PassRow& row);
 
+    void countedSoFar(int32_t files) override { files_ = files; }
     bool goOn() override;
 
 private:
@@ -57,7 +57,8 @@ private:
     quint64 rowId_ = 0;
     QByteArray rawName_;
     QString name_;
-    const int32_t* files_ = nullptr;
+    int32_t files_ = 0;  // the row's files so far, as its count tells
+    bool rowStarted_ = false;
     bool rowShown_ = true;
 };
 

@@ -579,20 +579,19 @@ void TForm1::countRows(ui::WalkPass& pass)
     const std::vector<ui::PassRow> snapshot = pass.snapshot();
     ui::CountProgress progress(pass, *this, *ListView1, static_cast<int>(snapshot.size()),
                                flags_.AutoMode != 0 ? STDERR_FILENO : -1);
-    measure::ColdCacheHint cold;
+    // One set of walker threads for all the rows: a row of a few files starts none, and they
+    // end with the pass, however it ends.
+    measure::CountWalkers walkers;
     for (size_t i = 0; i < snapshot.size(); ++i) {
         const ui::PassRow& row = snapshot[i];
-        int64_t bytes = 0;
-        int32_t files = 0;
-        int32_t unreadable = 0;
-        progress.startRow(static_cast<int>(i), row, files);
-        measure::CountFolder(ui::JoinFolderPath(folder, row.name).toStdString(), bytes, files,
-                             flags_.SizeMode, progress, &unreadable,
-                             {measure::WalkAheadModeFromEnvironment(), &cold});
+        progress.startRow(static_cast<int>(i), row);
+        const measure::CountTotals totals = measure::CountFolder(
+            ui::JoinFolderPath(folder, row.name).toStdString(), flags_.SizeMode, progress, &walkers);
         if (pass.ended())
             return;
-        const int mark = report::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
-        rows->setFigures(pass.positionOf(row.id), mark, report::FigureTexts(bytes, files), unreadable);
+        const int mark = report::RowMark(totals.bytes, CheckBox1->isChecked(), UpDown1->position());
+        rows->setFigures(pass.positionOf(row.id), mark, report::FigureTexts(totals.bytes, totals.files),
+                         totals.unreadableFolders);
     }
 }
 
