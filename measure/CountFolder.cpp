@@ -30,7 +30,7 @@ constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Folders whose subfolders wait hold their descriptors, up to this many at once in a count;
 // past it a folder lets its descriptor go and is opened again from the row's top, by its
-// names, when a subfolder of it is taken. Only bushy trees hundreds of levels deep get there.
+// names, for each subfolder of it taken. Only bushy trees hundreds of levels deep get there.
 constexpr int kMostFoldersHeld = 256;
 
 // While the other walkers have the last folders, the caller asks its control this often.
@@ -74,8 +74,7 @@ struct Folder {
     std::shared_ptr<Folder> parent;  // null for the row's top, whose descriptor lasts the row
     const std::string name;          // in the parent
     const platform::FolderMount mount;
-    bool letGo = false;  // its descriptor was let go: `fd` is then guarded by `mutex`
-    std::mutex mutex;
+    bool letGo = false;  // it holds no descriptor: each subfolder's walker opens it again
     UniqueFd fd;
     std::atomic<int> waiting{0};  // subfolders not opened yet
 };
@@ -187,13 +186,8 @@ UniqueFd Reopen(const Folder& folder)
 // lasts the row).
 void OneOpened(Pool& pool, Folder& parent)
 {
-    if (parent.waiting.fetch_sub(1, std::memory_order_acq_rel) != 1 || !parent.parent)
+    if (parent.waiting.fetch_sub(1, std::memory_order_acq_rel) != 1 || !parent.parent || parent.letGo)
         return;
-    if (parent.letGo) {
-        const std::lock_guard<std::mutex> lock(parent.mutex);
-        parent.fd.reset();
-        return;
-    }
     parent.fd.reset();
     pool.held.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -208,22 +202,13 @@ struct Opened {
 std::optional<Opened> OpenSubfolder(Pool& pool, const Task& task, Tally& tally)
 {
     Folder& parent = *task.parent;
-    UniqueFd fd;
-    int error = 0;
-    if (!parent.letGo) {
-        fd = UniqueFd(::openat(parent.fd.get(), task.name.c_str(), kSubfolderFlags));
-        error = errno;
-    } else {
-        const std::lock_guard<std::mutex> lock(parent.mutex);
-        if (!parent.fd.valid())
-            parent.fd = Reopen(parent);
-        if (parent.fd.valid()) {
-            fd = UniqueFd(::openat(parent.fd.get(), task.name.c_str(), kSubfolderFlags));
-            error = errno;
-        } else {
-            error = ESTALE;  // moved or removed with what it held
-        }
-    }
+    UniqueFd reopened;
+    if (parent.letGo)
+        reopened = Reopen(parent);
+    const int dir = parent.letGo ? reopened.get() : parent.fd.get();
+    UniqueFd fd(dir >= 0 ? ::openat(dir, task.name.c_str(), kSubfolderFlags) : -1);
+    // A parent that cannot be got back was moved or removed with what it held.
+    const int error = dir >= 0 ? errno : ESTALE;
     OneOpened(pool, parent);
     if (!fd.valid()) {
         if (NotedUnopened(error))

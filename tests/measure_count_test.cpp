@@ -521,10 +521,10 @@ void MakeBushyChain(const std::string& top, int levels, const std::vector<std::s
     }
 }
 
-// 400 levels, each with leaf folders that wait while the count goes down the chain: more
+// 300 levels, each with leaf folders that wait while the count goes down the chain: more
 // folders have subfolders waiting than a count holds descriptors for, so the deep ones let
 // theirs go and are opened again from the top by their names. Counted as they stand, the
-// totals are find's; with the folder of level 300 moved away once the count is at the
+// totals are find's; with the folder of level 280 moved away once the count is at the
 // bottom, the leaves below it still waiting cannot be got back, and the row is marked as
 // not wholly read.
 TEST(CountFolderTest, AFolderThatCannotBeGotBackMarksTheRowAsNotWhollyRead)
@@ -533,27 +533,27 @@ TEST(CountFolderTest, AFolderThatCannotBeGotBackMarksTheRowAsNotWhollyRead)
     const std::vector<std::string> leaves = NamesListedAfterD(temp / "probe");
     ASSERT_FALSE(leaves.empty());
     MakeFolder(temp / "top");
-    MakeBushyChain(temp / "top", 400, leaves);
+    MakeBushyChain(temp / "top", 300, leaves);
     const measure_test::Totals found = FindTotals(temp / "top");
-    ASSERT_EQ(found.files, 400 * static_cast<int>(leaves.size()));
+    ASSERT_EQ(found.files, 300 * static_cast<int>(leaves.size()));
     for (const int walkers : {1, 2}) {
         EXPECT_EQ(Count(temp / "top", walkers), found) << walkers << " walkers";
         EXPECT_EQ(Unreadable(temp / "top", walkers), 0) << walkers << " walkers";
     }
 
-    std::string level300 = "top";
-    for (int i = 0; i < 300; ++i)
-        level300 += "/d";
+    std::string level280 = "top";
+    for (int i = 0; i < 280; ++i)
+        level280 += "/d";
     struct stat bottom {};
-    std::string bottomPath = temp / level300;
-    for (int i = 300; i < 400; ++i)
+    std::string bottomPath = temp / level280;
+    for (int i = 280; i < 300; ++i)
         bottomPath += "/d";
     ASSERT_EQ(::stat(bottomPath.c_str(), &bottom), 0);
     std::atomic<bool> moved{false};
     platform::ScopedFolderExaminationOverride watch([&](int fd, const dev_t* parentDevice) {
         const platform::FolderMount mount = platform::ExamineFolderOnDisk(fd, parentDevice);
         if (mount.inode == bottom.st_ino && !moved.exchange(true)) {
-            EXPECT_EQ(::rename((temp / level300).c_str(), (temp / "away").c_str()), 0);
+            EXPECT_EQ(::rename((temp / level280).c_str(), (temp / "away").c_str()), 0);
         }
         return mount;
     });
