@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test, then the format check and the lint (clang-tidy), each
 # of which fails the run. With --asan, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/ and runs the suite there (no format or lint: the
-# sources are the same).
+# sources are the same). With --tsan, builds with ThreadSanitizer in build-tsan/ and runs the
+# walks' tests there.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/build"
@@ -11,6 +12,16 @@ if [ "${1:-}" = "--asan" ]; then
   build="$here/build-asan"
   extra+=(-DMORVIK_SANITIZE=ON)
   export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+elif [ "${1:-}" = "--tsan" ]; then
+  build="$here/build-tsan"
+  extra+=(-DMORVIK_TSAN=ON)
+  export TSAN_OPTIONS="halt_on_error=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+fi
+if [ "${1:-}" = "--tsan" ]; then
+  "$here/scripts/setup.sh" "$build" "${extra[@]}"
+  cd "$build"
+  ctest --output-on-failure -j"$(nproc)" -R '^(CountFolderTest|WalkTest|Walks/StopTest|Depths/RemovedFolderTest)\.'
+  exit 0
 fi
 "$here/scripts/setup.sh" "$build" "${extra[@]}"
 (

@@ -58,7 +58,8 @@ std::optional<Options> ParseArguments(int argc, char** argv)
         else if (arg == "--walkers=auto")
             options.walkers.reset();
         else if (arg.starts_with("--walkers=")) {
-            options.walkers = measure::FixedWalkersNamed(std::string_view(arg).substr(std::string_view("--walkers=").size()));
+            options.walkers = measure::FixedWalkersNamed(
+                std::string_view(arg).substr(std::string_view("--walkers=").size()));
             if (!options.walkers)
                 return std::nullopt;
         } else if (arg == "--events")
@@ -172,10 +173,8 @@ int main(int argc, char** argv)
 {
     const std::optional<Options> options = ParseArguments(argc, argv);
     if (!options) {
-        std::fprintf(
-            stderr,
-            "usage: count_bench [--measure=file|disk] [--walkers=N|auto] [--events] "
-            "[--progress] [--peak-memory] FOLDER\n");
+        std::fprintf(stderr, "usage: count_bench [--measure=file|disk] [--walkers=N|auto] [--events] "
+                             "[--progress] [--peak-memory] FOLDER\n");
         return 2;
     }
     std::unique_ptr<QApplication> app;

@@ -1,6 +1,7 @@
-// filelist_bench [--runs=R] [--form=names|details|both] [--locale=NAME] TREE
+// filelist_bench [--runs=R] [--form=names|details|both] [--locale=NAME[,NAME...]] TREE
 //
-// The regional settings are pinned to NAME (ja_JP by default, the program's users' own);
+// The regional settings are pinned to each NAME in turn (ja_JP, the program's users' own, C
+// and en_US by default: the C locale's order and a Latin collation are measured as well);
 // find and sort run in the environment's locale.
 // Makes the file list of every subfolder of TREE through the real main window on the
 // offscreen platform (Button3Click with all rows selected, the viewer included), and compares
@@ -50,7 +51,7 @@ struct Options {
     int runs = 5;
     bool names = true;
     bool details = true;
-    QString locale = QStringLiteral("ja_JP");
+    QStringList locales{QStringLiteral("ja_JP"), QStringLiteral("C"), QStringLiteral("en_US")};
     QByteArray tree;
 };
 
@@ -68,12 +69,12 @@ bool ParseArguments(int argc, char** argv, Options& options)
         else if (arg == "--form=both")
             options.names = options.details = true;
         else if (arg.startsWith("--locale="))
-            options.locale = QString::fromLatin1(arg.mid(9));
+            options.locales = QString::fromLatin1(arg.mid(9)).split(QLatin1Char(','), Qt::SkipEmptyParts);
         else if (!arg.startsWith("--") && options.tree.isEmpty())
             options.tree = arg;
         else
             ok = false;
-        if (!ok || options.runs <= 0)
+        if (!ok || options.runs <= 0 || options.locales.isEmpty())
             return false;
     }
     if (options.tree.endsWith('/') && options.tree.size() > 1)
@@ -252,11 +253,12 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseArguments(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: filelist_bench [--runs=R] [--form=names|details|both] [--locale=NAME] TREE\n");
+                     "usage: filelist_bench [--runs=R] [--form=names|details|both] [--locale=NAME[,NAME...]] "
+                     "TREE\n");
         return 2;
     }
 
-    platform::SetRegionalLocale(QLocale(options.locale));
+    platform::SetRegionalLocale(QLocale(options.locales.front()));
     TForm1 form({});
     form.show();
     form.DirectoryListBox1->setDirectory(options.tree);
@@ -274,10 +276,15 @@ int main(int argc, char** argv)
 
     std::printf("%lld subfolders of %s, %d paired runs (medians)\n",
                 static_cast<long long>(subfolders.size()), options.tree.constData(), options.runs);
-    if (options.names && !Compare(form, options, subfolders, false))
-        return 1;
-    if (options.details && !Compare(form, options, subfolders, true))
-        return 1;
+    for (const QString& locale : options.locales) {
+        platform::SetRegionalLocale(QLocale(locale));
+        std::printf("regional settings %s\n", qPrintable(locale));
+        if (options.names && !Compare(form, options, subfolders, false))
+            return 1;
+        if (options.details && !Compare(form, options, subfolders, true))
+            return 1;
+    }
+    platform::SetRegionalLocale(QLocale(options.locales.front()));
     Memory(form);
     return 0;
 }

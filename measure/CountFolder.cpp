@@ -368,7 +368,8 @@ void ThreadWalks(Pool& pool, int index)
     std::unique_lock<std::mutex> lock(pool.mutex);
     for (;;) {
         ++pool.idle;
-        pool.work.wait(lock, [&] { return pool.quitting || (index < pool.allowed && !pool.pending.empty()); });
+        pool.work.wait(lock,
+                       [&] { return pool.quitting || (index < pool.allowed && !pool.pending.empty()); });
         --pool.idle;
         if (pool.quitting)
             return;
@@ -456,7 +457,8 @@ public:
             if (pool_.busy == 0)
                 return true;
             pool_.callerWaiting = true;
-            pool_.settled.wait_for(lock, kWaitTurn, [&] { return !pool_.pending.empty() || pool_.busy == 0; });
+            pool_.settled.wait_for(lock, kWaitTurn,
+                                   [&] { return !pool_.pending.empty() || pool_.busy == 0; });
             pool_.callerWaiting = false;
             lock.unlock();
             if (!turn.goOnWaiting())
@@ -527,7 +529,8 @@ CountWalkers::~CountWalkers()
         thread.join();
 }
 
-CountTotals CountFolder(const std::string& folderPath, bool onDisk, WalkControl& control, CountWalkers* walkers)
+CountTotals CountFolder(const std::string& folderPath, bool onDisk, WalkControl& control,
+                        CountWalkers* walkers)
 {
     std::optional<CountWalkers> own;
     if (walkers == nullptr)
@@ -544,7 +547,8 @@ CountTotals CountFolder(const std::string& folderPath, bool onDisk, WalkControl&
     // can be a mount of its own.
     struct stat above {};
     const bool aboveKnown = ::fstatat(top.get(), "..", &above, 0) == 0;
-    const platform::FolderMount mount = platform::ExamineFolder(top.get(), aboveKnown ? &above.st_dev : nullptr);
+    const platform::FolderMount mount =
+        platform::ExamineFolder(top.get(), aboveKnown ? &above.st_dev : nullptr);
     if (mount.pseudo)
         return totals;
     Pool& pool = *walkers->pool_;

@@ -45,10 +45,10 @@ int WarmWalkers();
 
 // How many walkers a count takes from what it has seen of the disk over its last look.
 struct DiskLook {
-    int64_t blocksRead = 0;  // 512-byte blocks the process had read from disks during the look
-    double seconds = 0;      // how long the look lasted
-    int walkers = 1;         // walkers that counted during the look
-    bool rotational = false; // the disk calls itself rotational (true of many virtual disks)
+    int64_t blocksRead = 0;   // 512-byte blocks the process had read from disks during the look
+    double seconds = 0;       // how long the look lasted
+    int walkers = 1;          // walkers that counted during the look
+    bool rotational = false;  // the disk calls itself rotational (true of many virtual disks)
 };
 enum class DiskPace {
     Cached,    // no read waited for the disk: as many walkers as processors

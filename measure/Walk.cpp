@@ -3,10 +3,10 @@
 #include "measure/DirReader.h"
 #include "platform/FileSystems.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <algorithm>
 #include <sys/stat.h>
 #include <vector>
 

@@ -1,9 +1,10 @@
 #pragma once
 // Sort keys of the case-insensitive comparison as plain bytes, for sorting many lines at once:
 // each line is collated once into bytes the caller keeps end to end, and two keys compare
-// as bytes. They order exactly as IgnoringCaseSortKey() does (where
-// IgnoringCaseSortKeysAgree()); QCollatorSortKey only hides its bytes behind one heap object
-// per line.
+// as bytes. They order exactly as CompareIgnoringCase() does: in a locale with a collation
+// as IgnoringCaseSortKey() does (QCollatorSortKey only hides its bytes behind one heap object
+// per line); in the C locale, whose comparison folds case code by code without a collator
+// and whose QCollatorSortKey does not ignore case, by those folded codes.
 #include <QStringDecoder>
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,9 @@ struct UCollator;
 namespace platform {
 
 // The regional settings' collation by name, for makers on other threads (which must not
-// read the settings themselves).
+// read the settings themselves); kCodeOrder in the C locale.
 std::string IgnoringCaseCollationName();
+inline constexpr char kCodeOrder[] = "C";
 
 // Makes keys for one thread: it holds a collator of its own, as one collator is not promised
 // to be safe from several threads at once.
@@ -32,9 +34,12 @@ public:
     size_t append(std::string_view text, std::vector<uint8_t>& keys);
 
 private:
+    void appendFoldedCodes(std::vector<uint8_t>& keys) const;
+
     struct Close {
         void operator()(UCollator* collator) const;
     };
+    const bool codeOrder_;
     std::unique_ptr<UCollator, Close> collator_;
     QStringDecoder decoder_;
     std::vector<QChar> utf16_;

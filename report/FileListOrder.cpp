@@ -2,9 +2,7 @@
 
 #include "platform/CollationKeys.h"
 #include "platform/Memory.h"
-#include "platform/Regional.h"
 
-#include <QString>
 #include <QThread>
 #include <algorithm>
 #include <bit>
@@ -267,33 +265,6 @@ std::vector<uint32_t> OrderByKeys(const measure::LineBuffer& lines, std::span<co
     return order;
 }
 
-// The C locale has no sort keys that ignore case, but its comparison needs no collator.
-std::vector<uint32_t> OrderByComparison(const measure::LineBuffer& lines, std::span<const uint32_t> which)
-{
-    std::vector<QString> texts;
-    texts.reserve(which.size());
-    for (const uint32_t i : which)
-        texts.push_back(QString::fromUtf8(lines[i].data(), static_cast<qsizetype>(lines[i].size())));
-    std::vector<uint32_t> places(which.size());
-    std::iota(places.begin(), places.end(), 0);
-    std::sort(places.begin(), places.end(), [&](uint32_t a, uint32_t b) {
-        const int c = platform::CompareIgnoringCase(texts[a], texts[b]);
-        return c != 0 ? c < 0 : lines[which[a]] < lines[which[b]];
-    });
-    std::vector<uint32_t> order;
-    order.reserve(which.size());
-    for (const uint32_t place : places)
-        order.push_back(which[place]);
-    return order;
-}
-
-std::vector<uint32_t> Ordered(const measure::LineBuffer& lines, std::span<const uint32_t> which,
-                              unsigned blocks)
-{
-    return platform::IgnoringCaseSortKeysAgree() ? OrderByKeys(lines, which, blocks)
-                                                 : OrderByComparison(lines, which);
-}
-
 }  // namespace
 
 std::vector<uint32_t> FileListOrder(const measure::LineBuffer& lines, unsigned blocks)
@@ -305,8 +276,8 @@ std::vector<uint32_t> FileListOrder(const measure::LineBuffer& lines, unsigned b
     files.reserve(lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
         (lines[i].starts_with('[') ? headers : files).push_back(static_cast<uint32_t>(i));
-    std::vector<uint32_t> order = Ordered(lines, headers, 1);
-    const std::vector<uint32_t> fileOrder = Ordered(lines, files, blocks);
+    std::vector<uint32_t> order = OrderByKeys(lines, headers, 1);
+    const std::vector<uint32_t> fileOrder = OrderByKeys(lines, files, blocks);
     order.insert(order.end(), fileOrder.begin(), fileOrder.end());
     return order;
 }

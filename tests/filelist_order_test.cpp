@@ -68,7 +68,8 @@ QByteArray JoinedCrLf(const std::vector<std::string>& lines)
 
 // Paths made of parts in every kind the collation treats apart: case, accents (composed and
 // combining), digits, punctuation, kana and kanji, and bytes that are not UTF-8 (Shift-JIS,
-// a sequence cut short, a lone continuation byte, an overlong form, an encoded surrogate).
+// a sequence cut short, a lone continuation byte, an overlong form, an encoded surrogate), and
+// a letter beyond the 16-bit codes in both its cases.
 // Long shared beginnings and names of many lengths put key ends, and the first byte where
 // two long keys differ, at every place of an 8-byte word.
 std::vector<std::string> VariedLines()
@@ -105,6 +106,8 @@ std::vector<std::string> VariedLines()
                            "\xc0\xaf",
                            "\xed\xa0\x80",
                            "\xff",
+                           "\xf0\x90\x90\x80",
+                           "\xf0\x90\x90\xa8",
                            "d0/",
                            "D0/",
                            "folder/",

@@ -476,7 +476,8 @@ TEST(CountFolderTest, AFolderMovedAwayDuringADeepWalkLosesNothingElse)
         } else {
             measure::LineBuffer lines;
             EntryControl control([&] {
-                if (!done && lines.size() > 0 && LinesOf(lines).back().find("/" + moved + "/") != std::string::npos)
+                if (!done && lines.size() > 0 &&
+                    LinesOf(lines).back().find("/" + moved + "/") != std::string::npos)
                     moveAway();
             });
             report::ListFolderFiles(temp / "top", lines, {}, control);
@@ -509,7 +510,8 @@ void MakeBushyChain(const std::string& top, int levels, const std::vector<std::s
         for (const std::string& name : leaves) {
             if (::mkdirat(at.get(), name.c_str(), 0755) != 0)
                 throw std::runtime_error("mkdirat");
-            const platform::UniqueFd g(::openat(at.get(), (name + "/g").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            const platform::UniqueFd g(
+                ::openat(at.get(), (name + "/g").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
             if (!g.valid() || ::write(g.get(), "g", 1) != 1)
                 throw std::runtime_error("write g");
         }
@@ -582,7 +584,7 @@ TEST(CountFolderTest, ThePaceFollowsTheReadsAndASeekingDiskGetsOneWalker)
         {DiskPace::Cached, 0, 0.1, 2, false, DiskPace::Cached},
         {DiskPace::Parallel, 0, 0.1, 16, true, DiskPace::Cached},  // the rest of the tree is cached
         {DiskPace::Cached, 800, 0.1, 2, false, DiskPace::Parallel},
-        {DiskPace::Cached, 800, 0.1, 2, true, DiskPace::Probe},  // may seek: a lone walker times it
+        {DiskPace::Cached, 800, 0.1, 2, true, DiskPace::Probe},         // may seek: a lone walker times it
         {DiskPace::Probe, 8 * 1000, 0.1, 1, true, DiskPace::Parallel},  // 0.1 ms a read: no seek
         {DiskPace::Probe, 8 * 12, 0.1, 1, true, DiskPace::Seeking},     // 8 ms a read
         {DiskPace::Seeking, 8 * 12, 0.1, 1, true, DiskPace::Seeking},

@@ -38,6 +38,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -767,6 +768,73 @@ TEST_F(WindowTest, CloseDuringAPassEndsItAndClosesBackInTheMainLoop)
     ExpectIdle();
     QApplication::processEvents();
     EXPECT_FALSE(form_->isVisible());
+}
+
+// The entries of a folder of /proc/self: the process's threads ("task") or descriptors ("fd").
+int ProcEntries(const char* folder)
+{
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(std::string("/proc/self/") + folder))
+        ++entries;
+    return entries;
+}
+
+// A stop, a refill and a close that come while eight walkers count a row end the count at
+// once: the pass ends within the same message processing, and once it is over no walker
+// thread is left and no descriptor of the row open.
+TEST_F(WindowTest, AStopARefillOrACloseEndsAMultiWalkerCountWithNoThreadOrDescriptorLeft)
+{
+    const QByteArray walkersBefore = qgetenv("MORVIK_COUNT_WALKERS");
+    qputenv("MORVIK_COUNT_WALKERS", "8");
+    MakeFolder(Sub("big"));
+    for (int folder = 0; folder < 40; ++folder) {
+        const QByteArray sub = Sub("big") + "/s" + QByteArray::number(folder);
+        MakeFolder(sub);
+        for (int i = 0; i < 100; ++i)
+            WriteFile(sub + "/f" + QByteArray::number(i), 10);
+    }
+    MakeFolder(Sub("other"));
+    const std::function<void()> actions[] = {
+        [&] { form_->Button2->click(); },
+        [&] { Open(Sub("other")); },
+        [&] { EXPECT_FALSE(form_->close()); },
+    };
+    for (const auto& act : actions) {
+        Open(root_);
+        const int threadsBefore = ProcEntries("task");
+        const int descriptorsBefore = ProcEntries("fd");
+        int pumps = 0;
+        int pumpsAfter = 0;
+        int threadsDuring = 0;
+        {
+            // The 42 entries of the row's top, then the third of its first subfolder: the
+            // other walkers have the rest of its subfolders.
+            platform::ScopedPumpOverride pump([&] {
+                if (++pumps == 45) {
+                    threadsDuring = ProcEntries("task");
+                    act();
+                } else if (pumps > 45) {
+                    ++pumpsAfter;
+                }
+            });
+            form_->FileSizBTN->click();
+        }
+        EXPECT_EQ(pumps, 45);
+        EXPECT_EQ(threadsDuring, threadsBefore + 7);
+        EXPECT_EQ(pumpsAfter, 0);
+        EXPECT_EQ(ProcEntries("task"), threadsBefore);
+        EXPECT_EQ(ProcEntries("fd"), descriptorsBefore);
+        if (form_->currentFolder() == root_) {
+            EXPECT_TRUE(Row("big").cells[0].isEmpty());
+        }
+        ExpectIdle();
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(form_->isVisible());
+    if (walkersBefore.isNull())
+        qunsetenv("MORVIK_COUNT_WALKERS");
+    else
+        qputenv("MORVIK_COUNT_WALKERS", walkersBefore);
 }
 
 TEST_F(WindowTest, StartButtonDuringTheShutdownCountdownCancelsIt)
