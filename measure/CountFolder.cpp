@@ -47,8 +47,6 @@ constexpr double kSeekSeconds = 0.002;
 // 4 KiB, the block of an inode table or a directory that a count reads, in 512-byte units.
 constexpr int64_t kBlocksPerRead = 8;
 
-bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
-
 // A folder that vanished or was replaced since its listing was never there to be read; any
 // other folder that does not open (no right to it, say) is one the user should hear of.
 bool NotedUnopened(int error) { return error != ENOENT && error != ENOTDIR && error != ELOOP; }

@@ -18,8 +18,6 @@ constexpr size_t kRecLenOffset = 16;
 constexpr size_t kTypeOffset = 18;
 constexpr size_t kNameOffset = 19;
 
-bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
-
 }  // namespace
 
 DirReader::DirReader(UniqueFd fd) : fd_(std::move(fd)) {}

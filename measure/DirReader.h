@@ -16,6 +16,8 @@ namespace measure {
 
 using platform::UniqueFd;
 
+inline bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
+
 struct RawEntry {
     std::string_view name;   // NUL-terminated; valid until the next call on the reader
     unsigned char type = 0;  // DT_DIR, DT_REG, ... or DT_UNKNOWN when the file system does not say

@@ -38,8 +38,6 @@ struct Examined {
     struct stat st {};
 };
 
-bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
-
 class Walker {
 public:
     Walker(FileSink& sink, WalkControl& control) : sink_(sink), control_(control)
@@ -158,7 +156,7 @@ private:
         if (mount.pseudo)
             return;  // a kernel pseudo file system: no data to count
         path_.push_back('/');
-        path_.append(name);  // before Detach: it moves the buffer `name` points into
+        path_.append(name);  // before detach(): its readRest() moves the buffer `name` points into
         if (levels_.size() > kLevelsHeldOpen)
             detach(parent);
         enter(std::move(child), mount);
