@@ -219,7 +219,7 @@ bool Compare(TForm1& form, const Options& options, const QStringList& subfolders
         return false;
     }
     Steps(form, details);
-    std::printf("%-8s %lld files | file list %.3f s | find | sort -f %.3f s | ratio %.2f   target <= 1.0\n",
+    std::printf("%-8s %lld files | file list %.3f s | find | sort -f %.3f s | ratio %.2f   target <= 0.6\n",
                 details ? "details" : "names", static_cast<long long>(found.size()), Median(ours),
                 Median(anchor), Median(ratios));
     return true;
