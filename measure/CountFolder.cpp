@@ -59,12 +59,23 @@ struct Folder {
         : parent(std::move(parent)), name(std::move(name)), mount(mount)
     {
     }
-    // A chain thousands of levels deep is let go one level at a time, not by recursion.
+    // A chain thousands of levels deep is let go one level at a time, not by recursion: a
+    // folder let go while another's destructor lets its parents go hands its own parent to
+    // that loop.
     ~Folder()
     {
+        thread_local std::shared_ptr<Folder>* loop = nullptr;
+        if (loop != nullptr) {
+            *loop = std::move(parent);
+            return;
+        }
         std::shared_ptr<Folder> above = std::move(parent);
-        while (above && above.use_count() == 1)
-            above = std::move(above->parent);
+        loop = &above;
+        while (above) {
+            std::shared_ptr<Folder> current = std::move(above);
+            current.reset();  // when it was the last owner, `above` gets its parent
+        }
+        loop = nullptr;
     }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
