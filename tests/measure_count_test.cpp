@@ -461,7 +461,9 @@ TEST(CountFolderTest, AFolderMovedAwayDuringADeepWalkLosesNothingElse)
         bool done = false;
         const auto moveAway = [&] {
             done = true;
-            ASSERT_EQ(::rename((deep + "/" + moved).c_str(), (temp / "stranger/moved").c_str()), 0);
+            std::string from = deep;
+            from.append("/").append(moved);
+            ASSERT_EQ(::rename(from.c_str(), (temp / "stranger/moved").c_str()), 0);
         };
         if (std::string(walk) == "count") {
             // One walker: the deep folder's five files come before its subfolders.
@@ -584,11 +586,11 @@ TEST(CountFolderTest, ThePaceFollowsTheReadsAndASeekingDiskGetsOneWalker)
         {DiskPace::Cached, 0, 0.1, 2, false, DiskPace::Cached},
         {DiskPace::Parallel, 0, 0.1, 16, true, DiskPace::Cached},  // the rest of the tree is cached
         {DiskPace::Cached, 800, 0.1, 2, false, DiskPace::Parallel},
-        {DiskPace::Cached, 800, 0.1, 2, true, DiskPace::Probe},         // may seek: a lone walker times it
-        {DiskPace::Probe, 8 * 1000, 0.1, 1, true, DiskPace::Parallel},  // 0.1 ms a read: no seek
-        {DiskPace::Probe, 8 * 12, 0.1, 1, true, DiskPace::Seeking},     // 8 ms a read
-        {DiskPace::Seeking, 8 * 12, 0.1, 1, true, DiskPace::Seeking},
-        {DiskPace::Parallel, 8 * 12, 0.1, 16, true, DiskPace::Parallel},
+        {DiskPace::Cached, 800, 0.1, 2, true, DiskPace::Probe},     // may seek: a lone walker times it
+        {DiskPace::Probe, 8000, 0.1, 1, true, DiskPace::Parallel},  // 0.1 ms a 4 KiB read: no seek
+        {DiskPace::Probe, 96, 0.1, 1, true, DiskPace::Seeking},     // 8 ms a 4 KiB read
+        {DiskPace::Seeking, 96, 0.1, 1, true, DiskPace::Seeking},
+        {DiskPace::Parallel, 96, 0.1, 16, true, DiskPace::Parallel},
     };
     for (const Case& c : cases) {
         measure::DiskLook look;
