@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test, then the format check and the lint (clang-tidy), each
-# of which fails the run. With --asan, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/ and runs the suite there (no format or lint: the
-# sources are the same). With --tsan, builds with ThreadSanitizer in build-tsan/ and runs the
-# walks' tests there.
+# Sets up, builds and runs every test (those labelled "desktop" three times over), then the
+# format check and the lint (clang-tidy), each of which fails the run. With --asan, builds
+# with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ and runs the suite there
+# (no format or lint: the sources are the same). With --tsan, builds with ThreadSanitizer in
+# build-tsan/ and runs the walks' tests there.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/build"
@@ -27,7 +27,9 @@ fi
 (
   export QT_QPA_PLATFORM=offscreen
   cd "$build"
-  ctest --output-on-failure -j"$(nproc)"
+  ctest --output-on-failure -j"$(nproc)" -LE desktop
+  # The tests on a real X server depend on another process's timing: three runs in a row.
+  ctest --output-on-failure -L desktop --repeat until-fail:3
 )
 if [ "${1:-}" != "--asan" ]; then
   "$here/scripts/check-format.sh"

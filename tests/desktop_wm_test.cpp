@@ -97,6 +97,16 @@ public:
         return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
+    // Where the X server has the window's top-left corner, in the root window's coordinates.
+    std::optional<QPoint> Position(xcb_window_t window) const
+    {
+        XcbReply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+        if (!reply)
+            return std::nullopt;
+        return QPoint(reply->dst_x, reply->dst_y);
+    }
+
     // What a taskbar's close button does: ask the window manager to close the window.
     void RequestClose(xcb_window_t window) const
     {
@@ -188,8 +198,40 @@ private:
         waited.start();
         while (waited.elapsed() < 10000 && RootWindows("_NET_SUPPORTING_WM_CHECK").empty())
             windowManager_->waitForFinished(100);
-        if (RootWindows("_NET_SUPPORTING_WM_CHECK").empty())
+        if (RootWindows("_NET_SUPPORTING_WM_CHECK").empty()) {
             whyNot_ = QStringLiteral("openbox did not take over the display");
+            return;
+        }
+        // openbox names itself before its start-up ends, and a window mapped meanwhile is
+        // managed but never focused: a window of the session's own must be focused first.
+        waited.restart();
+        while (waited.elapsed() < 10000 && !FocusesANewWindow()) {
+        }
+        if (waited.elapsed() >= 10000)
+            whyNot_ = QStringLiteral("openbox did not focus a new window");
+    }
+
+    // Maps a window of the session's own and waits (a second at most) for the window manager
+    // to make it the active window; the window goes again either way.
+    bool FocusesANewWindow() const
+    {
+        const xcb_window_t window = xcb_generate_id(connection_);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 100, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(connection_, window);
+        xcb_flush(connection_);
+        QElapsedTimer waited;
+        waited.start();
+        bool focused = false;
+        while (!focused && waited.elapsed() < 1000) {
+            focused = RootWindows("_NET_ACTIVE_WINDOW") == std::vector<xcb_window_t>{window};
+            if (!focused)
+                QThread::msleep(10);
+        }
+        xcb_destroy_window(connection_, window);
+        xcb_flush(connection_);
+        return focused;
     }
 
     static void stop(std::unique_ptr<QProcess>& process)
@@ -214,6 +256,20 @@ private:
 };
 
 XSession* g_session = nullptr;
+
+// True once the window manager has mapped `window` and Qt's idea of where it stands agrees
+// with the X server's. The manager places a window after mapping it and Qt learns the place
+// from a later event, so a point computed from Qt's geometry before then misses the window.
+bool IsPlaced(const QWidget& window)
+{
+    if (!window.isVisible() || window.windowHandle() == nullptr)
+        return false;
+    // The window handle's id: a change of the window's flags gives it a new native window, and
+    // QWidget::winId() may still name the old one.
+    const auto id = static_cast<xcb_window_t>(window.windowHandle()->winId());
+    return g_session->IsMapped(id) &&
+           g_session->Position(id) == std::optional<QPoint>(window.mapToGlobal(QPoint(0, 0)));
+}
 
 // ---------------------------------------------------------------------------------------------
 // The run: a main window started with "/SE" on a small tree, driven from timer callbacks that
@@ -349,7 +405,7 @@ TEST_F(CountdownOnDesktop, TheMainWindowStaysInFrontAndAClickOnItsPlaceCancels)
         EXPECT_EQ(ActiveWindow(), MainWindow());
         EXPECT_EQ(QApplication::focusWidget(), form_->DiskSizBTN);
         EXPECT_EQ(form_->DiskSizBTN->text(), kCancelCaption);
-        if (checks == 3) {
+        if (checks >= 3 && IsPlaced(*form_)) {
             clicked = true;
             ClickAt(form_->DiskSizBTN->mapToGlobal(form_->DiskSizBTN->rect().center()));
         }
@@ -401,6 +457,9 @@ protected:
             GTEST_SKIP() << "no X server with a window manager: " << g_session->whyNot().toStdString();
         mainWindow_.resize(500, 400);
         mainWindow_.show();
+        // A report opens from a main window that is up: a viewer mapped while the window
+        // manager still maps the main window may lose the focus to it.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow_));
     }
 
     static void Xdotool(const QStringList& arguments)
@@ -428,6 +487,7 @@ TEST_F(ViewerOnDesktop, TheXPointerSelectsAndTheWheelAndKeysScrollALongList)
         lines.append("/home/user/file " + QByteArray::number(i));
     ui::TForm2* viewer = ui::OpenReportViewer(&mainWindow_, lines, ui::FileListCaption);
     ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+    ASSERT_TRUE(WaitFor([viewer] { return IsPlaced(*viewer); })) << "Qt knows where the viewer stands";
     ui::LineView* view = viewer->RichEdit1;
     EXPECT_EQ(viewer->windowTitle(), QStringLiteral("一覧 /home/user/file 0"));
 
