@@ -3,7 +3,9 @@
 #include "platform/Application.h"
 #include "platform/DisplayName.h"
 #include "platform/Headless.h"
+#include "platform/HomeFolder.h"
 #include "platform/MessageBox.h"
+#include "platform/QuitSignals.h"
 #include "platform/SystemShutdown.h"
 #include "ui/CommandLine.h"
 #include "ui/Unit1.h"
@@ -19,6 +21,10 @@ namespace {
 const char kNeedsDisplayText[] =
     "Morvik: ウィンドウを表示するにはディスプレイが必要です。"
     "ディスプレイなしで使えるのは、フォルダと /S または /SE を指定した自動検索だけです。\n";
+
+const char kNoHomeText[] =
+    "Morvik: ホームフォルダが分かりません（HOME が設定されておらず、ユーザー情報にもありません）。"
+    "終了します。\n";
 
 // The display the session names, for the message that it does not answer.
 QByteArray NamedDisplay()
@@ -41,6 +47,10 @@ int main(int argc, char** argv)
     int status = 0;
     if (app::AnswerInfoOption(argc, argv, status) || app::AnswerCompareOption(argc, argv, status))
         return status;
+    if (!platform::EnsureHomeFolder()) {
+        std::fputs(kNoHomeText, stderr);
+        return 1;
+    }
     // A file-size limit (ulimit -f) makes a save fail with its message, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     const platform::DisplayState display = platform::UseOffscreenWithoutDisplay();
@@ -62,13 +72,18 @@ int main(int argc, char** argv)
     // with their owner; each removes the "fflist.txt" it handed to the editor.
     const std::unique_ptr<ui::TForm2> form2 = ui::MakeForm2();
     form1.setForm2(form2.get());
+    // A signal to end (kill, a closed terminal, Ctrl+C) ends whatever runs, a count included;
+    // the files handed to the editor go, as at a normal end.
+    platform::QuitSignals quitSignals([&form1, &form2] { ui::RemoveHandedFiles(form1, *form2); });
     if (form1.endRequested())
-        return app.exec();  // its queued end runs at once
+        return quitSignals.statusAfter(app.exec());  // its queued end runs at once
     if (headless) {
         // Nobody can see the window or close it: without a run it would wait forever, and a
         // run's end is the program's end, its status telling whether the run succeeded.
         if (form1.flags().AutoMode == 0) {
-            SayNoWindow(display);
+            // A display that answered and then did not (Qt fell back to offscreen) is gone.
+            SayNoWindow(display == platform::DisplayState::Reachable ? platform::DisplayState::Unreachable
+                                                                     : display);
             return 1;
         }
         QObject::connect(&form1, &TForm1::unattendedRunEnded, &app,
@@ -78,5 +93,5 @@ int main(int argc, char** argv)
     // A display without a window manager activates no window by itself, and the unattended
     // run starts from the first activation.
     form1.activateWindow();
-    return app.exec();
+    return quitSignals.statusAfter(app.exec());
 }

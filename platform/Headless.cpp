@@ -81,6 +81,8 @@ DisplayState Classify()
 }
 
 QtMessageHandler g_qtHandler = nullptr;
+// QT_QPA_PLATFORM holds the list of PlatformsToTry(), for the application object alone.
+bool g_platformListSet = false;
 
 void KeepSeriousMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
@@ -88,11 +90,29 @@ void KeepSeriousMessages(QtMsgType type, const QMessageLogContext& context, cons
         g_qtHandler(type, context, text);
 }
 
+// The platforms to try: first the one Qt picks by itself when none is chosen (its default,
+// xcb, or Wayland in a Wayland session other than GNOME's), then the other, then offscreen.
+QByteArray PlatformsToTry()
+{
+    const QByteArray desktops =
+        Variable("XDG_CURRENT_DESKTOP").toLower() + ':' + Variable("XDG_SESSION_DESKTOP").toLower();
+    const bool waylandFirst = Variable("XDG_SESSION_TYPE") == "wayland" && !desktops.contains("gnome");
+    return waylandFirst ? QByteArrayLiteral("wayland;xcb;offscreen")
+                        : QByteArrayLiteral("xcb;wayland;offscreen");
+}
+
 }  // namespace
 
 DisplayState UseOffscreenWithoutDisplay()
 {
     const DisplayState state = Classify();
+    if (state == DisplayState::Reachable) {
+        // The display may be gone by the time Qt connects (a session ending as the program
+        // starts): Qt then falls back to offscreen instead of aborting, and
+        // NoteInvisiblePlatform() sees it.
+        g_platformListSet = ::setenv("QT_QPA_PLATFORM", PlatformsToTry().constData(), 1) == 0;
+        return state;
+    }
     if (state != DisplayState::Absent && state != DisplayState::Unreachable)
         return state;
     if (::setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0)
@@ -102,6 +122,9 @@ DisplayState UseOffscreenWithoutDisplay()
 
 bool NoteInvisiblePlatform()
 {
+    // The programs started from here (an editor, a file manager) pick their own platform.
+    if (g_platformListSet && ::unsetenv("QT_QPA_PLATFORM") == 0)
+        g_platformListSet = false;
     if (IsInvisiblePlatform(QGuiApplication::platformName().toLatin1()))
         SetHeadless(true);
     return IsHeadless();

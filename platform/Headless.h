@@ -20,13 +20,16 @@ enum class DisplayState {
 // can be used (Absent or Unreachable), chooses Qt's offscreen platform
 // (QT_QPA_PLATFORM=offscreen) and marks the program headless, so that Qt neither aborts for
 // want of a display nor sees one that is not there. A platform chosen in QT_QPA_PLATFORM is
-// Qt's to use ("offscreen" or "minimal" marks the program headless too); a display that
-// answers is left to Qt as well.
+// Qt's to use ("offscreen" or "minimal" marks the program headless too). For a display that
+// answers, Qt gets a list: the platform it would pick itself, the other of xcb and Wayland,
+// then offscreen, so that a display gone before Qt connects to it (a session ending
+// meanwhile) gives an offscreen program, not an abort.
 DisplayState UseOffscreenWithoutDisplay();
 
 // Called right after the application object is made: a platform that shows nothing
 // ("offscreen", "minimal"), however it was chosen, marks the program headless as well, so
-// that no invisible modal box waits forever. Returns IsHeadless().
+// that no invisible modal box waits forever. Returns IsHeadless(). The list of platforms
+// UseOffscreenWithoutDisplay() gave Qt is taken back out of the environment.
 bool NoteInvisiblePlatform();
 
 // From here on, Qt's own diagnostics (its warnings, such as "XDG_RUNTIME_DIR not set", and

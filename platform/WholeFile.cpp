@@ -7,8 +7,14 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +23,13 @@ namespace {
 
 // Tries before giving up on finding a free temporary name (each try draws 48 random bits).
 constexpr int kNameTries = 16;
+// Numbered names tried before a save that never replaces gives up ("NAME_2.EXT" on).
+constexpr int kNumberedNames = 1000;
+// A temporary of ours this old was left by a program that ended during its save.
+constexpr time_t kStaleSeconds = 24 * 60 * 60;
+
+constexpr char kTemporaryPrefix[] = ".morvik-";
+constexpr char kTemporarySuffix[] = ".tmp";
 
 mode_t ModeOf(FileAccess access) { return access == FileAccess::OwnerOnly ? 0600 : 0666; }
 
@@ -24,7 +37,7 @@ mode_t ModeOf(FileAccess access) { return access == FileAccess::OwnerOnly ? 0600
 QByteArray TemporaryName()
 {
     const quint64 random = QRandomGenerator::system()->generate64() & 0xffffffffffffULL;
-    return ".morvik-" + QByteArray::number(random, 36) + ".tmp";
+    return kTemporaryPrefix + QByteArray::number(random, 36) + kTemporarySuffix;
 }
 
 // The temporary file, created exclusively inside `folder`; its name in `name`.
@@ -46,6 +59,110 @@ bool Fill(UniqueFd fd, const QByteArray& bytes)
     if (!WriteAll(fd.get(), bytes.constData(), static_cast<size_t>(bytes.size())) || ::fsync(fd.get()) != 0)
         return false;
     return ::close(fd.release()) == 0;
+}
+
+// Exactly what TemporaryName() makes: the prefix, base-36 digits, the suffix.
+bool IsTemporaryName(std::string_view name)
+{
+    const std::string_view prefix(kTemporaryPrefix);
+    const std::string_view suffix(kTemporarySuffix);
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+        return false;
+    const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+struct DirClose {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// Removes the temporaries of ours in `folder` that a save ended by force (a kill, a power cut)
+// left a day or more ago: regular files of this user, named as we name them. A younger one may
+// be another run's save under way. What cannot be removed stays for the next save.
+void RemoveStaleTemporaries(int folder)
+{
+    UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing.valid())
+        return;
+    const std::unique_ptr<DIR, DirClose> dir(::fdopendir(listing.get()));
+    if (!dir)
+        return;
+    listing.release();  // the listing owns it now
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (!IsTemporaryName(entry->d_name))
+            continue;
+        struct stat st {};
+        if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || now - st.st_mtime < kStaleSeconds)
+            continue;
+        // A failure leaves the file for a later save; this save goes on regardless.
+        static_cast<void>(::unlinkat(folder, entry->d_name, 0));
+    }
+}
+
+// "NAME.EXT" as given for the first try, then "NAME_2.EXT", "NAME_3.EXT", ...
+QByteArray NumberedName(const QByteArray& name, int number)
+{
+    if (number == 1)
+        return name;
+    const qsizetype dot = name.lastIndexOf('.');
+    const qsizetype stemEnd = dot > 0 ? dot : name.size();
+    return name.left(stemEnd) + '_' + QByteArray::number(number) + name.mid(stemEnd);
+}
+
+enum class Placing { Placed, Taken, Refused };
+
+// Gives the temporary the name `name` unless something holds it already.
+Placing PlaceWithoutReplacing(int folder, const QByteArray& temporary, const QByteArray& name)
+{
+    if (::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+        return Placing::Placed;
+    if (errno == EEXIST)
+        return Placing::Taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return Placing::Refused;
+    // The file system cannot rename without replacing (NFS, many FUSE ones): a hard link is
+    // never made over an existing name either.
+    if (::linkat(folder, temporary.constData(), folder, name.constData(), 0) != 0)
+        return errno == EEXIST ? Placing::Taken : Placing::Refused;
+    // The file is in place; a temporary name that cannot go is a stale one for a later save.
+    static_cast<void>(::unlinkat(folder, temporary.constData(), 0));
+    return Placing::Placed;
+}
+
+// Writes the bytes to a temporary in the folder of `path`, then `place` gives it its name
+// (false: it could not). Stale temporaries of ours in that folder go first.
+WholeFileResult WriteThenPlace(const QByteArray& path, const QByteArray& bytes, FileAccess access,
+                               const std::function<bool(int folder, const QByteArray& temporary)>& place)
+{
+    if (NameOf(path).isEmpty())
+        return WholeFileResult::CannotCreate;
+    const UniqueFd folder(::open(FolderOf(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
+        return WholeFileResult::CannotCreate;
+    RemoveStaleTemporaries(folder.get());
+    QByteArray temporary;
+    UniqueFd file = CreateTemporary(folder.get(), ModeOf(access), temporary);
+    if (!file.valid())
+        return WholeFileResult::CannotCreate;
+    if (!Fill(std::move(file), bytes)) {
+        ::unlinkat(folder.get(), temporary.constData(), 0);
+        return WholeFileResult::WriteFailed;
+    }
+    if (!place(folder.get(), temporary)) {
+        ::unlinkat(folder.get(), temporary.constData(), 0);
+        return WholeFileResult::CannotCreate;
+    }
+    return WholeFileResult::Written;
+}
+
+[[noreturn]] void ThrowFor(WholeFileResult result, const QByteArray& path)
+{
+    if (result == WholeFileResult::WriteFailed)
+        throw PlatformError(QStringLiteral("%1: %2").arg(NameForMessage(path), StreamWriteErrorText()));
+    throw PlatformError(CannotCreateFileText(NameForMessage(path)));
 }
 
 }  // namespace
@@ -78,36 +195,47 @@ QByteArray NameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/'
 WholeFileResult WriteWholeFile(const QByteArray& path, const QByteArray& bytes, FileAccess access)
 {
     const QByteArray name = NameOf(path);
-    if (name.isEmpty())
-        return WholeFileResult::CannotCreate;
-    const UniqueFd folder(::open(FolderOf(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid())
-        return WholeFileResult::CannotCreate;
-    QByteArray temporary;
-    UniqueFd file = CreateTemporary(folder.get(), ModeOf(access), temporary);
-    if (!file.valid())
-        return WholeFileResult::CannotCreate;
-    if (!Fill(std::move(file), bytes)) {
-        ::unlinkat(folder.get(), temporary.constData(), 0);
-        return WholeFileResult::WriteFailed;
-    }
-    if (::renameat(folder.get(), temporary.constData(), folder.get(), name.constData()) != 0) {
-        ::unlinkat(folder.get(), temporary.constData(), 0);
-        return WholeFileResult::CannotCreate;
-    }
-    return WholeFileResult::Written;
+    return WriteThenPlace(path, bytes, access, [&name](int folder, const QByteArray& temporary) {
+        return ::renameat(folder, temporary.constData(), folder, name.constData()) == 0;
+    });
 }
 
 void WriteWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, FileAccess access)
 {
-    switch (WriteWholeFile(path, bytes, access)) {
-    case WholeFileResult::Written:
-        return;
-    case WholeFileResult::CannotCreate:
-        throw PlatformError(CannotCreateFileText(NameForMessage(path)));
-    case WholeFileResult::WriteFailed:
-        throw PlatformError(StreamWriteErrorText());
-    }
+    const WholeFileResult result = WriteWholeFile(path, bytes, access);
+    if (result != WholeFileResult::Written)
+        ThrowFor(result, path);
+}
+
+WholeFileResult WriteNewWholeFile(const QByteArray& path, const QByteArray& bytes, FileAccess access,
+                                  QByteArray& written)
+{
+    const QByteArray name = NameOf(path);
+    QByteArray placed;
+    const WholeFileResult result =
+        WriteThenPlace(path, bytes, access, [&name, &placed](int folder, const QByteArray& temporary) {
+            for (int number = 1; number <= kNumberedNames; ++number) {
+                const QByteArray candidate = NumberedName(name, number);
+                const Placing placing = PlaceWithoutReplacing(folder, temporary, candidate);
+                if (placing == Placing::Placed)
+                    placed = candidate;
+                if (placing != Placing::Taken)
+                    return placing == Placing::Placed;
+            }
+            return false;
+        });
+    if (result == WholeFileResult::Written)
+        written = path.left(path.size() - name.size()) + placed;
+    return result;
+}
+
+QByteArray WriteNewWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, FileAccess access)
+{
+    QByteArray written;
+    const WholeFileResult result = WriteNewWholeFile(path, bytes, access, written);
+    if (result != WholeFileResult::Written)
+        ThrowFor(result, path);
+    return written;
 }
 
 ReadResult ReadWholeFile(const QByteArray& path, QByteArray& bytes)

@@ -7,7 +7,11 @@
 // file or the new one, never a part of either; a failure removes the temporary file and leaves
 // the target as it was. The rename replaces a symbolic link at the target's name with the new
 // file, so nothing is ever written through a link, and the new file never inherits the old
-// one's permissions.
+// one's permissions. A save that must never replace anything (WriteNewWholeFile) gives the
+// temporary its name only while nothing holds it, else the next free numbered name.
+//
+// Before each write the folder is rid of the temporaries a save ended by force left there a
+// day or more ago (regular files of this user named ".morvik-*.tmp" as the writes name them).
 #include <QByteArray>
 #include <cstddef>
 
@@ -28,8 +32,18 @@ enum class WholeFileResult {
 WholeFileResult WriteWholeFile(const QByteArray& path, const QByteArray& bytes, FileAccess access);
 
 // WriteWholeFile; a failure throws PlatformError with CannotCreateFileText(path as shown in
-// messages) or StreamWriteErrorText().
+// messages) or "path: " + StreamWriteErrorText().
 void WriteWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, FileAccess access);
+
+// The same, never replacing a file, a link or anything else: when the name of `path` is taken,
+// the first free of "NAME_2.EXT", "NAME_3.EXT", ... (the number goes before the name's last
+// '.'). Two programs saving under one name at once both keep their files. `written` gets the
+// path written. Where the file system cannot rename without replacing, a hard link places the
+// file instead.
+WholeFileResult WriteNewWholeFile(const QByteArray& path, const QByteArray& bytes, FileAccess access,
+                                  QByteArray& written);
+// WriteNewWholeFile; the path written, or PlatformError as WriteWholeFileOrThrow throws it.
+QByteArray WriteNewWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, FileAccess access);
 
 enum class ReadResult { Read, CannotOpen, ReadFailed };
 

@@ -26,6 +26,8 @@ if [ "$testing" -eq 1 ]; then
   packages+=(desktop-file-utils appstream groff-base file dpkg-dev lintian)
   # The regional settings the tests run under.
   packages+=(locales)
+  # Faults injected into system calls (a file system without rename-without-replacing).
+  packages+=(strace)
   # The countdown's test on a real X server under a real window manager.
   packages+=(xvfb openbox xdotool)
 fi

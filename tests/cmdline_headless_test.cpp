@@ -10,7 +10,9 @@
 
 namespace {
 
-const char* const kVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"};
+const char* const kVariables[] = {
+    "DISPLAY",          "WAYLAND_DISPLAY",     "QT_QPA_PLATFORM",    "XDG_RUNTIME_DIR",
+    "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP"};
 
 // Saves the display variables and the headless mark, and puts them back afterwards.
 class HeadlessTest : public ::testing::Test {
@@ -44,51 +46,58 @@ struct HeadlessCase {
     const char* display;
     const char* wayland;
     const char* platform;
+    const char* session;  // XDG_SESSION_TYPE
+    const char* desktop;  // XDG_CURRENT_DESKTOP
     platform::DisplayState state;
-    bool offscreen;  // QT_QPA_PLATFORM set to "offscreen" by the call
+    const char* chosen;  // QT_QPA_PLATFORM after the call
     bool headless;
 };
 
-// Displays named ":live" and "wayland-live" answer; any other does not.
+// Displays named ":live" and "wayland-live" answer; any other does not. A display that answers
+// gets Qt's own choice with offscreen after it, for a display gone before Qt connects.
 TEST_F(HeadlessTest, ChoosesOffscreenWithoutADisplayThatAnswersUnlessAPlatformIsChosen)
 {
     using platform::DisplayState;
     const platform::ScopedDisplayProbeOverride probe(
         [](const char*, const QByteArray& value) { return value == ":live" || value == "wayland-live"; });
     const HeadlessCase cases[] = {
-        {nullptr, nullptr, nullptr, DisplayState::Absent, true, true},
-        {"", "", "", DisplayState::Absent, true, true},
-        {":live", nullptr, nullptr, DisplayState::Reachable, false, false},
-        {nullptr, "wayland-live", nullptr, DisplayState::Reachable, false, false},
-        {":live", "wayland-0", nullptr, DisplayState::Reachable, false, false},
-        {":99", "wayland-live", nullptr, DisplayState::Reachable, false, false},
-        {":99", nullptr, nullptr, DisplayState::Unreachable, true, true},
-        {":99", "wayland-0", nullptr, DisplayState::Unreachable, true, true},
-        {nullptr, "wayland-0", nullptr, DisplayState::Unreachable, true, true},
-        {":99", nullptr, "xcb", DisplayState::PlatformChosen, false, false},
-        {nullptr, nullptr, "minimal", DisplayState::PlatformChosen, false, true},
-        {":live", nullptr, "offscreen", DisplayState::PlatformChosen, false, true},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, DisplayState::Absent, "offscreen", true},
+        {"", "", "", nullptr, nullptr, DisplayState::Absent, "offscreen", true},
+        {":live", nullptr, nullptr, nullptr, nullptr, DisplayState::Reachable, "xcb;wayland;offscreen",
+         false},
+        {":live", nullptr, nullptr, "x11", nullptr, DisplayState::Reachable, "xcb;wayland;offscreen", false},
+        {nullptr, "wayland-live", nullptr, "wayland", "KDE", DisplayState::Reachable, "wayland;xcb;offscreen",
+         false},
+        {nullptr, "wayland-live", nullptr, "wayland", "ubuntu:GNOME", DisplayState::Reachable,
+         "xcb;wayland;offscreen", false},
+        {":live", "wayland-0", nullptr, nullptr, nullptr, DisplayState::Reachable, "xcb;wayland;offscreen",
+         false},
+        {":99", "wayland-live", nullptr, nullptr, nullptr, DisplayState::Reachable, "xcb;wayland;offscreen",
+         false},
+        {":99", nullptr, nullptr, nullptr, nullptr, DisplayState::Unreachable, "offscreen", true},
+        {":99", "wayland-0", nullptr, "wayland", nullptr, DisplayState::Unreachable, "offscreen", true},
+        {nullptr, "wayland-0", nullptr, nullptr, nullptr, DisplayState::Unreachable, "offscreen", true},
+        {":99", nullptr, "xcb", nullptr, nullptr, DisplayState::PlatformChosen, "xcb", false},
+        {nullptr, nullptr, "minimal", nullptr, nullptr, DisplayState::PlatformChosen, "minimal", true},
+        {":live", nullptr, "offscreen", nullptr, nullptr, DisplayState::PlatformChosen, "offscreen", true},
     };
     for (const HeadlessCase& c : cases) {
         Set("DISPLAY", c.display);
         Set("WAYLAND_DISPLAY", c.wayland);
         Set("QT_QPA_PLATFORM", c.platform);
+        Set("XDG_SESSION_TYPE", c.session);
+        Set("XDG_CURRENT_DESKTOP", c.desktop);
+        Set("XDG_SESSION_DESKTOP", nullptr);
         platform::SetHeadless(false);
         SCOPED_TRACE(::testing::Message()
                      << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " "
-                     << (c.platform ? c.platform : "-"));
+                     << (c.platform ? c.platform : "-") << " " << (c.session ? c.session : "-") << " "
+                     << (c.desktop ? c.desktop : "-"));
 
         EXPECT_EQ(platform::UseOffscreenWithoutDisplay(), c.state);
 
         EXPECT_EQ(platform::IsHeadless(), c.headless);
-        const char* chosen = std::getenv("QT_QPA_PLATFORM");
-        if (c.offscreen) {
-            EXPECT_STREQ(chosen, "offscreen");
-        } else if (c.platform) {
-            EXPECT_STREQ(chosen, c.platform);
-        } else {
-            EXPECT_EQ(chosen, nullptr);
-        }
+        EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), c.chosen);
     }
 }
 

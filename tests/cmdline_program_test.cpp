@@ -10,16 +10,24 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -66,6 +74,123 @@ QString UnusedDisplay()
     }
 }
 
+// An X server that answers the first connection (the program's look at the display) and
+// closes every later one (Qt's own): a display gone between the two, as when a session ends
+// while the program starts. Its one screen has no visuals; nothing is ever drawn on it.
+class VanishingDisplay {
+public:
+    VanishingDisplay()
+    {
+        const QString display = UnusedDisplay();
+        number_ = display.mid(1).toInt();
+        path_ = QFile::encodeName(QStringLiteral("/tmp/.X11-unix/X%1").arg(number_));
+        ::mkdir("/tmp/.X11-unix", 01777);
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path_.constData(), static_cast<size_t>(path_.size()));
+        if (listener_ < 0 ||
+            ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 8) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "cannot listen on " << path_.constData();
+            return;
+        }
+        server_ = std::thread([this] { serve(); });
+    }
+    ~VanishingDisplay()
+    {
+        if (server_.joinable()) {
+            ::close(stop_[1]);
+            server_.join();
+            ::close(stop_[0]);
+        }
+        ::close(listener_);
+        ::unlink(path_.constData());
+    }
+    VanishingDisplay(const VanishingDisplay&) = delete;
+    VanishingDisplay& operator=(const VanishingDisplay&) = delete;
+
+    QString name() const { return QStringLiteral(":%1").arg(number_); }
+
+private:
+    // Waits for `fd` to be readable; false once the server is to stop.
+    bool readable(int fd) const
+    {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+        while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+        }
+        return (fds[1].revents & (POLLIN | POLLHUP)) == 0;
+    }
+
+    static bool ReadExactly(int fd, char* into, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::read(fd, into, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            into += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // The client's setup request (little-endian, as on this machine), then a success reply.
+    static void Answer(int client)
+    {
+        char request[12];
+        if (!ReadExactly(client, request, sizeof request))
+            return;
+        const auto padded = [&request](int at) {
+            const int size =
+                static_cast<unsigned char>(request[at]) | static_cast<unsigned char>(request[at + 1]) << 8;
+            return static_cast<size_t>((size + 3) & ~3);
+        };
+        std::vector<char> authorization(padded(6) + padded(8));
+        if (!ReadExactly(client, authorization.data(), authorization.size()))
+            return;
+        QByteArray reply;
+        const auto put = [&reply](quint32 value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                reply.append(static_cast<char>((value >> (8 * i)) & 0xff));
+        };
+        put(1, 1), put(0, 1), put(11, 2), put(0, 2), put(18, 2);       // success, X11.0, 72 bytes follow
+        put(0, 4), put(0x00200000, 4), put(0x001fffff, 4), put(0, 4);  // release, resource ids, motion
+        put(0, 2), put(65535, 2), put(1, 1), put(0, 1);  // no vendor, request size, 1 screen, 0 formats
+        put(0, 1), put(0, 1), put(32, 1), put(32, 1), put(8, 1), put(255, 1), put(0, 4);
+        put(0x100, 4), put(0x20, 4), put(0xffffff, 4), put(0, 4), put(0, 4);        // root, colours, events
+        put(1024, 2), put(768, 2), put(270, 2), put(203, 2), put(1, 2), put(1, 2);  // size, maps
+        put(0x21, 4), put(0, 1), put(0, 1), put(24, 1), put(0, 1);  // visual, stores, depth 24, none
+        if (::write(client, reply.constData(), static_cast<size_t>(reply.size())) != reply.size())
+            return;
+        char rest[256];
+        while (::read(client, rest, sizeof rest) > 0) {
+        }
+    }
+
+    void serve()
+    {
+        bool answered = false;
+        while (readable(listener_)) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            if (!answered && readable(client)) {
+                answered = true;
+                Answer(client);
+            }
+            ::close(client);
+        }
+    }
+
+    int number_ = 0;
+    QByteArray path_;
+    int listener_ = -1;
+    int stop_[2] = {-1, -1};
+    std::thread server_;
+};
+
 struct Outcome {
     int exitCode = -1;
     bool crashed = false;
@@ -100,6 +225,17 @@ protected:
     Outcome Run(const QString& program, const QStringList& arguments, Screen screen,
                 const std::function<void()>& inChild = {}, const QString& home = {})
     {
+        QProcess process;
+        process.setProcessEnvironment(Environment(screen, home));
+        process.setWorkingDirectory(work_.path());
+        if (inChild)
+            process.setChildProcessModifier(inChild);
+        process.start(program, arguments);
+        return Finish(process);
+    }
+
+    static QProcessEnvironment Environment(Screen screen, const QString& home = {})
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!home.isEmpty()) {
             env.insert(QStringLiteral("HOME"), home);
@@ -114,12 +250,11 @@ protected:
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (screen == Screen::Unreachable)
             env.insert(QStringLiteral("DISPLAY"), UnusedDisplay());
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(work_.path());
-        if (inChild)
-            process.setChildProcessModifier(inChild);
-        process.start(program, arguments);
+        return env;
+    }
+
+    static Outcome Finish(QProcess& process)
+    {
         Outcome outcome;
         if (!process.waitForStarted(10000)) {
             ADD_FAILURE() << "did not start: " << process.errorString().toStdString();
@@ -213,6 +348,70 @@ TEST_F(ProgramTest, SlashSWithoutADisplaySavesTheResultListAndEnds)
     }
 }
 
+// A display that answers the program's look and is gone when Qt connects: no abort. An
+// unattended run goes on offscreen; a start without one says the display cannot be reached.
+TEST_F(ProgramTest, ADisplayGoneBeforeQtConnectsIsNoAbort)
+{
+    const QString program = Install(work_.filePath(QStringLiteral("bin")));
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* says;  // nullptr: nothing on standard error
+        int saved;
+    } cases[] = {
+        {{tree_, QStringLiteral("/S")}, 0, nullptr, 1},
+        {{}, 1, "ディスプレイ %1 に接続できません", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const VanishingDisplay display;
+        QProcessEnvironment env = Environment(Screen::None);
+        env.insert(QStringLiteral("DISPLAY"), display.name());
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(program, c.arguments);
+        const Outcome outcome = Finish(run);
+
+        EXPECT_FALSE(outcome.crashed) << outcome.standardError.toStdString();
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.standardError.toStdString();
+        if (c.says != nullptr)
+            EXPECT_TRUE(outcome.standardError.contains(QString::fromUtf8(c.says).arg(display.name())))
+                << outcome.standardError.toStdString();
+        EXPECT_EQ(ResultFiles(program).size(), c.saved);
+        for (const QString& file : ResultFiles(program))
+            QFile::remove(QFileInfo(program).dir().filePath(file));
+    }
+}
+
+// Unattended runs started at once (cron starting two folders at one minute) keep both lists:
+// a name taken in the same second gives "…_2.txt", and each run prints the file it wrote.
+TEST_F(ProgramTest, SlashSRunsInTheSameSecondKeepBothLists)
+{
+    const QString program = Install(work_.filePath(QStringLiteral("bin")));
+    constexpr int kTries = 20;
+    int sameSecond = 0;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        SCOPED_TRACE(attempt);
+        QProcess runs[2];
+        for (QProcess& run : runs) {
+            run.setProcessEnvironment(Environment(Screen::None));
+            run.start(program, {tree_, QStringLiteral("/S")});
+        }
+        QSet<QByteArray> printed;
+        for (QProcess& run : runs) {
+            const Outcome outcome = Finish(run);
+            EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+            printed.insert(outcome.standardOutput);
+            EXPECT_TRUE(QFile::exists(QFile::decodeName(outcome.standardOutput.chopped(1))))
+                << outcome.standardOutput.toStdString();
+            sameSecond += outcome.standardOutput.endsWith("_2.txt\n") ? 1 : 0;
+        }
+        EXPECT_EQ(printed.size(), 2) << "each run names the file it wrote";
+    }
+    EXPECT_EQ(ResultFiles(program).size(), 2 * kTries);
+    RecordProperty("same_second", sameSecond);
+}
+
 // Started from a terminal, the run shows its progress there on one line, rewritten in place and
 // ended with a newline; what it saves is as ever. (Under cron, above, it writes nothing.)
 TEST_F(ProgramTest, SlashSFromATerminalShowsItsProgressOnStandardError)
@@ -259,9 +458,10 @@ TEST_F(ProgramTest, SlashSThatCannotSaveSaysWhyAndLeavesNoFile)
         mode_t folderMode;
         rlim_t fileSizeLimit;  // past it a write fails as on a full disk
         const char* says;
+        const char* place;  // the start of the path named, after the folder
     } cases[] = {
-        {"read-only folder", 0555, RLIM_INFINITY, "を作成できません."},
-        {"full disk", 0755, 16, "ストリームへの書き込みに失敗しました."},
+        {"read-only folder", 0555, RLIM_INFINITY, "を作成できません.", "/Documents/Morvik/"},
+        {"full disk", 0755, 16, ".txt: ストリームへの書き込みに失敗しました.", "/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -288,12 +488,134 @@ TEST_F(ProgramTest, SlashSThatCannotSaveSaysWhyAndLeavesNoFile)
         EXPECT_TRUE(outcome.standardOutput.isEmpty());
         EXPECT_TRUE(outcome.standardError.contains(QString::fromUtf8(c.says)))
             << outcome.standardError.toStdString();
-        if (c.folderMode == 0555) {
-            EXPECT_TRUE(outcome.standardError.contains(folder + QStringLiteral("/Documents/Morvik/")))
-                << "names the place tried: " << outcome.standardError.toStdString();
-        }
+        const QRegularExpression named(QRegularExpression::escape(folder + QString::fromUtf8(c.place)) +
+                                       QStringLiteral("\\d{4}-\\d{4}_\\d{6}\\.txt"));
+        EXPECT_TRUE(named.match(outcome.standardError).hasMatch())
+            << "names the file tried: " << outcome.standardError.toStdString();
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
         ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+}
+
+// Without HOME (cron on some systems) the home folder is the user's passwd entry's; a user
+// without one gets a message. Never the documents folder at the root. Run as users other
+// than root, with the program in a folder they may not write in.
+TEST_F(ProgramTest, SlashSWithoutHomeUsesThePasswdEntryOrSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as users without a home of their own";
+    ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+    const QString program = Install(work_.filePath(QStringLiteral("bin")));
+    const struct {
+        uid_t user;
+        const char* says;
+    } cases[] = {
+        {65534, "ファイル /nonexistent/Documents/Morvik/"},  // nobody: a home that does not exist
+        {54321, "ホームフォルダが分かりません"},             // no passwd entry
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        QProcessEnvironment env = Environment(Screen::None);
+        env.remove(QStringLiteral("HOME"));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.setChildProcessModifier([user = c.user] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(user) != 0)
+                ::_exit(125);
+        });
+        run.start(program, {tree_, QStringLiteral("/S")});
+        const Outcome outcome = Finish(run);
+
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.standardError.contains(QString::fromUtf8(c.says)))
+            << outcome.standardError.toStdString();
+        EXPECT_TRUE(outcome.standardOutput.isEmpty());
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/Documents/Morvik")));
+        EXPECT_TRUE(ResultFiles(program).isEmpty());
+    }
+}
+
+// The process that `parent` (strace) started; 0 while there is none.
+pid_t ChildOf(qint64 parent)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(parent));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    return static_cast<pid_t>(children.readAll().trimmed().split(' ').value(0).toInt());
+}
+
+// True when the process holds a descriptor open on a path under `folder`.
+bool HoldsOpenUnder(pid_t pid, const QString& folder)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget().startsWith(folder + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
+// A quit signal (kill, a terminal that closes, Ctrl+C) during the count or during the save:
+// the program ends with 128 + the signal and leaves no temporary; a count ended so saves no
+// list, a save under way is finished first. strace slows the walk's directory reads, or the
+// save's flush, so that the signal comes right then.
+TEST_F(ProgramTest, SlashSEndedByASignalLeavesNoTemporary)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it)";
+    const struct {
+        const char* what;
+        const char* slowed;  // the system call strace delays by 0.1 s
+        int signal;
+        bool saved;
+    } cases[] = {
+        {"count", "getdents64", SIGTERM, false},
+        {"count", "getdents64", SIGHUP, false},
+        {"count", "getdents64", SIGINT, false},
+        {"save", "fsync", SIGTERM, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.what << " " << c.signal);
+        const QString folder = work_.filePath(QStringLiteral("%1-%2").arg(c.what).arg(c.signal));
+        const QString program = Install(folder);
+        const QString slowed = QString::fromLatin1(c.slowed);
+        QProcess run;
+        run.setProcessEnvironment(Environment(Screen::None));
+        run.start(strace,
+                  {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                   QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=") + slowed,
+                   QStringLiteral("-e"), QStringLiteral("inject=%1:delay_enter=100000").arg(slowed), program,
+                   tree_, QStringLiteral("/S")});
+        ASSERT_TRUE(run.waitForStarted(10000));
+        const auto during = [&c, &folder, this](pid_t pid) {
+            if (QByteArray(c.what) == "count")
+                return HoldsOpenUnder(pid, tree_);
+            return !QDir(folder)
+                        .entryList({QStringLiteral(".morvik-*.tmp")}, QDir::Files | QDir::Hidden)
+                        .isEmpty();
+        };
+        pid_t pid = 0;
+        while (run.state() == QProcess::Running && (pid == 0 || !during(pid))) {
+            run.waitForFinished(5);
+            pid = ChildOf(run.processId());
+        }
+        ASSERT_NE(pid, 0) << "the program ended before: " << run.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        const Outcome outcome = Finish(run);
+
+        EXPECT_EQ(outcome.exitCode, 128 + c.signal) << outcome.standardError.toStdString();
+        EXPECT_TRUE(
+            QDir(folder).entryList({QStringLiteral(".morvik-*")}, QDir::Files | QDir::Hidden).isEmpty());
+        const QStringList saved = ResultFiles(program);
+        ASSERT_EQ(saved.size(), c.saved ? 1 : 0);
+        if (c.saved) {
+            const QString path = QDir(folder).filePath(saved[0]);
+            EXPECT_EQ(outcome.standardOutput, QFile::encodeName(path) + '\n');
+            QFile list(path);
+            ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(list.readAll().endsWith("\r\n"));
+        }
     }
 }
 

@@ -62,6 +62,12 @@ case_layout() {
   # The newest changelog entry is this version's: a new version needs its entry in dist/changelog.
   gzip -dc "$stage/share/doc/morvik/changelog.gz" | sed -n 1p | grep -q "^morvik ($version) " ||
     fail "the changelog has no entry for $version on top"
+  # The ReadMe and the manual page name the same places for the files Morvik writes.
+  local place
+  for place in '~/Documents/Morvik/' '$XDG_RUNTIME_DIR' '~/.cache/Morvik/' '_2.txt'; do
+    grep -qF -- "$place" "$stage/share/doc/morvik/MorvikRM.txt" || fail "the ReadMe does not name $place"
+    gzip -dc "$page" | grep -qF -- "$place" || fail "the manual page does not name $place"
+  done
 }
 
 # --help and --version answer without a display, on standard output, status 0; another text

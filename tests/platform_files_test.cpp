@@ -20,7 +20,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,27 @@ mode_t Umask()
     ::umask(mask);
     return mask;
 }
+
+// Past this size a write fails as on a full disk (EFBIG; the signal is ignored meanwhile).
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
 
 class WholeFileTest : public ::testing::Test {
 protected:
@@ -117,25 +140,6 @@ TEST_F(WholeFileTest, AFailedSaveLeavesTheOldFileAndNothingElse)
     WriteFile(Path("list.txt"), "old list\n");
     const bool root = ::geteuid() == 0;
 
-    // Past this size a write fails as on a full disk (EFBIG; the signal is ignored meanwhile).
-    struct FileSizeLimit {
-        explicit FileSizeLimit(rlim_t bytes)
-        {
-            ::getrlimit(RLIMIT_FSIZE, &saved);
-            rlimit limit = saved;
-            limit.rlim_cur = bytes;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            previous = std::signal(SIGXFSZ, SIG_IGN);
-        }
-        ~FileSizeLimit()
-        {
-            ::setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, previous);
-        }
-        rlimit saved{};
-        void (*previous)(int) = nullptr;
-    };
-
     const struct {
         const char* what;
         QByteArray path;
@@ -168,16 +172,167 @@ TEST_F(WholeFileTest, AFailedSaveLeavesTheOldFileAndNothingElse)
     EXPECT_EQ(Read(Path("a file")), "a file\n");
 }
 
+// Both failures name the path tried, control characters as '?'.
 TEST_F(WholeFileTest, FailuresThrowTheTextsTheUserSees)
 {
-    const QByteArray path = Path("missing/\x1b[31mred\n.txt");
-    try {
-        platform::WriteWholeFileOrThrow(path, "x", FileAccess::Ordinary);
-        ADD_FAILURE() << "no failure";
-    } catch (const platform::PlatformError& e) {
-        EXPECT_EQ(e.text(),
-                  platform::CannotCreateFileText(dir_.path() + QStringLiteral("/missing/?[31mred?.txt")));
+    WriteFile(Path("\x1b[31mred\n.txt"), "old\n");
+    const struct {
+        const char* what;
+        QByteArray path;
+        QString text;
+    } cases[] = {
+        {"missing folder", Path("missing/\x1b[31mred\n.txt"),
+         platform::CannotCreateFileText(dir_.path() + QStringLiteral("/missing/?[31mred?.txt"))},
+        {"full disk", Path("\x1b[31mred\n.txt"),
+         dir_.path() + QStringLiteral("/?[31mred?.txt: ") + platform::StreamWriteErrorText()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool replacing : {true, false}) {
+            const std::optional<FileSizeLimit> limit = QByteArray(c.what) == "full disk"
+                                                           ? std::optional<FileSizeLimit>(std::in_place, 16)
+                                                           : std::nullopt;
+            try {
+                if (replacing)
+                    platform::WriteWholeFileOrThrow(c.path, QByteArray(4096, 'x'), FileAccess::Ordinary);
+                else
+                    platform::WriteNewWholeFileOrThrow(c.path, QByteArray(4096, 'x'), FileAccess::Ordinary);
+                ADD_FAILURE() << "no failure";
+            } catch (const platform::PlatformError& e) {
+                EXPECT_EQ(e.text(), c.text);
+            }
+        }
     }
+}
+
+// A save that never replaces takes the first free numbered name, whatever holds the name (a
+// file, a link, even a link to nothing, a folder), and leaves what held it as it was.
+TEST_F(WholeFileTest, ANewFileTakesTheNextFreeNameAndReplacesNothing)
+{
+    WriteFile(Path("victim"), "victim\n");
+    const struct {
+        const char* name;
+        std::vector<const char*> taken;  // "name" a file, "name@" a link to victim, "name!" a
+                                         // link to nothing, "name/" a folder
+        const char* written;
+    } cases[] = {
+        {"2024-0102_030405.txt", {}, "2024-0102_030405.txt"},
+        {"2024-0102_030405.txt", {"2024-0102_030405.txt"}, "2024-0102_030405_2.txt"},
+        {"2024-0102_030405.txt", {"2024-0102_030405.txt@"}, "2024-0102_030405_2.txt"},
+        {"2024-0102_030405.txt", {"2024-0102_030405.txt!"}, "2024-0102_030405_2.txt"},
+        {"2024-0102_030405.txt", {"2024-0102_030405.txt/"}, "2024-0102_030405_2.txt"},
+        {"2024-0102_030405.txt",
+         {"2024-0102_030405.txt", "2024-0102_030405_2.txt", "2024-0102_030405_3.txt@"},
+         "2024-0102_030405_4.txt"},
+        {"list", {"list"}, "list_2"},
+        {"a.b.txt", {"a.b.txt"}, "a.b_2.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::set<std::string> before{"victim"};
+        for (const std::string taken : c.taken) {
+            const std::string name = taken.substr(0, taken.find_first_of("@!/"));
+            const QByteArray path = Path(name.c_str());
+            before.insert(name);
+            if (taken.ends_with('@'))
+                ASSERT_EQ(::symlink(Path("victim").constData(), path.constData()), 0);
+            else if (taken.ends_with('!'))
+                ASSERT_EQ(::symlink(Path("nothing").constData(), path.constData()), 0);
+            else if (taken.ends_with('/'))
+                ASSERT_EQ(::mkdir(path.constData(), 0755), 0);
+            else
+                WriteFile(path, "old " + QByteArray(name.c_str()));
+        }
+
+        QByteArray written;
+        ASSERT_EQ(platform::WriteNewWholeFile(Path(c.name), "new\r\n", FileAccess::Ordinary, written),
+                  WholeFileResult::Written);
+
+        EXPECT_EQ(written, Path(c.written));
+        EXPECT_EQ(Read(written), "new\r\n");
+        before.insert(c.written);
+        EXPECT_EQ(Entries(), before);
+        EXPECT_EQ(Read(Path("victim")), "victim\n");
+        for (const std::string taken : c.taken) {
+            if (taken.find_first_of("@!/") == std::string::npos) {
+                EXPECT_EQ(Read(Path(taken.c_str())), "old " + QByteArray(taken.c_str()));
+            }
+        }
+        for (const std::string& name : Entries()) {
+            if (name != "victim")
+                std::filesystem::remove_all(Path(name.c_str()).toStdString());
+        }
+    }
+}
+
+// Savers racing for one name all keep their files, each under a name of its own.
+TEST_F(WholeFileTest, SavesUnderOneNameAtOnceAllKeepTheirFiles)
+{
+    constexpr int kSavers = 4;
+    constexpr int kTries = 20;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const QByteArray name = Path(("list " + std::to_string(attempt) + ".txt").c_str());
+        std::vector<QByteArray> written(kSavers);
+        std::vector<std::thread> savers;
+        for (int i = 0; i < kSavers; ++i)
+            savers.emplace_back([&, i] {
+                platform::WriteNewWholeFile(name, QByteArray::number(i), FileAccess::Ordinary, written[i]);
+            });
+        for (std::thread& saver : savers)
+            saver.join();
+        std::set<QByteArray> distinct;
+        for (int i = 0; i < kSavers; ++i) {
+            distinct.insert(written[i]);
+            EXPECT_EQ(Read(written[i]), QByteArray::number(i));
+        }
+        EXPECT_EQ(distinct.size(), size_t{kSavers});
+    }
+    EXPECT_EQ(Entries().size(), size_t{kSavers * kTries});
+}
+
+// Temporaries a killed save left go at the next save into their folder, once a day old; any
+// other file stays, however it is named or however old.
+TEST_F(WholeFileTest, AnOldTemporaryOfOursGoesAtTheNextSave)
+{
+    const time_t now = ::time(nullptr);
+    const time_t old = now - 25 * 60 * 60;
+    const struct {
+        const char* name;
+        time_t modified;
+        bool link;
+        bool stays;
+    } cases[] = {
+        {".morvik-3k9x0a1b.tmp", old, false, false},
+        {".morvik-3k9x0a1c.tmp", now - 60, false, true},  // another run's save under way
+        {".morvik-3k9x0a1d.tmp", old, true, true},
+        {".morvik-3K9X.tmp", old, false, true},
+        {".morvik-.tmp", old, false, true},
+        {".morvik-3k9x.tmp.keep", old, false, true},
+        {"morvik-3k9x.tmp", old, false, true},
+        {"notes.tmp", old, false, true},
+    };
+    std::set<std::string> expected;
+    for (const auto& c : cases) {
+        const QByteArray path = Path(c.name);
+        if (c.link)
+            ASSERT_EQ(::symlink(Path("victim").constData(), path.constData()), 0);
+        else
+            WriteFile(path, "left\n");
+        const timespec times[2] = {{c.modified, 0}, {c.modified, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+        if (c.stays)
+            expected.insert(c.name);
+    }
+    WriteFile(Path("victim"), "victim\n");
+    expected.insert({"victim", "list.txt", "fflist.txt"});
+
+    ASSERT_EQ(platform::WriteWholeFile(Path("fflist.txt"), "x", FileAccess::OwnerOnly),
+              WholeFileResult::Written);
+    QByteArray written;
+    ASSERT_EQ(platform::WriteNewWholeFile(Path("list.txt"), "x", FileAccess::Ordinary, written),
+              WholeFileResult::Written);
+
+    EXPECT_EQ(Entries(), expected);
 }
 
 TEST_F(WholeFileTest, ReadingAFifoDoesNotWaitAndAMissingFileIsReported)

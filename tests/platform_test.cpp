@@ -1,16 +1,24 @@
 #include "platform/Application.h"
 #include "platform/DisplayName.h"
+#include "platform/HomeFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessStart.h"
+#include "platform/QuitSignals.h"
 #include "platform/Regional.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -175,6 +183,55 @@ TEST(ApplicationTest, RunGuardedShowsAPlatformErrorAndGoesOn)
         platform::RunGuarded([] { throw platform::PlatformError(platform::NotAnIntegerText("1.5")); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(shown, QList<QString>{QStringLiteral("'1.5' is not a valid integer value.")});
+}
+
+// Without HOME, the passwd entry's home folder; a HOME that is set stays as it is.
+TEST(HomeFolderTest, AnUnsetHomeIsTakenFromThePasswdEntry)
+{
+    const passwd* entry = ::getpwuid(::geteuid());
+    ASSERT_NE(entry, nullptr);
+    const QByteArray passwdHome = entry->pw_dir;
+    const struct {
+        const char* home;  // nullptr: unset
+        QByteArray after;
+    } cases[] = {{nullptr, passwdHome}, {"", passwdHome}, {"/somewhere/else", "/somewhere/else"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home == nullptr ? "unset" : c.home);
+        const ScopedEnv home("HOME", c.home);
+        EXPECT_TRUE(platform::EnsureHomeFolder());
+        EXPECT_EQ(qgetenv("HOME"), c.after);
+    }
+}
+
+// A quit signal runs the clean-up, then the end with 128 + the signal, from the event loop
+// (not from the handler); one that the loop did not see is acted on at its end. Afterwards
+// the signals have their default effect again.
+TEST(QuitSignalsTest, ASignalCleansUpThenEndsWith128PlusItsNumber)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        for (const bool loopRuns : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "signal " << signal << (loopRuns ? " in the loop" : " at the end"));
+            std::vector<std::string> steps;
+            {
+                platform::QuitSignals quit([&steps] { steps.push_back("clean-up"); },
+                                           [&steps](int status) { steps.push_back(std::to_string(status)); });
+                ASSERT_EQ(::raise(signal), 0);
+                EXPECT_TRUE(steps.empty()) << "the handler only notes the signal";
+                if (loopRuns) {
+                    for (int turn = 0; turn < 100 && steps.empty(); ++turn)
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                    EXPECT_EQ(quit.statusAfter(0), 0) << "acted on once";
+                } else {
+                    EXPECT_EQ(quit.statusAfter(0), 128 + signal);
+                }
+            }
+            EXPECT_EQ(steps, (std::vector<std::string>{"clean-up", std::to_string(128 + signal)}));
+            struct sigaction now {};
+            ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
+            EXPECT_EQ(now.sa_handler, SIG_DFL);
+        }
+    }
 }
 
 }  // namespace

@@ -288,6 +288,33 @@ TEST_F(Viewer, ToTheEditorWritesTheRawBytesAndRemovesTheFileOnlyAtTheEnd)
     }
 }
 
+// A quit by a signal destroys no window: the file handed to the editor, by the ReadMe's viewer
+// or by a report viewer of the main window, goes all the same, unless the user saved into it.
+TEST_F(Viewer, AQuitRemovesTheFileHandedToTheEditorWithoutDestroyingAWindow)
+{
+    const QString path = Beside("fflist.txt");
+    for (const bool byReport : {false, true}) {
+        for (const bool edited : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (byReport ? "report" : "ReadMe") << (edited ? ", edited" : ""));
+            QWidget mainWindow;
+            TForm2 form2;
+            auto* report = new TForm2(&mainWindow);
+            TForm2& handing = byReport ? *report : form2;
+            handing.setTextBytes("alpha\r\n");
+            handing.Memo1Click();
+            ASSERT_TRUE(QFile::exists(path));
+            if (edited)
+                WriteFile(path, "saved in the editor\r\n");
+
+            ui::RemoveHandedFiles(mainWindow, form2);
+
+            EXPECT_EQ(QFile::exists(path), edited);
+            QFile::remove(path);
+        }
+    }
+}
+
 // The file handed to the editor is data: whatever stood at its name (a file that could be
 // run, a link to another file) is replaced by a new file for its owner alone, never executable.
 TEST_F(Viewer, ToTheEditorReplacesAnExecutableFileOrALinkWithAPrivateFile)
@@ -546,28 +573,37 @@ TEST(Cells, TrimmingAndCleaning)
     }
 }
 
-// A file of the list's name is replaced; so is a link planted there, its target untouched.
+// The list goes under its time stamp; a file or a link that holds that name already stays as
+// it was, and the list takes the next free name.
 TEST_F(Reports, SavedResultListHoldsTheViewersBytesUnderItsTimeStamp)
 {
-    for (const bool link : {false, true}) {
-        SCOPED_TRACE(link ? "link" : "older list");
+    for (const char* before : {"nothing", "older list", "link"}) {
+        SCOPED_TRACE(before);
         QTemporaryDir folder;
         usr::ScopedProgramFolderOverride programFolder(folder.path());
-        const QString path = folder.path() + QStringLiteral("/2008-1130_090507.txt");
+        const QString stamped = folder.path() + QStringLiteral("/2008-1130_090507.txt");
         const QString target = folder.path() + QStringLiteral("/target");
-        WriteFile(link ? target : path, "an older list that is replaced");
-        if (link) {
-            ASSERT_TRUE(QFile::link(target, path));
+        const bool taken = QByteArray(before) != "nothing";
+        if (QByteArray(before) == "older list")
+            WriteFile(stamped, "an older list that stays");
+        if (QByteArray(before) == "link") {
+            WriteFile(target, "a file behind a link that stays");
+            ASSERT_TRUE(QFile::link(target, stamped));
         }
         TForm2 viewer;
         viewer.setTextBytes(ui::JoinLinesCrLf({"title", "*\t\x83\x65\t\t\t\t\t\t/\x83\x65"}));
+        const QString path = taken ? folder.path() + QStringLiteral("/2008-1130_090507_2.txt") : stamped;
 
         EXPECT_EQ(ui::SaveResultList(viewer, at), QFile::encodeName(path));
         EXPECT_TRUE(viewer.plainText());
         EXPECT_FALSE(QFileInfo(path).isSymLink());
         EXPECT_EQ(ReadFile(path), "title\r\n*\t\x83\x65\t\t\t\t\t\t/\x83\x65\r\n");
-        if (link) {
-            EXPECT_EQ(ReadFile(target), "an older list that is replaced");
+        if (QByteArray(before) == "older list") {
+            EXPECT_EQ(ReadFile(stamped), "an older list that stays");
+        }
+        if (QByteArray(before) == "link") {
+            EXPECT_TRUE(QFileInfo(stamped).isSymLink());
+            EXPECT_EQ(ReadFile(target), "a file behind a link that stays");
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/Reports.h"
 
 #include "platform/DisplayName.h"
+#include "platform/WholeFile.h"
 #include "ui/Unit2.h"
 #include "usr/SaveFolder.h"
 #include "usr/TimeStamp.h"
@@ -18,11 +19,11 @@ QString FileListCaption(const QString& firstDisplayLine)
 
 QByteArray SaveResultList(TForm2& viewer, const QDateTime& now)
 {
-    QByteArray path =
+    const QByteArray path =
         usr::SavePath(usr::SavedFile::ResultList, usr::MakeDateTimeStamp(now).toUtf8() + ".txt");
     viewer.setPlainText(true);
-    viewer.saveToFile(path, platform::FileAccess::Ordinary);
-    return path;
+    // Two runs in the same second (cron starting two folders at one minute) keep both lists.
+    return platform::WriteNewWholeFileOrThrow(path, viewer.textBytes(), platform::FileAccess::Ordinary);
 }
 
 void PrintSavedPath(const QByteArray& path)

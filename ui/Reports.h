@@ -17,9 +17,10 @@ QString FileListCaption(const QString& firstDisplayLine);
 
 // The unattended save of a result list: switches the viewer to plain text and writes its
 // bytes as MakeDateTimeStamp(now) + ".txt" to usr::SaveFolder(ResultList) (the program's folder,
-// or the user's documents folder), whole or not at all, replacing a file (or a link) of that
-// name. Returns the path. PlatformError (CannotCreateFileText(path) / StreamWriteErrorText())
-// when it cannot be written.
+// or the user's documents folder), whole or not at all, never replacing anything: a name that
+// is taken gives "…_2.txt", and so on (platform::WriteNewWholeFile). Returns the path written.
+// PlatformError (CannotCreateFileText(path) / "path: " + StreamWriteErrorText()) when it
+// cannot be written.
 QByteArray SaveResultList(TForm2& viewer, const QDateTime& now);
 
 // Prints a saved file's path and a line end on standard output, so that whoever started an

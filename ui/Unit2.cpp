@@ -257,6 +257,13 @@ std::unique_ptr<TForm2> MakeForm2()
     return form2;
 }
 
+void RemoveHandedFiles(const QWidget& mainWindow, const TForm2& form2)
+{
+    form2.removeHandedFile();
+    for (const TForm2* viewer : mainWindow.findChildren<TForm2*>())
+        viewer->removeHandedFile();
+}
+
 QByteArray JoinLinesCrLf(const QList<QByteArray>& lines)
 {
     qsizetype size = 0;

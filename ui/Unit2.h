@@ -50,7 +50,7 @@ public:
     // Writes the text to "fflist.txt" beside the program and opens it with the associated
     // application. The file is made afresh each time, readable by its owner alone and never
     // executable: the editor is handed data, whatever an older file of that name was.
-    // PlatformError (CannotCreateFileText / StreamWriteErrorText) when the file cannot be
+    // PlatformError (CannotCreateFileText / "path: " + StreamWriteErrorText) when the file cannot be
     // written; then no application is started. The file is removed when this viewer is
     // destroyed at the program's end (see the destructor).
     void Memo1Click();
@@ -76,8 +76,11 @@ public:
 
     // Writes the text's bytes to `path` whole or not at all (platform::WriteWholeFile), a file
     // of that name replaced. PlatformError with CannotCreateFileText(path) or
-    // StreamWriteErrorText(); nothing is left at `path` or beside it then.
+    // "path: " + StreamWriteErrorText(); nothing is left at `path` or beside it then.
     void saveToFile(const QByteArray& path, platform::FileAccess access) const;
+
+    // Removes the "fflist.txt" last handed to the editor, unless it holds something else now.
+    void removeHandedFile() const;
 
     // A report viewer is never shown again once closed: from then on its close gives back the
     // text and the document (the ReadMe viewer, shown again and again, keeps them).
@@ -91,7 +94,6 @@ protected:
 private:
     void centreOnScreen();
     void setTabStops();
-    void removeHandedFile() const;
 
     QByteArray bytes_;
     bool plainText_ = false;
@@ -107,6 +109,10 @@ private:
 // destroys it at the program's end (which also removes its "fflist.txt"). Shown, it does not
 // keep the program running once the main window has closed.
 std::unique_ptr<TForm2> MakeForm2();
+
+// Removes the files that `form2` and every report viewer of `mainWindow` handed to the editor,
+// as their destruction does: for a quit that destroys nothing.
+void RemoveHandedFiles(const QWidget& mainWindow, const TForm2& form2);
 
 // The lines with CR LF after every one, the last included.
 QByteArray JoinLinesCrLf(const QList<QByteArray>& lines);
