@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 
 namespace app {
@@ -31,6 +32,22 @@ bool PrintLines(const QList<QByteArray>& lines)
     return std::fflush(stdout) == 0;
 }
 
+// The comparison's status: 0 printed, 1 the output refused it, 2 a file is not a list.
+int Compare(const char* olderPath, const char* newerPath)
+{
+    std::optional<report::ResultList> lists[2];
+    const char* paths[2] = {olderPath, newerPath};
+    for (int i = 0; i < 2; ++i) {
+        report::ReadResultList read = report::ReadResultListFile(QByteArray(paths[i]));
+        if (!read.list) {
+            SayOnStandardError(read.failure);
+            return 2;
+        }
+        lists[i] = std::move(read.list);
+    }
+    return PrintLines(report::ComparisonLines(*lists[0], *lists[1])) ? 0 : 1;
+}
+
 }  // namespace
 
 bool AnswerCompareOption(int argc, char** argv, int& status)
@@ -42,17 +59,14 @@ bool AnswerCompareOption(int argc, char** argv, int& status)
         status = 2;
         return true;
     }
-    std::optional<report::ResultList> lists[2];
-    for (int i = 0; i < 2; ++i) {
-        report::ReadResultList read = report::ReadResultListFile(QByteArray(argv[2 + i]));
-        if (!read.list) {
-            SayOnStandardError(read.failure);
-            status = 2;
-            return true;
-        }
-        lists[i] = std::move(read.list);
+    try {
+        status = Compare(argv[2], argv[3]);
+    } catch (const std::bad_alloc&) {
+        // The lists are bounded (report::kMaxResultListBytes); a tight memory limit may
+        // still be tighter.
+        SayOnStandardError(QStringLiteral("メモリが足りないため比較できません"));
+        status = 2;
     }
-    status = PrintLines(report::ComparisonLines(*lists[0], *lists[1])) ? 0 : 1;
     return true;
 }
 

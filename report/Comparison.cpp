@@ -12,7 +12,8 @@ FolderChange BothLists(const ListedFolder& old, const ListedFolder& now)
 {
     FolderChange c{
         ChangeKind::NotCounted, now.folder, now.path, old.bytes, now.bytes, old.files, now.files, {}};
-    if (!old.bytes || !now.bytes)
+    // Figures of a tree that could not be read whole say nothing of its change.
+    if (!old.bytes || !now.bytes || old.unreadable || now.unreadable)
         return c;
     // Both are at least 0, so the difference fits.
     c.byteChange = *now.bytes - *old.bytes;
@@ -25,14 +26,17 @@ FolderChange BothLists(const ListedFolder& old, const ListedFolder& now)
 FolderChange OlderOnly(const ListedFolder& old)
 {
     FolderChange c{ChangeKind::Removed, old.folder, old.path, old.bytes, {}, old.files, {}, {}};
-    if (old.bytes)
+    if (old.bytes && !old.unreadable)
         c.byteChange = -*old.bytes;
     return c;
 }
 
 FolderChange NewerOnly(const ListedFolder& now)
 {
-    return {ChangeKind::Added, now.folder, now.path, {}, now.bytes, {}, now.files, now.bytes};
+    FolderChange c{ChangeKind::Added, now.folder, now.path, {}, now.bytes, {}, now.files, {}};
+    if (!now.unreadable)
+        c.byteChange = now.bytes;
+    return c;
 }
 
 // Known changes first, largest growth first; then by path. The sort is stable, so rows of the

@@ -19,7 +19,7 @@ enum class ChangeKind {
     Unchanged,
     Added,       // only in the newer list
     Removed,     // only in the older list
-    NotCounted,  // in both, not counted in one of them
+    NotCounted,  // in both, not counted (or not read whole) in one of them
 };
 
 struct FolderChange {
@@ -31,7 +31,7 @@ struct FolderChange {
     std::optional<int64_t> oldFiles;
     std::optional<int64_t> newFiles;
     // New bytes minus old, a missing folder's bytes taken as 0; absent when a side that
-    // holds the folder did not count it.
+    // holds the folder did not count it or could not read its tree whole.
     std::optional<int64_t> byteChange;
 };
 

@@ -31,6 +31,8 @@ QByteArray RowLine(const ReportRow& row, const QString& limitText)
     QByteArray line = MarkText(row.mark, limitText).toUtf8();
     line += '\t';
     line += platform::ControlsAsQuestionMarks(row.caption);
+    if (row.unreadable > 0)
+        line += UnreadableSuffix();
     for (const QString& cell : row.cells) {
         line += '\t';
         line += CleanCell(cell).toUtf8();
@@ -106,10 +108,25 @@ bool IsMark(QByteArrayView mark)
     return mark == "*" || ((mark.startsWith("[ OK (") || mark.startsWith("[Over(")) && mark.endsWith("MB)]"));
 }
 
-// The GB figure keeps the decimal separator of the locale that wrote it, whatever it is.
+// The GB figure: digits, then the decimal separator of the locale that wrote it (',', '.' or
+// any one character beyond ASCII) and digits again.
 bool IsGigabyteFigure(QByteArrayView field)
 {
-    return !field.isEmpty() && field.front() >= '0' && field.front() <= '9';
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto wholeEnd = std::find_if_not(field.begin(), field.end(), isDigit);
+    if (wholeEnd == field.begin())
+        return false;
+    if (wholeEnd == field.end())
+        return true;
+    auto separatorEnd = wholeEnd + 1;
+    const auto lead = static_cast<unsigned char>(*wholeEnd);
+    if (lead >= 0xC2 && lead <= 0xF4) {
+        while (separatorEnd != field.end() && (static_cast<unsigned char>(*separatorEnd) & 0xC0) == 0x80)
+            ++separatorEnd;
+    } else if (lead != '.' && lead != ',') {
+        return false;
+    }
+    return AllDigits(QByteArrayView(separatorEnd, field.end()));
 }
 
 // The line's tab-separated fields, when it has exactly kFieldCount of them.
@@ -137,7 +154,9 @@ std::optional<ListedFolder> RowOf(QByteArrayView line)
     const auto& f = *fields;
     if (!IsMark(f[0]) || f[1].isEmpty() || !f[7].startsWith('/'))
         return std::nullopt;
-    ListedFolder row{f[1].toByteArray(), f[7].toByteArray(), std::nullopt, std::nullopt};
+    ListedFolder row{platform::ControlsAsQuestionMarks(f[1].toByteArray()),
+                     platform::ControlsAsQuestionMarks(f[7].toByteArray()), std::nullopt, std::nullopt,
+                     f[1].endsWith(UnreadableSuffix())};
     if (std::all_of(f.begin() + 2, f.begin() + 7, [](QByteArrayView figure) { return figure.isEmpty(); }))
         return row;  // not counted
     row.bytes = Figure(f[2]);
@@ -150,6 +169,13 @@ std::optional<ListedFolder> RowOf(QByteArrayView line)
 QString NotAResultListText(const QByteArray& path)
 {
     return QStringLiteral("%1 は結果一覧ではありません").arg(platform::NameForMessage(path));
+}
+
+QString TooLargeText(const QByteArray& path)
+{
+    return QStringLiteral("%1 は結果一覧としては大きすぎます（%2 MB まで）")
+        .arg(platform::NameForMessage(path))
+        .arg(kMaxResultListBytes / (1024 * 1024));
 }
 
 // The file's first bytes, or its whole text, or why it cannot be read.
@@ -189,13 +215,16 @@ QByteArray UnreadableFoldersLine(const QByteArray& path, int32_t folders)
 
 std::optional<ResultList> ParseResultList(const QByteArray& text)
 {
+    // A list cut off (a full disk, a copy broken off) ends inside its last line.
+    if (!text.endsWith('\n'))
+        return std::nullopt;
     const std::vector<QByteArrayView> lines = LinesOf(WithoutByteOrderMark(text));
     if (lines.size() < 2 || lines[1] != ResultListColumnLine())
         return std::nullopt;
     const std::optional<bool> onDisk = TitleMeasure(lines[0]);
     if (!onDisk)
         return std::nullopt;
-    ResultList list{lines[0].toByteArray(), *onDisk, {}};
+    ResultList list{platform::ControlsAsQuestionMarks(lines[0].toByteArray()), *onDisk, {}};
     list.folders.reserve(lines.size() - 2);
     for (size_t i = 2; i < lines.size(); ++i) {
         std::optional<ListedFolder> row = RowOf(lines[i]);
@@ -228,8 +257,10 @@ ReadResultList ReadResultListFile(const QByteArray& path)
         return {std::nullopt, *failure};
     if (!StartsAsResultList(bytes))
         return {std::nullopt, NotAResultListText(path)};
-    if (std::optional<QString> failure = Read(path, std::numeric_limits<qsizetype>::max(), bytes))
+    if (std::optional<QString> failure = Read(path, kMaxResultListBytes + 1, bytes))
         return {std::nullopt, *failure};
+    if (bytes.size() > kMaxResultListBytes)
+        return {std::nullopt, TooLargeText(path)};
     std::optional<ResultList> list = ParseResultList(bytes);
     if (!list)
         return {std::nullopt, NotAResultListText(path)};

@@ -40,11 +40,20 @@ inline QByteArray ResultListColumnLine()
 
 // One row of the folder table as the reports read it.
 struct ReportRow {
-    QByteArray caption;  // the subfolder's name, raw bytes
-    int mark = 0;        // 0 not tested, 1 OK, 2 Over
-    FigureCells cells;   // Bytes, KB, MB, GB, file count, as the table shows them
-    QByteArray path;     // JoinFolderPath(current folder, caption), raw bytes
+    QByteArray caption;      // the subfolder's name, raw bytes
+    int mark = 0;            // 0 not tested, 1 OK, 2 Over
+    FigureCells cells;       // Bytes, KB, MB, GB, file count, as the table shows them
+    QByteArray path;         // JoinFolderPath(current folder, caption), raw bytes
+    int32_t unreadable = 0;  // folders of its tree the count could not read
 };
+
+// What follows the folder's name in a row whose tree held folders that could not be read: its
+// figures are not the whole, and a comparison takes them as not counted.
+inline QByteArray UnreadableSuffix() { return QByteArrayLiteral(" ※"); }
+
+// The largest file read as a result list: a list is one line per subfolder, so this holds
+// several hundred thousand. Comparing two lists of this size takes about 1 GB.
+inline constexpr qsizetype kMaxResultListBytes = qsizetype{64} * 1024 * 1024;
 
 // Trimmed, then the thousands separators removed: the locale's, whatever character it is, and
 // ',' unless it is the locale's decimal separator. The decimal separator stays, so a GB figure
@@ -70,6 +79,7 @@ struct ListedFolder {
     QByteArray path;    // as written; what matches a folder from one list to the other
     std::optional<int64_t> bytes;
     std::optional<int64_t> files;
+    bool unreadable = false;  // the folder ends with UnreadableSuffix(): its figures are partial
 };
 
 struct ResultList {
@@ -78,16 +88,18 @@ struct ResultList {
     std::vector<ListedFolder> folders;
 };
 
-// The result list that `text` holds, or nothing when it is not one this program writes. Lines
-// end in CR LF as written, or in LF alone as an editor may have saved them; a leading UTF-8
-// byte-order mark is passed over.
+// The result list that `text` holds, or nothing when it is not one this program writes: the
+// whole of one, its last line ended too, every figure well formed. Lines end in CR LF as
+// written, or in LF alone as an editor may have saved them; a leading UTF-8 byte-order mark
+// is passed over. The title, names and paths are kept with their control characters as '?'.
 std::optional<ResultList> ParseResultList(const QByteArray& text);
 
 // True when `start`, the first bytes of a file, begins with a result list's title line and
 // column line: enough to refuse any other file before reading it whole.
 bool StartsAsResultList(const QByteArray& start);
 
-// A file read as a result list: the list, or the text that says why it is not one.
+// A file read as a result list: the list, or the text that says why it is not one (a file
+// larger than kMaxResultListBytes is refused unread).
 struct ReadResultList {
     std::optional<ResultList> list;
     QString failure;

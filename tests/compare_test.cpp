@@ -2,11 +2,13 @@
 // written as the program writes them under each locale.
 #include "platform/Regional.h"
 #include "report/Comparison.h"
+#include "report/ResultList.h"
 #include "tests/test_support.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +99,11 @@ TEST_F(Comparison, ListsFromEveryLocaleAndMeasureAreReadBack)
          "*\t\x83\x65?x\t0\t0\t0\t0.00\t0\t/\x83\x65?x\n\n",
          false,
          {{"\x83\x65?x", "/\x83\x65?x", 0, 0}}},
+        // A decimal separator beyond ASCII (U+066B).
+        {ListText("x 【 ディスク上のサイズ 】", {"*\tbig\t1234567890\t1205633\t1177\t1\xD9\xAB"
+                                                 "15\t12345\t/data/big"}),
+         true,
+         {{"big", "/data/big", 1234567890, 12345}}},
         {"\xEF\xBB\xBF" + ListText("2026/12/16 【 ディスク上のサイズ 】", {}), true, {}},
     };
     for (const auto& c : cases) {
@@ -137,6 +144,17 @@ TEST_F(Comparison, TextsThatAreNoResultListAreRefused)
         ListText(title, {"*\tbig\t1234\t1\t0\t0.00\t3\tdata/big"}),
         ListText(title, {"*\t\t1234\t1\t0\t0.00\t3\t/data/big"}),
         ListText(title, {row, "", row}),
+        // Cut off: inside the last row, or before its line end.
+        ListText(title, {row, row}).chopped(9),
+        ListText(title, {row}).chopped(2),
+        ListText(title, {row}).chopped(1),
+        // A GB figure that is no figure.
+        ListText(title, {"*\tbig\t1234\t1\t0\t0NaN\t3\t/data/big"}),
+        ListText(title, {"*\tbig\t1234\t1\t0\t1e5\t3\t/data/big"}),
+        ListText(title, {"*\tbig\t1234\t1\t0\t0.\t3\t/data/big"}),
+        ListText(title, {"*\tbig\t1234\t1\t0\t.00\t3\t/data/big"}),
+        ListText(title, {"*\tbig\t1234\t1\t0\t0.0.0\t3\t/data/big"}),
+        ListText(title, {"*\tbig\t1234\t1\t0\t0 00\t3\t/data/big"}),
     };
     for (const QByteArray& text : cases)
         EXPECT_FALSE(report::ParseResultList(text).has_value()) << text.toStdString();
@@ -177,6 +195,57 @@ TEST_F(Comparison, FiguresOfEveryKindOfChange)
               "+\tg\t8\t9223372036854775807\t+9223372036854775799\t+115292150460684697487,5\t1\t1\t/g");
 }
 
+// A crafted list cannot send escape sequences to the terminal: the title, names and paths
+// come out with their control characters as '?'.
+TEST_F(Comparison, ControlCharactersComeOutAsQuestionMarks)
+{
+    const report::ResultList crafted =
+        Parsed(ListText("\x1b]0;owned\x07\x1b[2J 【 ディスク上のサイズ 】",
+                        {"*\tgrown\x1b[2J\t3000\t3\t0\t0.00\t4\t/data/grown\x1b]0;x\x07",
+                         "*\tbell\x07\t1\t0\t0\t0.00\t1\t/\x7f"}));
+    QByteArray all;
+    for (const QByteArray& line : report::ComparisonLines(Parsed(kOlder), crafted))
+        all += line + '\n';
+    EXPECT_TRUE(all.contains("今回: ?]0;owned??[2J 【")) << all.toStdString();
+    EXPECT_TRUE(all.contains("\tgrown?[2J\t\t3000\t+3000\t\t\t4\t/data/grown?]0;x?\n")) << all.toStdString();
+    EXPECT_TRUE(all.contains("\tbell?\t\t1\t+1\t\t\t1\t/?\n")) << all.toStdString();
+    for (const char c : all)
+        EXPECT_TRUE(c == '\t' || c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+}
+
+// A row whose tree held folders that could not be read is written with the unreadable sign
+// after its name; compared, its figures are shown but its change is not known ("未集計"), as
+// when it was not counted: its zero or partial total is no shrink.
+TEST_F(Comparison, RowsNotReadWholeCompareAsNotCounted)
+{
+    report::ReportRow unreadable{"locked", 0, {"0", "0", "0", "0.00", "0"}, "/d/locked", 1};
+    report::ReportRow partly{"partly", 0, {"10", "0", "0", "0.00", "1"}, "/d/partly", 2};
+    report::ReportRow whole{"whole", 0, {"10", "0", "0", "0.00", "1"}, "/d/whole", 0};
+    const QList<QByteArray> written =
+        report::ResultListLines({unreadable, partly, whole}, true, QStringLiteral("100"),
+                                QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
+    ASSERT_EQ(written.size(), 5);
+    EXPECT_EQ(written[2], "*\tlocked ※\t0\t0\t0\t0.00\t0\t/d/locked");
+    EXPECT_EQ(written[4], "*\twhole\t10\t0\t0\t0.00\t1\t/d/whole");
+    QByteArray text;
+    for (const QByteArray& line : written)
+        text += line + "\r\n";
+    const report::ResultList now = Parsed(text);
+    ASSERT_EQ(now.folders.size(), 3u);
+    EXPECT_TRUE(now.folders[0].unreadable);
+    EXPECT_FALSE(now.folders[2].unreadable);
+
+    const report::ResultList before = Parsed(
+        ListText("2026/12/01 【 ディスク上のサイズ 】",
+                 {"*\tlocked\t5000\t5\t0\t0.00\t3\t/d/locked", "*\tpartly ※\t8\t0\t0\t0.00\t1\t/d/partly",
+                  "*\twhole\t8\t0\t0\t0.00\t1\t/d/whole", "*\tgone ※\t7\t0\t0\t0.00\t1\t/d/gone"}));
+    EXPECT_EQ(report::ComparisonLines(before, now).mid(3),
+              (QList<QByteArray>{"+\twhole\t8\t10\t+2\t+25.0\t1\t1\t/d/whole",
+                                 "削除\tgone ※\t7\t\t\t\t1\t\t/d/gone",
+                                 "未集計\tlocked ※\t5000\t0\t\t\t3\t0\t/d/locked",
+                                 "未集計\tpartly ※\t8\t10\t\t\t1\t1\t/d/partly"}));
+}
+
 // A file is read as a result list, or refused with a message that names it, without being read
 // whole when its start already shows that it is none.
 TEST_F(Comparison, FilesAreReadOrRefusedByName)
@@ -189,6 +258,10 @@ TEST_F(Comparison, FilesAreReadOrRefusedByName)
     const QByteArray fifo = folder + "/fifo";
     test_support::WriteFile(list, kNewer);
     test_support::WriteFile(other, "2026/12/16\r\nnot a list\r\n");
+    // Beyond the bound, refused unread whatever it holds (sparse: no disk taken).
+    const QByteArray huge = folder + "/huge.txt";
+    test_support::WriteFile(huge, kNewer);
+    ASSERT_EQ(::truncate(huge.constData(), report::kMaxResultListBytes + 1), 0);
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
 
     const report::ReadResultList read = report::ReadResultListFile(list);
@@ -205,6 +278,7 @@ TEST_F(Comparison, FilesAreReadOrRefusedByName)
         {"/dev/zero", QStringLiteral("/dev/zero は結果一覧ではありません")},
         {folder + "/missing.txt", QStringLiteral("ファイル %1/missing.txt は開けません").arg(dir.path())},
         {folder, QString::fromUtf8(folder) + QStringLiteral(": ストリームからの読み込みに失敗しました")},
+        {huge, QString::fromUtf8(huge) + QStringLiteral(" は結果一覧としては大きすぎます（64 MB まで）")},
     };
     for (const auto& c : refused) {
         const report::ReadResultList r = report::ReadResultListFile(c.path);

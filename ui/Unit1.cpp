@@ -72,7 +72,7 @@ void PlaceLabel(QLabel* label, int left, int top, int width, int height)
 report::ReportRow ReportRowAt(const ui::FolderTable& table, int position, const QByteArray& folder)
 {
     const ui::FolderRow& row = table.rowAt(position);
-    return {row.name, row.mark, row.cells, ui::JoinFolderPath(folder, row.name)};
+    return {row.name, row.mark, row.cells, ui::JoinFolderPath(folder, row.name), row.unreadable};
 }
 
 }  // namespace
