@@ -27,7 +27,7 @@ void NoteSignal(int signal)
 
 }  // namespace
 
-QuitSignals::End QuitSignals::RealEnd()
+QuitSignals::End QuitSignals::realEnd()
 {
     return [](int status) { ::_exit(status); };
 }

@@ -20,7 +20,7 @@ public:
 
     // Installs the handlers (needs the application object). On a signal `cleanUp` runs, the
     // standard streams are flushed and `end` is called with 128 + the signal.
-    explicit QuitSignals(std::function<void()> cleanUp, End end = RealEnd());
+    explicit QuitSignals(std::function<void()> cleanUp, End end = realEnd());
     // Puts the default handlers back.
     ~QuitSignals();
     QuitSignals(const QuitSignals&) = delete;
@@ -30,7 +30,7 @@ public:
     // stands. For the end of main(): return quit.statusAfter(app.exec()).
     int statusAfter(int status);
 
-    static End RealEnd();
+    static End realEnd();
 
 private:
     // Acts on a noted signal: its status, 0 when none was noted.

@@ -26,7 +26,7 @@ constexpr int kNameTries = 16;
 // Numbered names tried before a save that never replaces gives up ("NAME_2.EXT" on).
 constexpr int kNumberedNames = 1000;
 // A temporary of ours this old was left by a program that ended during its save.
-constexpr time_t kStaleSeconds = 24 * 60 * 60;
+constexpr time_t kStaleSeconds = time_t{24} * 60 * 60;
 
 constexpr char kTemporaryPrefix[] = ".morvik-";
 constexpr char kTemporarySuffix[] = ".tmp";

@@ -175,7 +175,7 @@ QString TooLargeText(const QByteArray& path)
 {
     return QStringLiteral("%1 は結果一覧としては大きすぎます（%2 MB まで）")
         .arg(platform::NameForMessage(path))
-        .arg(kMaxResultListBytes / (1024 * 1024));
+        .arg(kMaxResultListBytes / (qsizetype{1024} * 1024));
 }
 
 // The file's first bytes, or its whole text, or why it cannot be read.
