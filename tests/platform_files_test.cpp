@@ -274,6 +274,7 @@ TEST_F(WholeFileTest, SavesUnderOneNameAtOnceAllKeepTheirFiles)
         const QByteArray name = Path(("list " + std::to_string(attempt) + ".txt").c_str());
         std::vector<QByteArray> written(kSavers);
         std::vector<std::thread> savers;
+        savers.reserve(kSavers);
         for (int i = 0; i < kSavers; ++i)
             savers.emplace_back([&, i] {
                 platform::WriteNewWholeFile(name, QByteArray::number(i), FileAccess::Ordinary, written[i]);
@@ -287,7 +288,7 @@ TEST_F(WholeFileTest, SavesUnderOneNameAtOnceAllKeepTheirFiles)
         }
         EXPECT_EQ(distinct.size(), size_t{kSavers});
     }
-    EXPECT_EQ(Entries().size(), size_t{kSavers * kTries});
+    EXPECT_EQ(Entries().size(), size_t{kSavers} * kTries);
 }
 
 // Temporaries a killed save left go at the next save into their folder, once a day old; any
@@ -295,7 +296,7 @@ TEST_F(WholeFileTest, SavesUnderOneNameAtOnceAllKeepTheirFiles)
 TEST_F(WholeFileTest, AnOldTemporaryOfOursGoesAtTheNextSave)
 {
     const time_t now = ::time(nullptr);
-    const time_t old = now - 25 * 60 * 60;
+    const time_t old = now - time_t{25} * 60 * 60;
     const struct {
         const char* name;
         time_t modified;
