@@ -21,7 +21,8 @@ void NoteSignal(int signal)
     const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(signal);
     // A full pipe already holds a signal to act on: this one may go.
-    static_cast<void>(::write(g_signalPipe, &byte, 1));
+    if (::write(g_signalPipe, &byte, 1) != 1)
+        errno = savedErrno;
     errno = savedErrno;
 }
 
