@@ -374,9 +374,10 @@ TEST_F(ProgramTest, ADisplayGoneBeforeQtConnectsIsNoAbort)
 
         EXPECT_FALSE(outcome.crashed) << outcome.standardError.toStdString();
         EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.standardError.toStdString();
-        if (c.says != nullptr)
+        if (c.says != nullptr) {
             EXPECT_TRUE(outcome.standardError.contains(QString::fromUtf8(c.says).arg(display.name())))
                 << outcome.standardError.toStdString();
+        }
         EXPECT_EQ(ResultFiles(program).size(), c.saved);
         for (const QString& file : ResultFiles(program))
             QFile::remove(QFileInfo(program).dir().filePath(file));
