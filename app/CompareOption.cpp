@@ -1,11 +1,11 @@
 #include "app/CompareOption.h"
 
+#include "platform/StandardStreams.h"
 #include "report/Comparison.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -17,19 +17,20 @@ const char kCompareUsageText[] = "使い方: Morvik --compare 前回.txt 今回.
 
 void SayOnStandardError(const QString& text)
 {
-    const QByteArray line = "Morvik: " + text.toUtf8() + ".\n";
-    std::fputs(line.constData(), stderr);
+    platform::WriteToStandardStream(platform::StandardStream::Error, "Morvik: " + text.toUtf8() + ".\n");
 }
 
-// Each line followed by CR LF; stdio gathers them into large writes.
+// Each line followed by CR LF.
 bool PrintLines(const QList<QByteArray>& lines)
 {
-    for (const QByteArray& line : lines) {
-        const auto size = static_cast<size_t>(line.size());
-        if (std::fwrite(line.constData(), 1, size, stdout) != size || std::fwrite("\r\n", 1, 2, stdout) != 2)
-            return false;
-    }
-    return std::fflush(stdout) == 0;
+    qsizetype size = 0;
+    for (const QByteArray& line : lines)
+        size += line.size() + 2;
+    QByteArray text;
+    text.reserve(size);
+    for (const QByteArray& line : lines)
+        text += line + "\r\n";
+    return platform::WriteToStandardStream(platform::StandardStream::Output, text);
 }
 
 // The comparison's status: 0 printed, 1 the output refused it, 2 a file is not a list.
@@ -55,7 +56,7 @@ bool AnswerCompareOption(int argc, char** argv, int& status)
     if (argc < 2 || std::strcmp(argv[1], "--compare") != 0)
         return false;
     if (argc != 4) {
-        std::fputs(kCompareUsageText, stderr);
+        platform::WriteToStandardStream(platform::StandardStream::Error, kCompareUsageText);
         status = 2;
         return true;
     }

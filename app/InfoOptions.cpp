@@ -1,9 +1,9 @@
 #include "app/InfoOptions.h"
 
+#include "platform/StandardStreams.h"
 #include "usr/ReadMeFile.h"
 
 #include <QByteArray>
-#include <cstdio>
 #include <cstring>
 
 namespace app {
@@ -54,10 +54,7 @@ QByteArray UsageText()
 
 int Print(const QByteArray& text)
 {
-    const auto size = static_cast<size_t>(text.size());
-    if (std::fwrite(text.constData(), 1, size, stdout) != size || std::fflush(stdout) != 0)
-        return 1;
-    return 0;
+    return platform::WriteToStandardStream(platform::StandardStream::Output, text) ? 0 : 1;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/HomeFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/QuitSignals.h"
+#include "platform/StandardStreams.h"
 #include "platform/SystemShutdown.h"
 #include "ui/CommandLine.h"
 #include "ui/Unit1.h"
@@ -13,7 +14,6 @@
 #include "usr/ShutdownWindows.h"
 
 #include <csignal>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -35,9 +35,10 @@ QByteArray NamedDisplay()
 
 void SayNoWindow(platform::DisplayState display)
 {
+    QByteArray text;
     if (display == platform::DisplayState::Unreachable)
-        std::fprintf(stderr, "Morvik: ディスプレイ %s に接続できません。\n", NamedDisplay().constData());
-    std::fputs(kNeedsDisplayText, stderr);
+        text = "Morvik: ディスプレイ " + NamedDisplay() + " に接続できません。\n";
+    platform::WriteToStandardStream(platform::StandardStream::Error, text + kNeedsDisplayText);
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
     if (app::AnswerInfoOption(argc, argv, status) || app::AnswerCompareOption(argc, argv, status))
         return status;
     if (!platform::EnsureHomeFolder()) {
-        std::fputs(kNoHomeText, stderr);
+        platform::WriteToStandardStream(platform::StandardStream::Error, kNoHomeText);
         return 1;
     }
     // A file-size limit (ulimit -f) makes a save fail with its message, not end the program.

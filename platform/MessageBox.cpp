@@ -1,9 +1,10 @@
 #include "platform/MessageBox.h"
 
+#include "platform/StandardStreams.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <cstdio>
 
 namespace platform {
 namespace {
@@ -54,7 +55,7 @@ void ShowMessageBox(BoxKind kind, const QString& text)
         return;
     }
     if (g_headless || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+        WriteToStandardStream(StandardStream::Error, caption.toUtf8() + ": " + text.toUtf8() + '\n');
         return;
     }
     QMessageBox box(IconFor(kind), caption, text, QMessageBox::Ok);

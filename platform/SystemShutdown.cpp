@@ -1,6 +1,6 @@
 #include "platform/SystemShutdown.h"
 
-#include <cstdio>
+#include "platform/StandardStreams.h"
 
 namespace platform {
 namespace {
@@ -15,7 +15,8 @@ bool RequestSystemShutdown()
 {
     if (auto& shutdown = Installed())
         return shutdown();
-    std::fputs("Morvik: no shutdown implementation installed; request ignored\n", stderr);
+    WriteToStandardStream(StandardStream::Error,
+                          "Morvik: no shutdown implementation installed; request ignored\n");
     return false;
 }
 

@@ -1,12 +1,11 @@
 #include "ui/Reports.h"
 
 #include "platform/DisplayName.h"
+#include "platform/StandardStreams.h"
 #include "platform/WholeFile.h"
 #include "ui/Unit2.h"
 #include "usr/SaveFolder.h"
 #include "usr/TimeStamp.h"
-
-#include <cstdio>
 
 namespace ui {
 
@@ -28,13 +27,9 @@ QByteArray SaveResultList(TForm2& viewer, const QDateTime& now)
 
 void PrintSavedPath(const QByteArray& path)
 {
-    const QByteArray line = path + '\n';
     // Nobody may be reading (cron without mail, a closed output): the list is saved all the
     // same, so a failed print changes nothing.
-    if (std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout) !=
-            static_cast<size_t>(line.size()) ||
-        std::fflush(stdout) != 0)
-        std::clearerr(stdout);
+    platform::WriteToStandardStream(platform::StandardStream::Output, path + '\n');
 }
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "platform/ScopedOverride.h"
+#include "platform/StandardStreams.h"
 #include "report/Comparison.h"
 #include "report/FileList.h"
 #include "report/NumberText.h"
@@ -46,7 +47,6 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -402,15 +402,15 @@ bool TForm1::AutoSearchExe()
 void TForm1::reportUnreadableFolders() const
 {
     const QByteArray folder = currentFolder();
+    QByteArray lines;
     for (int i = 0; i < ListView1->rowCount(); ++i) {
         const ui::FolderRow& row = ListView1->rowAt(i);
-        if (row.unreadable == 0)
-            continue;
-        const QByteArray line =
-            report::UnreadableFoldersLine(ui::JoinFolderPath(folder, row.name), row.unreadable) + '\n';
-        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+        if (row.unreadable != 0)
+            lines +=
+                report::UnreadableFoldersLine(ui::JoinFolderPath(folder, row.name), row.unreadable) + '\n';
     }
-    std::fflush(stderr);
+    if (!lines.isEmpty())
+        platform::WriteToStandardStream(platform::StandardStream::Error, lines);
 }
 
 // ---------------------------------------------------------------------------------------------
