@@ -1,6 +1,7 @@
 #include "measure/CountFolder.h"
 
 #include "measure/DirReader.h"
+#include "measure/FileSizOnDisk.h"
 #include "platform/FileSystems.h"
 
 #include <algorithm>
@@ -331,7 +332,7 @@ bool ListFolder(Pool& pool, Opened opened, const Task& task, Tally& tally, Calle
         if (S_ISDIR(st.st_mode))
             found.push_back({nullptr, std::string(entry.name)});  // a file system that does not tell kinds
         else
-            tally.addFile(pool.onDisk ? static_cast<int64_t>(st.st_blocks) * 512 : st.st_size);
+            tally.addFile(pool.onDisk ? GetSizeOnDisk(st) : st.st_size);
     }
     // A failed read ends the listing with what it gave, as in every walk.
     if (found.size() == firstFound)

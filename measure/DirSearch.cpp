@@ -2,6 +2,7 @@
 
 #include "measure/DirReader.h"
 #include "measure/DosTime.h"
+#include "measure/FileSizOnDisk.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -56,7 +57,7 @@ void FillEntry(std::string_view name, const struct stat& st, DirEntry& entry)
     const DosStamp stamp = DosStampFromUnix(st.st_mtime);
     entry.dosDate = stamp.date;
     entry.dosTime = stamp.time;
-    entry.diskBytes = static_cast<int64_t>(st.st_blocks) * 512;
+    entry.diskBytes = GetSizeOnDisk(st);
 }
 
 bool PassedOver(uint32_t attributes, uint32_t mask) { return (attributes & kSpecialBits & ~mask) != 0; }

@@ -36,7 +36,7 @@ struct DirEntry {
     uint32_t sizeLow = 0;
     uint16_t dosDate = 0;  // last-write time, local, MS-DOS date and time
     uint16_t dosTime = 0;
-    int64_t diskBytes = -1;  // st_blocks * 512 from the same examination; -1 when not known
+    int64_t diskBytes = -1;  // GetSizeOnDisk of the same examination; -1 when not known
 
     int64_t length() const { return static_cast<int64_t>((uint64_t(sizeHigh) << 32) | sizeLow); }
     bool isDirectory() const { return (attributes & kDirectory) != 0; }

@@ -1,12 +1,13 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
-#include <string>
 
 namespace measure {
 
-// The bytes the file at `path` occupies on its file system: st_blocks * 512 of lstat(path),
-// the figure du reports. -1 when that fails. `size` (the file's length) is not needed on
-// Linux; it is kept so that every caller passes what it knows of the file. The file is never opened.
-int64_t GetSizeOnDisk(const std::string& path, int64_t size);
+// The bytes a file occupies on its file system, from its examination (lstat, fstatat):
+// st_blocks * 512, the figure du reports. A sparse file's holes occupy nothing. Every walk
+// takes its on-disk figure from here.
+inline int64_t GetSizeOnDisk(const struct stat& st) { return static_cast<int64_t>(st.st_blocks) * 512; }
 
 }  // namespace measure

@@ -1,6 +1,7 @@
 #include "measure/Walk.h"
 
 #include "measure/DirReader.h"
+#include "measure/FileSizOnDisk.h"
 #include "platform/FileSystems.h"
 
 #include <algorithm>
@@ -252,7 +253,7 @@ private:
         WalkedFile file;
         file.path = path_;
         file.length = entry.st.st_size;
-        file.diskBytes = static_cast<int64_t>(entry.st.st_blocks) * 512;
+        file.diskBytes = GetSizeOnDisk(entry.st);
         file.modified = entry.st.st_mtime;
         sink_.fileFound(file);
         path_.resize(folderLength);

@@ -30,7 +30,7 @@ namespace measure {
 struct WalkedFile {
     std::string_view path;  // folder path + "/" + name, raw bytes; valid during the call
     int64_t length = 0;     // st_size
-    int64_t diskBytes = 0;  // st_blocks * 512, the figure GetSizeOnDisk answers for it
+    int64_t diskBytes = 0;  // GetSizeOnDisk of its examination
     time_t modified = 0;    // st_mtime
 };
 

@@ -612,11 +612,15 @@ TEST(GetSizeOnDiskTest, AnswersTheBlocksTheFileOccupies)
     TempTree temp;
     WriteFile(temp / "written", 10000);
     WriteFile(temp / "sparse", 5 * kGiB, kSparse);
+    const auto sizeOnDisk = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return measure::GetSizeOnDisk(st);
+    };
     const measure_test::Totals written = FindTotals(temp / "written");
-    EXPECT_EQ(measure::GetSizeOnDisk(temp / "written", 10000), written.disk);
+    EXPECT_EQ(sizeOnDisk(temp / "written"), written.disk);
     EXPECT_GE(written.disk, 10000);
-    EXPECT_LT(measure::GetSizeOnDisk(temp / "sparse", 5 * kGiB), 1 << 20);
-    EXPECT_EQ(measure::GetSizeOnDisk(temp / "missing", 0), -1);
+    EXPECT_LT(sizeOnDisk(temp / "sparse"), 1 << 20);
 }
 
 }  // namespace
