@@ -176,7 +176,8 @@ TEST_F(Viewer, CopyCommandsPutCrLfTextOnTheClipboard)
 
     clipboard->setText(QStringLiteral("before"));
     viewer.Copy1Click();
-    EXPECT_EQ(clipboard->text(), QString()) << "nothing selected";
+    EXPECT_EQ(clipboard->text(), QStringLiteral("before"))
+        << "nothing selected: the clipboard keeps its text";
 
     viewer.RichEdit1->select({0, 5}, {1, 4});
     viewer.Copy1Click();
@@ -188,30 +189,65 @@ TEST_F(Viewer, CopyCommandsPutCrLfTextOnTheClipboard)
         << "copying all leaves the selection alone";
 }
 
-// Every field after a tab starts at the same place on every line, however wide the marks.
-TEST_F(Viewer, TabStopsLineUpTheColumnsOfAResultList)
+// Where each field of a line's first display line starts and ends; a field that does not
+// stand on that display line ends the list.
+std::vector<std::pair<qreal, qreal>> FieldPlaces(const QTextLayout& layout)
 {
-    const QList<QByteArray> lines = {"Mark\tFolder\tBytes", "[Over(10,000MB)]\tbig\t11534336000",
-                                     "*\tsmall\t1", "[ OK (100MB)]\tmid\t2048"};
-    TForm2* viewer = ui::OpenReportViewer(mainWindow.get(), lines, [](const QString&) { return QString(); });
-    ui::LineView* view = viewer->RichEdit1;
-    std::optional<std::array<qreal, 2>> columns;
-    for (qsizetype i = 0; i < view->lineCount() && !view->lineBytes(i).isEmpty(); ++i) {
-        const QTextLayout& layout = view->lineLayout(i);
-        const QString text = layout.text();
-        const QTextLine line = layout.lineAt(0);
-        const qsizetype first = text.indexOf(QLatin1Char('\t')) + 1;
-        const qsizetype second = text.indexOf(QLatin1Char('\t'), first) + 1;
-        const std::array<qreal, 2> at = {line.cursorToX(static_cast<int>(first)),
-                                         line.cursorToX(static_cast<int>(second))};
-        EXPECT_EQ(layout.lineCount(), 1) << text.toStdString();
-        if (!columns)
-            columns = at;
-        EXPECT_EQ(at, *columns) << text.toStdString();
+    const QString text = layout.text();
+    const QTextLine first = layout.lineAt(0);
+    std::vector<std::pair<qreal, qreal>> places;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\t'), start);
+        if (end < 0)
+            end = text.size();
+        if (end > first.textStart() + first.textLength())
+            break;
+        places.emplace_back(first.cursorToX(static_cast<int>(start)), first.cursorToX(static_cast<int>(end)));
+        start = end + 1;
     }
-    ASSERT_TRUE(columns);
-    EXPECT_GT((*columns)[0],
-              QFontMetricsF(view->font()).horizontalAdvance(QStringLiteral("[Over(10,000MB)]")));
+    return places;
+}
+
+// A long name widens its own column only: in a 1,200-pixel viewer each row's mark, name and
+// five figures stand on its first display line, names start together and figures end together.
+TEST_F(Viewer, ColumnsAreAsWideAsTheirFieldsAndFiguresEndTogether)
+{
+    const QByteArray name = "a very long folder name that goes on and on and on";
+    const QList<QByteArray> lines = {
+        "2026/12/16 20:00:00  /home/user", "Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath",
+        "[Over(10,000MB)]\t" + name + "\t11,534,336,000\t11,264,000\t11,000\t10.742\t123,456\t/home/user/" +
+            name,
+        "*\tsmall\t1\t0\t0\t0.000\t1\t/home/user/small",
+        "[ OK (100MB)]\tmid\t2,048\t2\t0\t0.000\t12\t/home/user/mid"};
+    TForm2* viewer = ui::OpenReportViewer(mainWindow.get(), lines, [](const QString&) { return QString(); });
+    viewer->resize(1200, 600);
+    ui::LineView* view = viewer->RichEdit1;
+    std::vector<std::vector<std::pair<qreal, qreal>>> rows;
+    for (qsizetype i = 1; i < view->lineCount() && !view->lineBytes(i).isEmpty(); ++i)
+        rows.push_back(FieldPlaces(view->lineLayout(i)));
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t row = 0; row < rows.size(); ++row) {
+        ASSERT_GE(rows[row].size(), 7u) << "mark, name and five figures on one display line: row " << row;
+        EXPECT_EQ(rows[row][1].first, rows[0][1].first) << "names start together: row " << row;
+        for (size_t figure = 2; figure < 7; ++figure)
+            EXPECT_NEAR(rows[row][figure].second, rows[0][figure].second, 0.5)
+                << "figures end together: row " << row << " field " << figure;
+    }
+    const QFontMetricsF metrics(view->font());
+    EXPECT_GT(rows[0][1].first, metrics.horizontalAdvance(QStringLiteral("[Over(10,000MB)]")));
+    EXPECT_LT(rows[1][2].first, rows[1][2].second - metrics.horizontalAdvance(QStringLiteral("1,000")))
+        << "the Bytes column is as wide as its widest figure, its short figures at its right";
+}
+
+TEST_F(Viewer, EscapeClosesTheViewerAsItsCloseButtonDoes)
+{
+    TForm2* viewer =
+        ui::OpenReportViewer(mainWindow.get(), {"one", "two"}, [](const QString&) { return QString(); });
+    viewer->RichEdit1->setFocus();
+    QTest::keyClick(viewer->RichEdit1, Qt::Key_Escape);
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_TRUE(viewer->textBytes().isEmpty()) << "a closed report gives its text back";
 }
 
 TEST_F(Viewer, ShortcutsRunTheMenuCommandsInTheTextControl)

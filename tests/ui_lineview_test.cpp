@@ -1,5 +1,10 @@
+#include "platform/DisplayName.h"
 #include "tests/lineview_points.h"
 #include "ui/LineView.h"
+#include "ui/TextColumns.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -64,7 +69,7 @@ TEST_F(LineViewTest, SplitsTheBytesIntoDisplayLines)
     }
 }
 
-TEST_F(LineViewTest, KeysScrollALongTextToItsEndAndBack)
+TEST_F(LineViewTest, KeysTakeTheCaretThroughALongTextToItsEndAndBack)
 {
     view.setText(NumberedLines(200000));
     QScrollBar* bar = view.verticalScrollBar();
@@ -74,8 +79,9 @@ TEST_F(LineViewTest, KeysScrollALongTextToItsEndAndBack)
     EXPECT_TRUE(bar->isVisible());
 
     QTest::keyClick(&view, Qt::Key_Down);
-    EXPECT_EQ(view.top(), (LineView::Top{1, 0}));
-    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(view.caret(), (TextPosition{1, 0}));
+    EXPECT_EQ(view.top(), LineView::Top{}) << "a caret in view moves alone";
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_EQ(view.positionAt(QPoint(5, view.viewport()->height() - 2)).line, 200000)
         << "the empty line after the last line end is at the bottom";
@@ -83,7 +89,7 @@ TEST_F(LineViewTest, KeysScrollALongTextToItsEndAndBack)
     EXPECT_EQ(bar->value(), bar->maximum()) << "no further than the end";
     QTest::keyClick(&view, Qt::Key_PageUp);
     EXPECT_LT(view.top().line, bar->maximum());
-    QTest::keyClick(&view, Qt::Key_Home);
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(view.top(), LineView::Top{});
 
     bar->setValue(1234);
@@ -154,6 +160,167 @@ TEST_F(LineViewTest, DraggingBelowTheViewScrollsOnAndSelects)
     const qsizetype stoppedAt = view.top().line;
     QTest::qWait(200);
     EXPECT_EQ(view.top().line, stoppedAt) << "the release ends the scrolling";
+}
+
+// A line too long to lay out as one is shown in pieces that join as the line was: the
+// whole and the selected text come out as the bytes decode whole.
+TEST_F(LineViewTest, ALongLineIsShownInPiecesThatJoinAsItWas)
+{
+    QByteArray kana;
+    for (int i = 0; i < 5000; ++i)
+        kana += "かな";
+    QByteArray words;
+    for (int i = 0; i < 2000; ++i)
+        words += "word" + QByteArray::number(i) + ' ';
+    QByteArray shiftJis;  // not UTF-8: decoded by stretches between blanks
+    for (int i = 0; i < 3000; ++i)
+        shiftJis += "\x83\x65\x83\x58\x83\x67 ";
+    const QByteArray cases[] = {
+        QByteArray(3 * ui::LineView::kPieceBytes + 5, 'x'),
+        "short\r\n" + kana + "\r\n" + words + "\r\nend",
+        shiftJis + "\r\n" + QByteArray(ui::LineView::kPieceBytes, 'y'),
+    };
+    for (const QByteArray& bytes : cases) {
+        view.setText(bytes);
+        EXPECT_GT(view.lineCount(), bytes.count('\n') + 1);
+        for (qsizetype line = 0; line < view.lineCount(); ++line)
+            ASSERT_LE(view.lineBytes(line).size(), ui::LineView::kPieceBytes);
+        QString whole = platform::DisplayText(bytes);
+        whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(view.plainText(), whole);
+        view.selectAll();
+        EXPECT_EQ(view.selectedText(), platform::DisplayText(bytes));
+        EXPECT_EQ(view.characterCount(), whole.size());
+        EXPECT_EQ(view.textBetween(0, view.characterCount()), whole);
+    }
+}
+
+TEST_F(LineViewTest, KeysMoveTheCaretAndSelectWithShift)
+{
+    view.setText("alpha beta\r\ngamma\r\n" + NumberedLines(100));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        TextPosition caret;
+        QString selected;
+    } steps[] = {
+        {Qt::Key_Right, Qt::NoModifier, {0, 1}, {}},
+        {Qt::Key_End, Qt::NoModifier, {0, 10}, {}},
+        {Qt::Key_Right, Qt::NoModifier, {1, 0}, {}},
+        {Qt::Key_Left, Qt::ShiftModifier, {0, 10}, QStringLiteral("\r\n")},
+        {Qt::Key_Home, Qt::ShiftModifier, {0, 0}, QStringLiteral("alpha beta\r\n")},
+        {Qt::Key_Down, Qt::NoModifier, {1, 0}, {}},
+        {Qt::Key_End, Qt::ShiftModifier, {1, 5}, QStringLiteral("gamma")},
+        {Qt::Key_Home, Qt::NoModifier, {1, 0}, {}},
+        {Qt::Key_Up, Qt::NoModifier, {0, 0}, {}},
+        {Qt::Key_End, Qt::ControlModifier, {102, 0}, {}},
+        {Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, {0, 0}, {}},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(&view, step.key, step.modifiers);
+        EXPECT_EQ(view.caret(), step.caret)
+            << QKeySequence(step.key | step.modifiers).toString().toStdString();
+        if (!step.selected.isEmpty()) {
+            EXPECT_EQ(view.selectedText(), step.selected);
+        }
+    }
+    EXPECT_TRUE(view.selectedText().startsWith(QStringLiteral("alpha beta\r\ngamma\r\nline 0")));
+    EXPECT_EQ(view.top(), LineView::Top{}) << "the caret is kept in view";
+
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    EXPECT_FALSE(view.hasSelection());
+    EXPECT_GT(view.caret().line, 5);
+    EXPECT_GT(view.top().line, 5) << "the view moves with the caret";
+    EXPECT_TRUE(view.cursorRect(view.caret()));
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(view.cursorRect(view.caret())) << "Ctrl+End shows the end";
+    EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+}
+
+// Between two pieces of a line the caret steps over one character, as within a line.
+TEST_F(LineViewTest, TheCaretStepsAcrossAPieceAsWithinALine)
+{
+    view.setText(QByteArray(ui::LineView::kPieceBytes + 10, 'x'));
+    ASSERT_EQ(view.lineCount(), 2);
+    const TextPosition end{0, static_cast<int>(ui::LineView::kPieceBytes)};
+    view.moveCaret(TextPosition{0, end.column - 1}, false);
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(view.caret(), (TextPosition{1, 1}));
+    EXPECT_EQ(view.selectedText(), QStringLiteral("xx"));
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_EQ(view.caret(), (TextPosition{1, 0}));
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_EQ(view.caret(), (TextPosition{0, end.column - 1}));
+}
+
+// What a screen reader asks of the text goes through Qt's accessible text interface.
+TEST_F(LineViewTest, AScreenReaderReadsTheTextTheCaretAndTheSelection)
+{
+    view.setText("first line\r\nsecond テキスト\r\n" + QByteArray(ui::LineView::kPieceBytes + 2, 'z'));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(accessible->state().readOnly);
+    const QString whole = view.plainText();
+    EXPECT_EQ(text->characterCount(), whole.size());
+    EXPECT_EQ(text->text(0, text->characterCount()), whole);
+    EXPECT_EQ(text->text(6, 14), QStringLiteral("line\nsec"));
+
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(text->textAtOffset(14, QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("second テキスト\n"));
+    EXPECT_EQ(start, 11);
+
+    text->setCursorPosition(13);
+    EXPECT_EQ(view.caret(), (TextPosition{1, 2}));
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(text->cursorPosition(), 14);
+    ASSERT_EQ(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(13, 14));
+    text->setSelection(0, 0, 5);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("first"));
+    text->removeSelection(0);
+    EXPECT_EQ(text->selectionCount(), 0);
+
+    const QRect cell = text->characterRect(12);
+    ASSERT_FALSE(cell.isEmpty());
+    EXPECT_TRUE(cell.contains(view.viewport()->mapToGlobal(PointOf({1, 1}))));
+    EXPECT_EQ(text->offsetAtPoint(cell.center()), 12);
+    EXPECT_TRUE(text->characterRect(whole.size() - 1).isEmpty()) << "out of view";
+}
+
+TEST(TextColumns, FiguresAreDigitsWithSeparatorsSignsAndPerCent)
+{
+    for (const char* figure : {"0", "1,234,567", "1.234.567", "10.742", "-5", "+12.5%", "1 234", "0,0"})
+        EXPECT_TRUE(ui::IsFigure(QString::fromUtf8(figure))) << figure;
+    for (const char* word : {"", "Bytes", "[ OK (100MB)]", "*", "-", "12MB", "未集計", "1/2"})
+        EXPECT_FALSE(ui::IsFigure(QString::fromUtf8(word))) << word;
+}
+
+TEST(TextColumns, EachColumnIsAsWideAsItsWidestFieldAndFiguresGetARightStop)
+{
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetricsF metrics(font);
+    std::vector<ui::TextColumn> columns(4);
+    for (const char* line : {"Mark\tFolder\tBytes\tPath", "*\ta long name here\t1,234\t/x",
+                             "*\tb\t5\t/a very long path that is not measured"})
+        ui::AddLineFields(QString::fromUtf8(line), metrics, columns);
+    const qreal gap = 10;
+    const QList<QTextOption::Tab> tabs = ui::ColumnTabs(columns, gap);
+    ASSERT_EQ(tabs.size(), 3);
+    const qreal mark = metrics.horizontalAdvance(QStringLiteral("Mark"));
+    const qreal name = metrics.horizontalAdvance(QStringLiteral("a long name here"));
+    const qreal bytes = std::max(metrics.horizontalAdvance(QStringLiteral("Bytes")),
+                                 metrics.horizontalAdvance(QStringLiteral("1,234")));
+    EXPECT_EQ(tabs[0], QTextOption::Tab(mark + gap, QTextOption::LeftTab));
+    EXPECT_EQ(tabs[1], QTextOption::Tab(mark + gap + name + gap + bytes, QTextOption::RightTab));
+    EXPECT_EQ(tabs[2], QTextOption::Tab(mark + gap + name + gap + bytes + gap, QTextOption::LeftTab));
+    EXPECT_EQ(columns[3].widest, 0) << "the last column needs no width";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "ui/LineView.h"
 
 #include "platform/DisplayName.h"
+#include "ui/LineViewAccessible.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -21,11 +23,30 @@ constexpr int kMargin = LineView::kTextMargin;
 // Enough layouts for several screens; past this the cache starts again.
 constexpr size_t kMaxLayouts = 2048;
 constexpr int kDragScrollMs = 50;
+constexpr qsizetype kPieceBytes = LineView::kPieceBytes;
+
+// Where the piece of a long line that starts at `begin` ends: after the last byte below 0x40
+// in its second half, else before the last UTF-8 lead byte (a few bytes back at most).
+qsizetype PieceEnd(const char* data, qsizetype begin)
+{
+    const qsizetype limit = begin + kPieceBytes;
+    for (qsizetype at = limit; at > limit - kPieceBytes / 2; --at) {
+        if (static_cast<unsigned char>(data[at - 1]) < 0x40)
+            return at;
+    }
+    constexpr int kMostContinuationBytes = 3;
+    qsizetype at = limit;
+    while (at > limit - kMostContinuationBytes && (static_cast<unsigned char>(data[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
 
 }  // namespace
 
 LineView::LineView(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    // Installing it again is no-op, so every view may.
+    QAccessible::installFactory(LineViewAccessibleFactory);
     setFocusPolicy(Qt::WheelFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -44,16 +65,24 @@ LineView::~LineView() = default;
 void LineView::setText(const QByteArray& bytes)
 {
     bytes_ = bytes;
-    starts_ = std::vector<qsizetype>{0};  // moved in, so a cleared view gives the old index back
+    lines_ = std::vector<Span>{};  // moved in, so a cleared view gives the old index back
     const char* const data = bytes_.constData();
-    const char* const end = data + bytes_.size();
-    for (const char* at = data; at < end;) {
-        const void* found = std::memchr(at, '\n', static_cast<size_t>(end - at));
+    const qsizetype size = bytes_.size();
+    for (qsizetype begin = 0;;) {
+        const void* found = std::memchr(data + begin, '\n', static_cast<size_t>(size - begin));
+        const qsizetype newline = found == nullptr ? size : static_cast<const char*>(found) - data;
+        const qsizetype end = newline > begin && data[newline - 1] == '\r' ? newline - 1 : newline;
+        while (end - begin > kPieceBytes) {
+            const qsizetype cut = PieceEnd(data, begin);
+            lines_.push_back(Span{begin, cut});
+            begin = cut;
+        }
+        lines_.push_back(Span{begin, end});
         if (found == nullptr)
             break;
-        at = static_cast<const char*>(found) + 1;
-        starts_.push_back(at - data);
+        begin = newline + 1;
     }
+    offsets_.clear();
     anchor_ = caret_ = TextPosition{};
     top_ = Top{};
     forgetLayouts();
@@ -65,12 +94,14 @@ void LineView::clear() { setText(QByteArray()); }
 
 QByteArrayView LineView::lineBytes(qsizetype line) const
 {
-    const auto index = static_cast<size_t>(line);
-    const qsizetype begin = starts_[index];
-    qsizetype end = index + 1 < starts_.size() ? starts_[index + 1] - 1 : bytes_.size();
-    if (end > begin && bytes_[end - 1] == '\r')
-        --end;
-    return QByteArrayView(bytes_).sliced(begin, end - begin);
+    const Span span = lines_[static_cast<size_t>(line)];
+    return QByteArrayView(bytes_).sliced(span.begin, span.end - span.begin);
+}
+
+bool LineView::endsWithLineEnd(qsizetype line) const
+{
+    return line + 1 < lineCount() &&
+           lines_[static_cast<size_t>(line + 1)].begin != lines_[static_cast<size_t>(line)].end;
 }
 
 QString LineView::lineText(qsizetype line) const { return platform::DisplayText(lineBytes(line)); }
@@ -79,17 +110,18 @@ QString LineView::plainText() const
 {
     QString text;
     for (qsizetype line = 0; line < lineCount(); ++line) {
-        if (line > 0)
-            text += QLatin1Char('\n');
         text += lineText(line);
+        if (endsWithLineEnd(line))
+            text += QLatin1Char('\n');
     }
     return text;
 }
 
-void LineView::setTabStopDistance(qreal distance)
+void LineView::setTabs(const QList<QTextOption::Tab>& tabs, qreal distance)
 {
-    if (distance == tabStop_)
+    if (tabs == tabs_ && distance == tabStop_)
         return;
+    tabs_ = tabs;
     tabStop_ = distance;
     forgetLayouts();
     updateScrollRange();
@@ -103,9 +135,11 @@ QString LineView::selectedText() const
     if (from.line == to.line)
         return lineText(from.line).mid(from.column, to.column - from.column);
     QString text = lineText(from.line).mid(from.column);
-    for (qsizetype line = from.line + 1; line < to.line; ++line)
-        text += QStringLiteral("\r\n") + lineText(line);
-    text += QStringLiteral("\r\n") + lineText(to.line).left(to.column);
+    for (qsizetype line = from.line + 1; line <= to.line; ++line) {
+        if (endsWithLineEnd(line - 1))
+            text += QStringLiteral("\r\n");
+        text += line < to.line ? lineText(line) : lineText(line).left(to.column);
+    }
     return text;
 }
 
@@ -114,6 +148,7 @@ void LineView::select(TextPosition anchor, TextPosition caret)
     anchor_ = anchor;
     caret_ = caret;
     viewport()->update();
+    tellCaretMoved();
 }
 
 void LineView::selectAll()
@@ -141,18 +176,10 @@ void LineView::scrollByDisplayLines(int count)
 {
     Top top = top_;
     const Top last = lastTop();
-    for (; count > 0 && top < last; --count) {
-        if (top.subLine + 1 < lineLayout(top.line).lineCount())
-            ++top.subLine;
-        else
-            top = Top{top.line + 1, 0};
-    }
-    for (; count < 0 && top > Top{}; ++count) {
-        if (top.subLine > 0)
-            --top.subLine;
-        else
-            top = Top{top.line - 1, lineLayout(top.line - 1).lineCount() - 1};
-    }
+    for (; count > 0 && top < last; --count)
+        top = nextDisplayLine(top);
+    for (; count < 0 && top > Top{}; ++count)
+        top = previousDisplayLine(top);
     setTop(top);
 }
 
@@ -200,6 +227,8 @@ void LineView::paintEvent(QPaintEvent* /*event*/)
             selections.append(QTextLayout::FormatRange{start, end - start, selected});
         }
         layout.draw(&painter, QPointF(kMargin, y), selections);
+        if (line == caret_.line && hasFocus())
+            layout.drawCursor(&painter, QPointF(kMargin, y), caret_.column);
         y += layout.boundingRect().height();
     }
 }
@@ -220,39 +249,261 @@ void LineView::changeEvent(QEvent* event)
     }
 }
 
-// Read-only: keys move the view, not a caret.
+// Read-only: keys move the caret (and select with Shift), or scroll the view (Space).
+void LineView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void LineView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
 void LineView::keyPressEvent(QKeyEvent* event)
 {
-    // A page less one line, so that the last line read stays in view.
-    const int page = std::max(1, pageLines() - 1);
-    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
-    switch (event->key()) {
-    case Qt::Key_Up:
-        scrollByDisplayLines(-1);
-        break;
-    case Qt::Key_Down:
-        scrollByDisplayLines(1);
-        break;
-    case Qt::Key_PageUp:
-        scrollByDisplayLines(-page);
-        break;
-    case Qt::Key_PageDown:
-        scrollByDisplayLines(page);
-        break;
-    case Qt::Key_Space:
-        scrollByDisplayLines(shift ? -page : page);
-        break;
-    case Qt::Key_Home:
-        scrollToStart();
-        break;
-    case Qt::Key_End:
-        scrollToEnd();
-        break;
-    default:
-        QAbstractScrollArea::keyPressEvent(event);
+    if (moveByKey(*event)) {
+        event->accept();
         return;
     }
-    event->accept();
+    if (event->key() == Qt::Key_Space) {
+        // A page less one line, so that the last line read stays in view.
+        const int page = std::max(1, pageLines() - 1);
+        scrollByDisplayLines(event->modifiers().testFlag(Qt::ShiftModifier) ? -page : page);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool LineView::moveByKey(const QKeyEvent& event)
+{
+    const bool shift = event.modifiers().testFlag(Qt::ShiftModifier);
+    const bool control = event.modifiers().testFlag(Qt::ControlModifier);
+    const int page = std::max(1, pageLines() - 1);
+    switch (event.key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int lines = event.key() == Qt::Key_PageUp ? -page : page;
+        // The view moves by a page and the caret with it, at the same place on the screen.
+        scrollByDisplayLines(lines);
+        moveCaret(verticallyStepped(caret_, lines), shift);
+        return true;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        moveCaret(stepped(caret_, event.key(), control), shift);
+        return true;
+    default:
+        return false;
+    }
+}
+
+TextPosition LineView::stepped(TextPosition from, int key, bool control) const
+{
+    const QTextLayout& layout = lineLayout(from.line);
+    const QTextLine display = layout.lineForTextPosition(from.column);
+    switch (key) {
+    case Qt::Key_Left:
+        if (from.column > 0)
+            return TextPosition{from.line, layout.previousCursorPosition(from.column)};
+        if (from.line == 0)
+            return from;
+        // The start of a piece is the end of the piece before: one character further.
+        return endsWithLineEnd(from.line - 1) ? endOf(from.line - 1)
+                                              : stepped(endOf(from.line - 1), key, control);
+    case Qt::Key_Right:
+        if (from.column < layout.text().size())
+            return TextPosition{from.line, layout.nextCursorPosition(from.column)};
+        if (from.line + 1 == lineCount())
+            return from;
+        return endsWithLineEnd(from.line) ? TextPosition{from.line + 1, 0}
+                                          : stepped(TextPosition{from.line + 1, 0}, key, control);
+    case Qt::Key_Up:
+        return verticallyStepped(from, -1);
+    case Qt::Key_Down:
+        return verticallyStepped(from, 1);
+    case Qt::Key_Home:
+        return control ? TextPosition{} : TextPosition{from.line, display.textStart()};
+    case Qt::Key_End:
+        if (control)
+            return endOf(lineCount() - 1);
+        // A wrapped display line ends before its trailing blank, where the next one starts.
+        if (display.lineNumber() + 1 < layout.lineCount())
+            return TextPosition{from.line,
+                                layout.previousCursorPosition(display.textStart() + display.textLength())};
+        return endOf(from.line);
+    default:
+        return from;
+    }
+}
+
+// The position `lines` display lines below (above, when negative), as near as may be to the
+// same x; at either end of the text, its start or its end.
+TextPosition LineView::verticallyStepped(TextPosition from, int lines) const
+{
+    const qreal x = lineLayout(from.line).lineForTextPosition(from.column).cursorToX(from.column);
+    Top at = displayLineOf(from);
+    for (; lines > 0; --lines) {
+        const Top next = nextDisplayLine(at);
+        if (next == at)
+            return endOf(lineCount() - 1);
+        at = next;
+    }
+    for (; lines < 0; ++lines) {
+        const Top previous = previousDisplayLine(at);
+        if (previous == at)
+            return TextPosition{};
+        at = previous;
+    }
+    return TextPosition{at.line, lineLayout(at.line).lineAt(at.subLine).xToCursor(x)};
+}
+
+TextPosition LineView::endOf(qsizetype line) const
+{
+    return TextPosition{line, static_cast<int>(lineLayout(line).text().size())};
+}
+
+void LineView::moveCaret(TextPosition to, bool keepAnchor)
+{
+    caret_ = to;
+    if (!keepAnchor)
+        anchor_ = to;
+    ensureVisible(to);
+    viewport()->update();
+    tellCaretMoved();
+}
+
+void LineView::tellCaretMoved() const
+{
+    if (!QAccessible::isActive())
+        return;
+    auto* self = const_cast<LineView*>(this);  // the event names the object, it changes nothing
+    QAccessibleTextCursorEvent moved(self, static_cast<int>(offsetOf(caret_)));
+    QAccessible::updateAccessibility(&moved);
+    const qsizetype from = offsetOf(std::min(anchor_, caret_));
+    const qsizetype to = offsetOf(std::max(anchor_, caret_));
+    QAccessibleTextSelectionEvent selected(self, static_cast<int>(from), static_cast<int>(to));
+    QAccessible::updateAccessibility(&selected);
+}
+
+LineView::Top LineView::displayLineOf(TextPosition position) const
+{
+    return Top{position.line, lineLayout(position.line).lineForTextPosition(position.column).lineNumber()};
+}
+
+LineView::Top LineView::nextDisplayLine(Top at) const
+{
+    if (at.subLine + 1 < lineLayout(at.line).lineCount())
+        return Top{at.line, at.subLine + 1};
+    return at.line + 1 < lineCount() ? Top{at.line + 1, 0} : at;
+}
+
+LineView::Top LineView::previousDisplayLine(Top at) const
+{
+    if (at.subLine > 0)
+        return Top{at.line, at.subLine - 1};
+    return at.line > 0 ? Top{at.line - 1, lineLayout(at.line - 1).lineCount() - 1} : at;
+}
+
+// How far below the view's top a display line is drawn, when it is in view; the walk ends
+// at the view's bottom.
+std::optional<qreal> LineView::displayLineY(Top at) const
+{
+    if (at < top_)
+        return std::nullopt;
+    const qreal room = viewport()->height() - 2 * kMargin;
+    qreal y = 0;
+    for (Top walk = top_; walk < at; walk = nextDisplayLine(walk)) {
+        y += lineLayout(walk.line).lineAt(walk.subLine).height();
+        if (y >= room)
+            return std::nullopt;
+    }
+    if (y + lineLayout(at.line).lineAt(at.subLine).height() > room && at != top_)
+        return std::nullopt;
+    return y;
+}
+
+// Above the view, its display line goes to the top; below, to the bottom.
+void LineView::ensureVisible(TextPosition position)
+{
+    const Top at = displayLineOf(position);
+    if (displayLineY(at))
+        return;
+    if (at < top_) {
+        setTop(at);
+        return;
+    }
+    qreal room = viewport()->height() - 2 * kMargin - lineLayout(at.line).lineAt(at.subLine).height();
+    Top top = at;
+    for (Top previous = previousDisplayLine(top); previous != top; previous = previousDisplayLine(top)) {
+        room -= lineLayout(previous.line).lineAt(previous.subLine).height();
+        if (room < 0)
+            break;
+        top = previous;
+    }
+    setTop(top);
+}
+
+std::optional<QRectF> LineView::cursorRect(TextPosition position) const
+{
+    const Top at = displayLineOf(position);
+    const std::optional<qreal> y = displayLineY(at);
+    if (!y)
+        return std::nullopt;
+    const QTextLine line = lineLayout(at.line).lineAt(at.subLine);
+    return QRectF(kMargin + line.cursorToX(position.column), kMargin + *y, 1, line.height());
+}
+
+qsizetype LineView::characterCount() const
+{
+    if (offsets_.empty()) {
+        offsets_.reserve(lines_.size() + 1);
+        qsizetype offset = 0;
+        for (qsizetype line = 0; line < lineCount(); ++line) {
+            offsets_.push_back(offset);
+            offset += lineText(line).size() + (endsWithLineEnd(line) ? 1 : 0);
+        }
+        offsets_.push_back(offset);
+    }
+    return offsets_.back();
+}
+
+qsizetype LineView::offsetOf(TextPosition position) const
+{
+    characterCount();
+    return offsets_[static_cast<size_t>(position.line)] + position.column;
+}
+
+TextPosition LineView::positionOfOffset(qsizetype offset) const
+{
+    offset = std::clamp<qsizetype>(offset, 0, characterCount());
+    // The last line that starts at or before the offset.
+    const auto after = std::upper_bound(offsets_.begin(), offsets_.end() - 1, offset);
+    const auto line = static_cast<qsizetype>(after - offsets_.begin()) - 1;
+    const qsizetype column = std::min(offset - offsets_[static_cast<size_t>(line)], lineText(line).size());
+    return TextPosition{line, static_cast<int>(column)};
+}
+
+QString LineView::textBetween(qsizetype start, qsizetype end) const
+{
+    if (end <= start)
+        return {};
+    const TextPosition from = positionOfOffset(start);
+    const TextPosition to = positionOfOffset(end);
+    QString text = lineText(from.line).mid(from.column, from.line == to.line ? to.column - from.column : -1);
+    for (qsizetype line = from.line + 1; line <= to.line; ++line) {
+        if (endsWithLineEnd(line - 1))
+            text += QLatin1Char('\n');
+        text += line < to.line ? lineText(line) : lineText(line).left(to.column);
+    }
+    return text;
 }
 
 void LineView::wheelEvent(QWheelEvent* event)
@@ -277,6 +528,7 @@ void LineView::mousePressEvent(QMouseEvent* event)
     caret_ = at;
     selecting_ = true;
     viewport()->update();
+    tellCaretMoved();
 }
 
 void LineView::mouseMoveEvent(QMouseEvent* event)
@@ -310,6 +562,7 @@ void LineView::dragTo(QPoint point)
     else
         dragTimer_.stop();
     viewport()->update();
+    tellCaretMoved();
 }
 
 void LineView::autoScroll()
@@ -345,6 +598,7 @@ const QTextLayout& LineView::lineLayout(qsizetype line) const
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(tabStop_);
+    option.setTabs(tabs_);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
     layout->beginLayout();

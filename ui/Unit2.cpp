@@ -4,6 +4,7 @@
 #include "platform/DisplayName.h"
 #include "platform/Memory.h"
 #include "platform/PlatformError.h"
+#include "ui/TextColumns.h"
 #include "usr/AssociatedApp.h"
 #include "usr/ProgramFolder.h"
 #include "usr/ReadMeFile.h"
@@ -125,7 +126,12 @@ void TForm2::removeHandedFile() const
     ::unlink(handedPath_.constData());
 }
 
-void TForm2::Copy1Click() { QGuiApplication::clipboard()->setText(RichEdit1->selectedText()); }
+// Nothing selected leaves the clipboard as it was, rather than emptying it.
+void TForm2::Copy1Click()
+{
+    if (RichEdit1->hasSelection())
+        QGuiApplication::clipboard()->setText(RichEdit1->selectedText());
+}
 
 // The text as the control shows it, names readable; the bytes stay for the files written.
 void TForm2::N1Click() { QGuiApplication::clipboard()->setText(platform::DisplayText(bytes_)); }
@@ -148,32 +154,26 @@ void TForm2::setTextBytes(QByteArray bytes)
     setTabStops();
 }
 
-// A tab stop a little wider than the widest field that a tab ends, so that every column of a
-// tab-separated report starts at the same stop on every line ("[Over(10,000MB)]" is wider
-// than the default stop). A text without tabs has the default stops. Only lines with a tab
-// are decoded, so a long file list costs one scan of its bytes.
+// One stop per column of the lines with tabs (see TextColumns.h), two blanks between columns;
+// a text without tabs has the default stops. Only lines with a tab are decoded, so a long file
+// list costs one scan of its bytes.
 void TForm2::setTabStops()
 {
-    const QFontMetricsF metrics(RichEdit1->font());
-    const qreal widestChar = metrics.maxWidth();
-    qreal widest = -1;
-    for (qsizetype line = 0; line < RichEdit1->lineCount(); ++line) {
-        if (!RichEdit1->lineBytes(line).contains('\t'))
-            continue;
-        const QString text = RichEdit1->lineText(line);
-        qsizetype fieldStart = 0;
-        for (qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0;
-             tab = text.indexOf(QLatin1Char('\t'), fieldStart)) {
-            // Measuring is dear; a field that cannot be wider than the widest so far is not.
-            const qsizetype length = tab - fieldStart;
-            if (static_cast<qreal>(length) * widestChar > widest)
-                widest = std::max(widest, metrics.horizontalAdvance(text.mid(fieldStart, length)));
-            fieldStart = tab + 1;
-        }
-    }
     constexpr qreal kDefaultTabStop = 80;  // Qt's own
-    RichEdit1->setTabStopDistance(
-        widest < 0 ? kDefaultTabStop : std::ceil(widest + 2 * metrics.horizontalAdvance(QLatin1Char(' '))));
+    qsizetype columnCount = 0;
+    for (qsizetype line = 0; line < RichEdit1->lineCount(); ++line)
+        columnCount = std::max(columnCount, RichEdit1->lineBytes(line).count('\t') + 1);
+    if (columnCount < 2) {
+        RichEdit1->setTabs({}, kDefaultTabStop);
+        return;
+    }
+    const QFontMetricsF metrics(RichEdit1->font());
+    std::vector<TextColumn> columns(static_cast<size_t>(columnCount));
+    for (qsizetype line = 0; line < RichEdit1->lineCount(); ++line) {
+        if (RichEdit1->lineBytes(line).contains('\t'))
+            AddLineFields(RichEdit1->lineText(line), metrics, columns);
+    }
+    RichEdit1->setTabs(ColumnTabs(columns, 2 * metrics.horizontalAdvance(QLatin1Char(' '))), kDefaultTabStop);
 }
 
 QString TForm2::firstDisplayLine() const { return RichEdit1->firstDisplayLine(); }
@@ -232,13 +232,19 @@ void TForm2::centreOnScreen()
 }
 
 // Ctrl+C, Ctrl+A and Ctrl+W run the menu's commands while the text has the focus (Ctrl+A
-// copies everything; it does not select).
+// copies everything; it does not select). Escape closes the viewer as its close button does.
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != RichEdit1 ||
         (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress))
         return QWidget::eventFilter(watched, event);
     const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    if (pressed == QKeySequence(Qt::Key_Escape)) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            close();
+        return true;
+    }
     for (QAction* action : {Copy1, N1, Memo1}) {
         if (action->shortcut() != pressed)
             continue;

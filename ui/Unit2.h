@@ -34,7 +34,7 @@ public:
 
     // The controls' names are the window design's.
     // NOLINTBEGIN(readability-identifier-naming)
-    LineView* RichEdit1;  // read-only, word wrap; fills the window
+    LineView* RichEdit1;  // read-only, word wrap, a caret while focused; fills the window
     QMenu* PopupMenu1;    // opens on a right click in RichEdit1
     QAction* Copy1;       // "コピー" Ctrl+C
     QAction* N1;          // "オールコピー" Ctrl+A: copies everything, selects nothing
@@ -42,8 +42,8 @@ public:
     QAction* Memo1;       // "メモ帳へ" Ctrl+W
     // NOLINTEND(readability-identifier-naming)
 
-    // The selection (lines separated by CR LF) to the clipboard; nothing selected gives an
-    // empty text there.
+    // The selection (lines separated by CR LF) to the clipboard; with nothing selected the
+    // clipboard keeps what it held.
     void Copy1Click();
     // The whole text, as shown, to the clipboard.
     void N1Click();

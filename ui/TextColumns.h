@@ -1,0 +1,33 @@
+#pragma once
+// Tab stops that line up the columns of tab-separated text (result lists, comparisons): one
+// stop per column, as wide as that column's widest field plus a gap, so that a long name
+// widens its own column only; a column of figures gets a right stop, its figures ending at
+// its right edge.
+#include <QFontMetricsF>
+#include <QList>
+#include <QStringView>
+#include <QTextOption>
+#include <vector>
+
+namespace ui {
+
+// A column's fields as measured so far.
+struct TextColumn {
+    qreal widest = 0;
+    qsizetype figures = 0;  // fields that are figures ("1,234", "-5.0", "+12.5%")
+    qsizetype words = 0;    // other fields that are not empty
+};
+
+// Whether a field is a figure: digits with group and decimal separators, a sign before and a
+// per cent sign after at most.
+bool IsFigure(QStringView field);
+
+// Adds the fields of one line (split at its tabs) to `columns`, which has one entry per column
+// of the text. The last column's fields are classified but not measured: no stop follows it.
+void AddLineFields(QStringView line, const QFontMetricsF& metrics, std::vector<TextColumn>& columns);
+
+// The stops for the tabs before the second column and after: left stops, right ones for the
+// columns mostly of figures; `gap` between columns.
+QList<QTextOption::Tab> ColumnTabs(const std::vector<TextColumn>& columns, qreal gap);
+
+}  // namespace ui
