@@ -30,6 +30,8 @@ if [ "$testing" -eq 1 ]; then
   packages+=(strace)
   # The countdown's test on a real X server under a real window manager.
   packages+=(xvfb openbox xdotool)
+  # The report viewer read through an accessibility bus of the test's own by an AT-SPI client.
+  packages+=(at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0)
 fi
 
 missing=()

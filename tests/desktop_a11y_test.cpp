@@ -1,0 +1,167 @@
+// The report viewer read through the accessibility bus, as a screen reader reads it: the test
+// starts an X session (Xvfb and openbox), a D-Bus session bus and the accessibility bus of its
+// own, shows a viewer, and has an AT-SPI client (tests/atspi_read_text.py) read its text.
+//
+// Where any of them cannot start, the test is skipped with the reason.
+#include "tests/x_session.h"
+#include "ui/Unit2.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using test_support::XSession;
+
+// A D-Bus session bus and the accessibility bus's launcher on it, for one X display.
+class AccessibilityBus {
+public:
+    explicit AccessibilityBus(const QString& display) { start(display); }
+    ~AccessibilityBus()
+    {
+        stop(launcher_);
+        stop(sessionBus_);
+    }
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+    bool ready() const { return whyNot_.isEmpty(); }
+    const QString& whyNot() const { return whyNot_; }
+    const QByteArray& address() const { return address_; }
+
+private:
+    void start(const QString& display)
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+        if (daemon.isEmpty() || !QFile::exists(launcher)) {
+            whyNot_ = QStringLiteral(
+                "dbus-daemon or at-spi2-core is not installed (scripts/setup.sh installs them)");
+            return;
+        }
+        sessionBus_ = std::make_unique<QProcess>();
+        sessionBus_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sessionBus_->start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                    QStringLiteral("--print-address=1")});
+        while (sessionBus_->waitForReadyRead(10000) && !sessionBus_->canReadLine()) {
+        }
+        address_ = sessionBus_->readLine().trimmed();
+        if (address_.isEmpty()) {
+            whyNot_ = QStringLiteral("the D-Bus session bus did not start");
+            return;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(address_));
+        launcher_ = std::make_unique<QProcess>();
+        launcher_->setProcessEnvironment(env);
+        launcher_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        launcher_->start(launcher, {QStringLiteral("--launch-immediately")});
+        if (!launcher_->waitForStarted(10000))
+            whyNot_ = QStringLiteral("the accessibility bus launcher did not start");
+    }
+
+    static void stop(std::unique_ptr<QProcess>& process)
+    {
+        if (!process)
+            return;
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        process.reset();
+    }
+
+    QString whyNot_;
+    QByteArray address_;
+    std::unique_ptr<QProcess> sessionBus_;
+    std::unique_ptr<QProcess> launcher_;
+};
+
+QString g_whyNot;
+
+// The Python with GObject introspection: the system's, not one of a user's own in PATH.
+QString SystemPython()
+{
+    const QString system =
+        QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    return system.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : system;
+}
+
+// Runs the client while this process's event loop answers its questions; its standard output.
+QByteArray ReadThroughTheBus(QString& failure)
+{
+    QProcess client;
+    client.setProcessChannelMode(QProcess::SeparateChannels);
+    QEventLoop loop;
+    QObject::connect(&client, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&client, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    client.start(SystemPython(),
+                 {QStringLiteral(MORVIK_ATSPI_CLIENT), QString::number(QCoreApplication::applicationPid())});
+    // The client gives up after 30 s of its own; this guard only keeps a hung one from hanging the test.
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (client.state() != QProcess::NotRunning) {
+        client.kill();
+        client.waitForFinished(5000);
+    }
+    failure = QString::fromUtf8(client.readAllStandardError());
+    if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0)
+        failure += QStringLiteral(" (client ended with %1)").arg(client.exitCode());
+    else
+        failure.clear();
+    return client.readAllStandardOutput();
+}
+
+TEST(ViewerOnTheAccessibilityBus, AScreenReaderReadsTheWholeText)
+{
+    if (!g_whyNot.isEmpty())
+        GTEST_SKIP() << g_whyNot.toStdString();
+    ui::TForm2 viewer;
+    viewer.setTextBytes("[ OK (100MB)]\tフォルダー\t1,234\r\nsecond line\r\n");
+    viewer.resize(600, 300);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    QString failure;
+    const QByteArray read = ReadThroughTheBus(failure);
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(QString::fromUtf8(read), viewer.RichEdit1->plainText());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        QCoreApplication app(argc, argv);
+        return RUN_ALL_TESTS();
+    }
+    XSession session;
+    std::unique_ptr<AccessibilityBus> bus;
+    if (!session.ready()) {
+        g_whyNot = session.whyNot();
+    } else {
+        bus = std::make_unique<AccessibilityBus>(session.display());
+        g_whyNot = bus->whyNot();
+    }
+    if (g_whyNot.isEmpty()) {
+        ::setenv("DISPLAY", session.display().toLatin1().constData(), 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().constData(), 1);
+        ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
