@@ -45,7 +45,7 @@ qsizetype PieceEnd(const char* data, qsizetype begin)
 
 LineView::LineView(QWidget* parent) : QAbstractScrollArea(parent)
 {
-    // Installing it again is no-op, so every view may.
+    // Installing it again is a no-op, so every view may.
     QAccessible::installFactory(LineViewAccessibleFactory);
     setFocusPolicy(Qt::WheelFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
