@@ -237,6 +237,20 @@ TEST_F(LineViewTest, KeysMoveTheCaretAndSelectWithShift)
     EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
 }
 
+TEST_F(LineViewTest, UpAndDownKeepToTheColumnWhereTheyStarted)
+{
+    view.setText("alpha beta gamma\r\nab\r\nalpha beta gamma\r\n");
+    QTest::keyClick(&view, Qt::Key_End);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.caret(), (TextPosition{1, 2}));
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.caret(), (TextPosition{2, 16}));
+    QTest::keyClick(&view, Qt::Key_Left);
+    QTest::keyClick(&view, Qt::Key_Up);
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(view.caret(), (TextPosition{0, 15})) << "a move sideways starts a new run";
+}
+
 // Between two pieces of a line the caret steps over one character, as within a line.
 TEST_F(LineViewTest, TheCaretStepsAcrossAPieceAsWithinALine)
 {

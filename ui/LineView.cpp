@@ -147,6 +147,7 @@ void LineView::select(TextPosition anchor, TextPosition caret)
 {
     anchor_ = anchor;
     caret_ = caret;
+    goalX_.reset();
     viewport()->update();
     tellCaretMoved();
 }
@@ -289,13 +290,15 @@ bool LineView::moveByKey(const QKeyEvent& event)
         const int lines = event.key() == Qt::Key_PageUp ? -page : page;
         // The view moves by a page and the caret with it, at the same place on the screen.
         scrollByDisplayLines(lines);
-        moveCaret(verticallyStepped(caret_, lines), shift);
+        moveVertically(lines, shift);
         return true;
     }
-    case Qt::Key_Left:
-    case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down:
+        moveVertically(event.key() == Qt::Key_Up ? -1 : 1, shift);
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
     case Qt::Key_Home:
     case Qt::Key_End:
         moveCaret(stepped(caret_, event.key(), control), shift);
@@ -325,10 +328,6 @@ TextPosition LineView::stepped(TextPosition from, int key, bool control) const
             return from;
         return endsWithLineEnd(from.line) ? TextPosition{from.line + 1, 0}
                                           : stepped(TextPosition{from.line + 1, 0}, key, control);
-    case Qt::Key_Up:
-        return verticallyStepped(from, -1);
-    case Qt::Key_Down:
-        return verticallyStepped(from, 1);
     case Qt::Key_Home:
         return control ? TextPosition{} : TextPosition{from.line, display.textStart()};
     case Qt::Key_End:
@@ -344,11 +343,20 @@ TextPosition LineView::stepped(TextPosition from, int key, bool control) const
     }
 }
 
-// The position `lines` display lines below (above, when negative), as near as may be to the
-// same x; at either end of the text, its start or its end.
-TextPosition LineView::verticallyStepped(TextPosition from, int lines) const
+// Up and Down keep to the x where a run of them started, so that a short line on the way
+// does not pull the caret to the left for good.
+void LineView::moveVertically(int lines, bool keepAnchor)
 {
-    const qreal x = lineLayout(from.line).lineForTextPosition(from.column).cursorToX(from.column);
+    const qreal x =
+        goalX_.value_or(lineLayout(caret_.line).lineForTextPosition(caret_.column).cursorToX(caret_.column));
+    moveCaret(verticallyStepped(caret_, lines, x), keepAnchor);
+    goalX_ = x;
+}
+
+// The position `lines` display lines below (above, when negative), as near as may be to x;
+// at either end of the text, its start or its end.
+TextPosition LineView::verticallyStepped(TextPosition from, int lines, qreal x) const
+{
     Top at = displayLineOf(from);
     for (; lines > 0; --lines) {
         const Top next = nextDisplayLine(at);
@@ -372,6 +380,7 @@ TextPosition LineView::endOf(qsizetype line) const
 
 void LineView::moveCaret(TextPosition to, bool keepAnchor)
 {
+    goalX_.reset();
     caret_ = to;
     if (!keepAnchor)
         anchor_ = to;
@@ -526,6 +535,7 @@ void LineView::mousePressEvent(QMouseEvent* event)
     if (!event->modifiers().testFlag(Qt::ShiftModifier))
         anchor_ = at;
     caret_ = at;
+    goalX_.reset();
     selecting_ = true;
     viewport()->update();
     tellCaretMoved();

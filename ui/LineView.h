@@ -141,7 +141,8 @@ private:
     std::optional<qreal> displayLineY(Top at) const;
     void ensureVisible(TextPosition position);
     TextPosition stepped(TextPosition from, int key, bool control) const;
-    TextPosition verticallyStepped(TextPosition from, int lines) const;
+    void moveVertically(int lines, bool keepAnchor);
+    TextPosition verticallyStepped(TextPosition from, int lines, qreal x) const;
     TextPosition endOf(qsizetype line) const;
     bool moveByKey(const QKeyEvent& event);
     void tellCaretMoved() const;
@@ -167,6 +168,7 @@ private:
     QPoint dragPoint_;
     QTimer dragTimer_;
     int wheelRest_ = 0;                // parts of a wheel notch not yet scrolled
+    std::optional<qreal> goalX_;       // where Up and Down aim, during a run of them
     mutable std::optional<Top> last_;  // lastTop(), until the layouts change
     // Where each line starts in plainText(), and the text's length last: made when first asked.
     mutable std::vector<qsizetype> offsets_;
