@@ -13,6 +13,8 @@
 #include "ui/Unit2.h"
 #include "usr/ShutdownWindows.h"
 
+#include <QTranslator>
+
 #include <csignal>
 #include <memory>
 
@@ -67,6 +69,10 @@ int main(int argc, char** argv)
         platform::SilenceQtDiagnostics();
     // The only place the real shutdown is installed: no test binary links it.
     platform::InstallShutdown(usr::ShutdownWindows);
+    // Without Qt's translations its dialogs speak English: nothing worse.
+    QTranslator qtJapanese;
+    if (ui::LoadQtJapanese(qtJapanese))
+        QCoreApplication::installTranslator(&qtJapanese);
 
     TForm1 form1(ui::CommandLineParameters(argc, argv));
     // Destroyed before the main window, at the end: Form2 first, then the report viewers

@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6dbus6
   libglib2.0-dev libxcb1-dev libicu-dev shared-mime-info
   fonts-ipafont-gothic
+  # The window's font where installed, and Qt's own texts in Japanese.
+  fonts-noto-cjk qt6-translations-l10n
 )
 testing=1
 for arg in "$@"; do

@@ -20,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,8 +35,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <fcntl.h>
 #include <filesystem>
@@ -1054,6 +1058,279 @@ TEST_F(WindowTest, TheRowUnderWayIsScrolledIntoViewAndFramedWhileTheSelectionSta
     EXPECT_EQ(currentRows, everyRow);
     EXPECT_FALSE(table->currentRowFramed());
     EXPECT_EQ(selectedRows(), QList<int>{0});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The table at a glance: selection totals, the view after a pass, header orderings, names
+
+QString TotalText(int64_t bytes, int64_t files)
+{
+    const report::FigureCells t = report::FigureTexts(bytes, files);
+    return QStringLiteral(" 選択合計:[%1 B][%2 KB][%3 MB][%4 GB][%5 個]").arg(t[0], t[1], t[2], t[3], t[4]);
+}
+
+void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(widget, &press);
+}
+
+TEST_F(WindowTest, TheSelectionTotalFollowsKeysAndCtrlAAndGoesWithARefill)
+{
+    const std::map<QByteArray, Expected> expected = MakeRows({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}});
+    Open(root_);
+    form_->FileSizBTN->click();
+    ui::FolderTable* table = form_->ListView1;
+    table->setFocus();
+    table->selectionModel()->setCurrentIndex(table->folderModel()->index(0, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(form_->Label4->text(), TotalText(expected.at("a").bytes, expected.at("a").files));
+    PressKey(table, Qt::Key_Down, Qt::ShiftModifier);
+    PressKey(table, Qt::Key_Down, Qt::ShiftModifier);
+    const auto sum = [&](const QList<QByteArray>& names) {
+        int64_t bytes = 0;
+        int64_t files = 0;
+        for (const QByteArray& name : names) {
+            bytes += expected.at(name).bytes;
+            files += expected.at(name).files;
+        }
+        return TotalText(bytes, files);
+    };
+    EXPECT_EQ(form_->Label4->text(), sum({"a", "b", "c"}));
+    PressKey(table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(form_->Label4->text(), sum({"a", "b", "c", "d"}));
+
+    // A count pass writes figures into selected rows: the total takes them.
+    Select({"b"});
+    MakeRows({{"b/more", 5}});
+    form_->FileSizBTN->click();
+    EXPECT_EQ(form_->Label4->text(), TotalText(expected.at("b").bytes + 5024, expected.at("b").files + 6));
+
+    // F5 and a change of folder leave no total of rows that are gone.
+    PressKey(table, Qt::Key_F5);
+    EXPECT_EQ(form_->Label4->text(), QStringLiteral("(合計)"));
+    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+    Select({"a"});
+    Open(Sub("a"));
+    EXPECT_EQ(form_->Label4->text(), QStringLiteral("(合計)"));
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+}
+
+// The colour at the middle of a row's name cell, right of its text.
+QRgb RowColour(ui::FolderTable* table, int row)
+{
+    const QImage picture = table->viewport()->grab().toImage();
+    const QRect cell = table->visualRect(table->folderModel()->index(row, 0));
+    return picture.pixel(cell.right() - 4, cell.center().y());
+}
+
+TEST_F(WindowTest, SelectedRowsStayVisiblySelectedWhenTheTableLosesTheFocus)
+{
+    MakeRows({{"a", 1}, {"b", 1}});
+    Open(root_);
+    ui::FolderTable* table = form_->ListView1;
+    Select({"a"});
+    form_->RadioButton5->setFocus();
+    EXPECT_NE(RowColour(table, 0), RowColour(table, 1));
+}
+
+TEST_F(WindowTest, AfterAPassTheViewShowsWhatItShowedOrTheTopWhenTheRowsMoved)
+{
+    std::vector<std::pair<QByteArray, int>> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back({QByteArray("r") + QByteArray::number(i).rightJustified(2, '0'), i % 3});
+    MakeRows(rows);
+    Open(root_);
+    ui::FolderTable* table = form_->ListView1;
+    const auto topRow = [table] { return table->rowAt(table->indexAt(QPoint(0, 0)).row()).name; };
+
+    table->scrollTo(table->folderModel()->index(12, 0), QAbstractItemView::PositionAtTop);
+    ASSERT_EQ(topRow(), "r12");
+    form_->DiskSizBTN->click();  // name order: no row moves
+    EXPECT_EQ(topRow(), "r12");
+
+    form_->RadioButton2->click();
+    table->scrollTo(table->folderModel()->index(12, 0), QAbstractItemView::PositionAtTop);
+    const QByteArray before = topRow();
+    form_->FileSizBTN->click();  // the same figures: no row moves
+    EXPECT_EQ(topRow(), before);
+
+    MakeRows({{"r20/grown", 9}});
+    table->scrollTo(table->folderModel()->index(12, 0), QAbstractItemView::PositionAtTop);
+    form_->FileSizBTN->click();  // r20 is now the largest and leads
+    EXPECT_EQ(table->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(topRow(), "r20");
+}
+
+TEST_F(WindowTest, HeaderClicksOrderByNameOrSizeInStepWithTheButtons)
+{
+    MakeRows({{"a", 2}, {"b", 5}, {"c", 1}});
+    Open(root_);
+    form_->FileSizBTN->click();
+    QHeaderView* header = form_->ListView1->header();
+    const auto click = [header](int section) {
+        const QPoint at(header->sectionViewportPosition(section) + 10, header->height() / 2);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(header->viewport(), &event);
+        }
+    };
+    const struct {
+        int section;
+        QRadioButton* checked;
+        QList<QByteArray> names;
+        int signSection;
+        Qt::SortOrder sign;
+    } steps[] = {
+        {3, form_->RadioButton2, {"b", "a", "c"}, 3, Qt::DescendingOrder},
+        {3, form_->RadioButton3, {"c", "a", "b"}, 3, Qt::AscendingOrder},
+        {1,
+         form_->RadioButton2,
+         {"b", "a", "c"},
+         1,
+         Qt::DescendingOrder},  // another column starts larger first
+        {1, form_->RadioButton3, {"c", "a", "b"}, 1, Qt::AscendingOrder},
+        {1, form_->RadioButton2, {"b", "a", "c"}, 1, Qt::DescendingOrder},
+        {5, form_->RadioButton2, {"b", "a", "c"}, 1, Qt::DescendingOrder},  // the file count orders nothing
+        {0, form_->RadioButton1, {"a", "b", "c"}, 0, Qt::AscendingOrder},
+        {0, form_->RadioButton1, {"a", "b", "c"}, 0, Qt::AscendingOrder},
+    };
+    for (const auto& step : steps) {
+        click(step.section);
+        EXPECT_TRUE(step.checked->isChecked()) << step.section;
+        EXPECT_EQ(Names(), step.names) << step.section;
+        EXPECT_EQ(header->sortIndicatorSection(), step.signSection);
+        EXPECT_EQ(header->sortIndicatorOrder(), step.sign);
+    }
+    // The buttons move the sign as well, onto the size column clicked last.
+    form_->RadioButton3->click();
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+// Every interface under `root`, depth first.
+void CollectAccessible(QAccessibleInterface* root, QList<QAccessibleInterface*>& all)
+{
+    all.append(root);
+    for (int i = 0; i < root->childCount(); ++i) {
+        if (QAccessibleInterface* child = root->child(i))
+            CollectAccessible(child, all);
+    }
+}
+
+TEST_F(WindowTest, EveryControlIsNamedAndRowsSpeakTheirMarksAndShares)
+{
+    // The limit is 0 MB: the row of 1,000 bytes is over it, the empty one within it.
+    MakeFolder(Sub("empty"));
+    MakeFolder(Sub("full"));
+    WriteFile(Sub("full") + "/f", 1000);
+    MakeFolder(Sub("half"));
+    WriteFile(Sub("half") + "/f", 500);
+    Open(root_);
+    form_->UpDown1->setPosition(0);
+    form_->CheckBox1->setChecked(true);
+    form_->FileSizBTN->click();
+
+    QList<QWidget*> controls;
+    for (QWidget* w : form_->findChildren<QWidget*>()) {
+        QWidget* parent = w->parentWidget();
+        if (w->isVisible() &&
+            (parent == form_.get() || qobject_cast<QGroupBox*>(parent) || parent == form_->UpDown1))
+            controls.append(w);
+    }
+    EXPECT_GE(controls.size(), 25);
+    for (QWidget* w : controls) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(face, nullptr);
+        EXPECT_FALSE(face->text(QAccessible::Name).trimmed().isEmpty()) << w->metaObject()->className();
+    }
+
+    QList<QAccessibleInterface*> all;
+    CollectAccessible(QAccessible::queryAccessibleInterface(form_->ListView1), all);
+    QStringList texts;
+    for (QAccessibleInterface* face : all)
+        texts.append(face->text(QAccessible::Name));
+    for (const char* said : {"OK empty", "Over full", "Over half", "1,000 (100%)", "500 (50%)"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(said))) << said << "\n" << texts.join('|').toStdString();
+}
+
+TEST(ShareTest, PercentOfTheLargestRow)
+{
+    const struct {
+        int64_t bytes, largest;
+        int percent;
+    } cases[] = {
+        {-1, 100, -1}, {5, -1, -1},   {0, 0, -1},      {0, 100, 0},
+        {1, 200, 1},   {50, 100, 50}, {100, 100, 100}, {8'000'000'000'000LL, 9'000'000'000'000LL, 89}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::SharePercent(c.bytes, c.largest), c.percent) << c.bytes << "/" << c.largest;
+}
+
+// The bar lies behind the figures: the left end of the Bytes cell is tinted for the largest row
+// and not for a row that was never counted, and the digits stand out from the bar in a light and a
+// dark palette alike.
+TEST_F(WindowTest, ACountedRowShowsItsShareBarBehindItsFigures)
+{
+    MakeRows({{"a", 3}});
+    MakeFolder(Sub("b"));
+    Open(root_);
+    form_->FileSizBTN->click();
+    ui::FolderTable* table = form_->ListView1;
+    table->clearSelection();
+    QPalette dark = table->palette();
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+    dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    for (const QPalette& palette : {table->palette(), dark}) {
+        table->setPalette(palette);
+        const QImage picture = table->viewport()->grab().toImage();
+        const auto colourAt = [&](int row, int column, int dx) {
+            const QRect cell = table->visualRect(table->folderModel()->index(row, column));
+            return QColor(picture.pixel(cell.left() + dx, cell.center().y()));
+        };
+        const QColor base = palette.color(QPalette::Base);
+        EXPECT_NE(colourAt(0, 1, 3), base);
+        EXPECT_NE(colourAt(0, 5, 10), base);
+        EXPECT_EQ(colourAt(1, 1, 3), base);
+        EXPECT_GT(std::abs(qGray(colourAt(0, 1, 3).rgb()) - qGray(palette.color(QPalette::Text).rgb())), 120);
+    }
+}
+
+// No frame line runs through the first button of a captioned box (a line across the box's width
+// in the rows of the button, right of its text), and every button's caption has room to its edges.
+TEST_F(WindowTest, NoFrameLineCrossesAButtonAndCaptionsClearTheirEdges)
+{
+    const struct {
+        QGroupBox* box;
+        QRadioButton* first;
+    } boxes[] = {{form_->GroupBox1, form_->RadioButton1}, {form_->GroupBox2, form_->RadioButton4}};
+    for (const auto& b : boxes) {
+        const QImage picture = b.box->grab().toImage();
+        const QRgb background = b.box->palette().color(QPalette::Window).rgb();
+        const QRect button = b.first->geometry();
+        const int textEnd = button.left() + 18 + b.first->fontMetrics().horizontalAdvance(b.first->text());
+        ASSERT_LT(textEnd, button.right() - 2) << b.box->title().toStdString();
+        for (int y = button.top(); y <= button.bottom(); ++y) {
+            bool line = true;
+            for (int x = textEnd; x < button.right() && line; ++x)
+                line = picture.pixel(x, y) == picture.pixel(textEnd, y) && picture.pixel(x, y) != background;
+            EXPECT_FALSE(line) << b.box->title().toStdString() << " row " << y;
+        }
+    }
+    for (QPushButton* button : form_->findChildren<QPushButton*>())
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width())
+            << button->text().toStdString();
+}
+
+TEST(QtTranslationTest, QtsOwnTextsSpeakJapanese)
+{
+    QTranslator translator;
+    ASSERT_TRUE(ui::LoadQtJapanese(translator));
+    QCoreApplication::installTranslator(&translator);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+    QCoreApplication::removeTranslator(&translator);
 }
 
 }  // namespace

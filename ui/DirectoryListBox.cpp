@@ -43,6 +43,14 @@ public:
         QStyleOptionViewItem indented = option;
         indented.rect.setLeft(option.rect.left() + indent(option, index));
         QStyledItemDelegate::paint(painter, indented, index);
+        // Not every style frames the current line of a focused list: the frame is drawn here.
+        if ((option.state & QStyle::State_HasFocus) != 0) {
+            painter->save();
+            painter->setPen(
+                QPen(option.palette.color(QPalette::Active, QPalette::Highlight), 1, Qt::DotLine));
+            painter->drawRect(indented.rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
     }
 
 private:
@@ -67,6 +75,7 @@ DirectoryListBox::DirectoryListBox(QWidget* parent)
     setIconSize(QSize(kLineHeight - 2, kLineHeight - 2));
     setItemDelegate(new LineDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setAccessibleName(QStringLiteral("フォルダ"));
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::openLine);
     readLines();
 }

@@ -2,18 +2,36 @@
 
 #include "measure/DirSearch.h"
 #include "platform/DisplayName.h"
+#include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "report/NameOrder.h"
 #include "report/NumberText.h"
 #include "ui/MarkImages.h"
 
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
+
+#include <cmath>
 
 namespace ui {
 namespace {
+
+constexpr std::array<qreal, 7> kMarkScales = {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+
+// The Bytes cell read back for the share bar; -1 for an empty cell or one that does not read
+// back (the bar is only a picture of the figure: it never stops a pass).
+int64_t ShareBytesOf(const QString& bytesCell)
+{
+    if (bytesCell.isEmpty())
+        return -1;
+    try {
+        return report::ReadFigure(bytesCell);
+    } catch (const platform::PlatformError&) {
+        return -1;
+    }
+}
 
 const std::array<QString, kColumnCount>& Headers()
 {
@@ -23,34 +41,115 @@ const std::array<QString, kColumnCount>& Headers()
     return headers;
 }
 
-// Grid lines between the cells, as a report view with grid lines draws them.
+constexpr int kFirstFigureColumn = 1;
+
+// A logical x coordinate moved to the nearest device pixel's edge, so that a bar's ends are
+// sharp at fractional scales too.
+qreal OnDevicePixel(qreal x, qreal scale) { return std::round(x * scale) / scale; }
+
+// The grid lines between the cells, as a report view with grid lines draws them, and behind a
+// counted row's figures its share bar: one bar across the five figure columns, as long against
+// their width as the row's bytes are against the largest row's.
 class GridDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit GridDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(view) {}
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
+        if (index.column() >= kFirstFigureColumn)
+            paintFigure(painter, option, index);
+        else
+            QStyledItemDelegate::paint(painter, option, index);
         painter->save();
         painter->setPen(option.palette.color(QPalette::Mid));
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
         painter->restore();
     }
+
+private:
+    // Background, bar, then the text, so that the bar never covers a digit.
+    void paintFigure(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QStyle* style = view_->style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, view_);
+        paintBar(painter, cell, index);
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, view_);
+        const bool selected = (cell.state & QStyle::State_Selected) != 0;
+        const QPalette::ColorGroup group =
+            (cell.state & QStyle::State_Active) != 0 ? QPalette::Active : QPalette::Inactive;
+        painter->save();
+        painter->setPen(cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(textRect, static_cast<int>(cell.displayAlignment),
+                          cell.fontMetrics.elidedText(cell.text, Qt::ElideLeft, textRect.width()));
+        painter->restore();
+    }
+
+    void paintBar(QPainter* painter, const QStyleOptionViewItem& cell, const QModelIndex& index) const
+    {
+        const auto* rows = static_cast<const FolderTableModel*>(index.model());
+        const int percent = SharePercent(rows->row(index.row()).shareBytes, rows->largestBytes());
+        if (percent <= 0)
+            return;
+        const QHeaderView* header = view_->header();
+        const int spanLeft = header->sectionViewportPosition(kFirstFigureColumn);
+        const int spanRight =
+            header->sectionViewportPosition(kColumnCount - 1) + header->sectionSize(kColumnCount - 1);
+        const qreal scale = painter->device()->devicePixelRatioF();
+        const qreal barRight = OnDevicePixel(spanLeft + (spanRight - spanLeft) * percent / 100.0, scale);
+        const QRectF bar(QPointF(spanLeft, cell.rect.top() + 2), QPointF(barRight, cell.rect.bottom() - 1));
+        const QRectF piece = bar.intersected(QRectF(cell.rect));
+        if (piece.isEmpty())
+            return;
+        // A tint of the text's own colour keeps the digits legible on light and dark palettes,
+        // selected or not.
+        const bool selected = (cell.state & QStyle::State_Selected) != 0;
+        QColor tint = cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight);
+        tint.setAlphaF(selected ? 0.3F : 0.35F);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->fillRect(piece, tint);
+        painter->restore();
+    }
+
+    QTreeView* view_;
 };
 
 }  // namespace
+
+int SharePercent(int64_t bytes, int64_t largest)
+{
+    if (bytes < 0 || largest <= 0)
+        return -1;
+    return static_cast<int>(std::llround(100.0 * static_cast<double>(bytes) / static_cast<double>(largest)));
+}
+
+QString NameCellSpeech(const FolderRow& row)
+{
+    const QString name = row.unreadable > 0 ? row.display + QString::fromUtf16(kUnreadableSign) : row.display;
+    if (row.mark == report::kMarkOk)
+        return QStringLiteral("OK ") + name;
+    if (row.mark == report::kMarkOver)
+        return QStringLiteral("Over ") + name;
+    return name;
+}
 
 // ---------------------------------------------------------------------------------------------
 // FolderTableModel
 
 FolderTableModel::FolderTableModel(QObject* parent) : QAbstractTableModel(parent)
 {
-    // The same picture in every mode: a selected row keeps its mark's true colours.
+    // The same picture in every mode: a selected row keeps its mark's true colours. One picture
+    // for each common scale, so that none is drawn stretched.
     for (int mark = 0; mark < static_cast<int>(markIcons_.size()); ++mark) {
-        const QPixmap picture = QPixmap::fromImage(MarkImage(mark));
         QIcon& icon = markIcons_[static_cast<size_t>(mark)];
-        icon.addPixmap(picture, QIcon::Normal);
-        icon.addPixmap(picture, QIcon::Selected);
+        for (const qreal scale : kMarkScales) {
+            const QPixmap picture = QPixmap::fromImage(MarkImage(mark, scale));
+            icon.addPixmap(picture, QIcon::Normal);
+            icon.addPixmap(picture, QIcon::Selected);
+        }
     }
 }
 
@@ -75,6 +174,15 @@ QVariant FolderTableModel::data(const QModelIndex& index, int role) const
         if (column != 0)
             return r.cells[static_cast<size_t>(column - 1)];
         return r.unreadable > 0 ? r.display + QString::fromUtf16(kUnreadableSign) : r.display;
+    case Qt::AccessibleTextRole:
+        // The figures without the blanks that align them on screen.
+        if (column == 0)
+            return NameCellSpeech(r);
+        if (column == kFirstFigureColumn && SharePercent(r.shareBytes, largest_) >= 0)
+            return QStringLiteral("%1 (%2%)")
+                .arg(r.cells[report::kBytesCell].trimmed())
+                .arg(SharePercent(r.shareBytes, largest_));
+        return r.cells[static_cast<size_t>(column - 1)].trimmed();
     case Qt::ToolTipRole:
         return column == 0 && r.unreadable > 0 ? QVariant(report::UnreadableTip(r.unreadable)) : QVariant();
     case Qt::DecorationRole:
@@ -115,6 +223,7 @@ void FolderTableModel::removeAllRows()
     positions_.clear();
     firstId_ = nextId_;
     ++generation_;
+    largest_ = -1;
     endResetModel();
 }
 
@@ -150,7 +259,34 @@ void FolderTableModel::setFigures(int position, int mark, const report::FigureCe
     r.mark = mark;
     r.cells = cells;
     r.unreadable = unreadable;
-    emit dataChanged(index(position, 0), index(position, kColumnCount - 1));
+    const int64_t before = r.shareBytes;
+    r.shareBytes = ShareBytesOf(cells[report::kBytesCell]);
+    if (r.shareBytes > largest_) {
+        largest_ = r.shareBytes;
+    } else if (before == largest_ && r.shareBytes < before) {
+        findLargest();
+    } else {
+        emit dataChanged(index(position, 0), index(position, kColumnCount - 1));
+        return;
+    }
+    // A new largest row changes every row's share.
+    emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
+void FolderTableModel::findLargest()
+{
+    largest_ = -1;
+    for (const FolderRow& r : rows_)
+        largest_ = std::max(largest_, r.shareBytes);
+}
+
+std::vector<quint64> FolderTableModel::idsInOrder() const
+{
+    std::vector<quint64> ids;
+    ids.reserve(rows_.size());
+    for (const FolderRow& r : rows_)
+        ids.push_back(r.id);
+    return ids;
 }
 
 void FolderTableModel::sortByName()
@@ -202,14 +338,40 @@ FolderTable::FolderTable(QWidget* parent) : QTreeView(parent), model_(new Folder
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(16, 16));
     setSortingEnabled(false);
-    header()->setSectionsClickable(false);
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(true);
     header()->setStretchLastSection(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The selection is hidden while the table does not have the keyboard focus.
-    QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
-    setPalette(p);
+    connect(header(), &QHeaderView::sectionClicked, this, &FolderTable::headerClicked);
+    showSortSign();
+}
+
+void FolderTable::headerClicked(int section)
+{
+    // The header turns its sign by itself on every click; the sign follows the ordering only.
+    showSortSign();
+    if (section == 0) {
+        emit orderClicked(HeaderOrder::Name, shownOrder_ == HeaderOrder::Name);
+    } else if (section < kColumnCount - 1) {
+        const bool again = shownOrder_ == HeaderOrder::Size && section == sizeSection_;
+        sizeSection_ = section;
+        emit orderClicked(HeaderOrder::Size, again);
+    }
+}
+
+void FolderTable::showOrder(HeaderOrder order, bool largerFirst)
+{
+    shownOrder_ = order;
+    largerFirst_ = largerFirst;
+    showSortSign();
+}
+
+void FolderTable::showSortSign()
+{
+    if (shownOrder_ == HeaderOrder::Name)
+        header()->setSortIndicator(0, Qt::AscendingOrder);
+    else
+        header()->setSortIndicator(sizeSection_, largerFirst_ ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 bool FolderTable::isRowSelected(int position) const { return selectionModel()->isRowSelected(position, {}); }
@@ -241,13 +403,6 @@ void FolderTable::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setPen(palette().color(QPalette::Active, QPalette::Highlight));
     painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
     painter->restore();
-}
-
-void FolderTable::mouseReleaseEvent(QMouseEvent* event)
-{
-    QTreeView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit leftClicked();
 }
 
 // ---------------------------------------------------------------------------------------------

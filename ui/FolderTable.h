@@ -33,7 +33,18 @@ struct FolderRow {
     int mark = 0;               // 0 not tested, 1 within the limit, 2 over
     report::FigureCells cells;  // empty until a count pass writes all five together
     int32_t unreadable = 0;     // folders of its tree the last count could not read
+    int64_t shareBytes = -1;    // the Bytes cell as read back when written, for the share bar; -1 none
 };
+
+// The orderings a click on a column header asks for.
+enum class HeaderOrder { Name, Size };
+
+// A counted row's share of the largest row's bytes, in percent (0 to 100); -1 when the row or
+// every row is uncounted or empty.
+int SharePercent(int64_t bytes, int64_t largest);
+
+// The text a screen reader gives a row's name cell: its mark's word ("OK", "Over") first.
+QString NameCellSpeech(const FolderRow& row);
 
 // The sign beside the name of a row whose tree held folders that could not be read, and its
 // tooltip (report::UnreadableTip).
@@ -54,6 +65,10 @@ public:
     int positionOf(quint64 id) const;
     // Raised by every removal of the rows: a row of an older generation is gone.
     quint64 generation() const { return generation_; }
+    // The largest Bytes figure of the counted rows; -1 while none is counted.
+    int64_t largestBytes() const { return largest_; }
+    // The identities of the rows, in their order.
+    std::vector<quint64> idsInOrder() const;
 
     void removeAllRows();
     void appendRows(const std::vector<QByteArray>& names);
@@ -68,12 +83,14 @@ public:
 
 private:
     void applyOrder(const std::vector<int>& order);
+    void findLargest();
 
     std::vector<FolderRow> rows_;
     std::vector<int> positions_;  // position of the row whose id is firstId_ + index
     quint64 firstId_ = 1;
     quint64 nextId_ = 1;
     quint64 generation_ = 0;
+    int64_t largest_ = -1;
     std::array<QIcon, 3> markIcons_;
 };
 
@@ -97,19 +114,29 @@ public:
     bool currentRowFramed() const { return currentFramed_; }
     void setCurrentRowFramed(bool on);
 
+    // The ordering in force, shown by the header's sort sign: on the name column, or on the size
+    // column last clicked (the Bytes column until one is).
+    void showOrder(HeaderOrder order, bool largerFirst);
+
 signals:
-    // A left-button click on the table, after the click has changed the selection.
-    void leftClicked();
+    // A click on the name header or on one of the four size headers; the file-count header
+    // orders nothing. `again`: the click was on the size header that shows the ordering.
+    void orderClicked(ui::HeaderOrder order, bool again);
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
 
 private:
+    void headerClicked(int section);
+    void showSortSign();
+
     FolderTableModel* model_;
     bool nameSort_ = true;
     bool currentFramed_ = false;
+    HeaderOrder shownOrder_ = HeaderOrder::Name;
+    bool largerFirst_ = true;
+    int sizeSection_ = 1;
 };
 
 // Removes every row and sets the six column widths.

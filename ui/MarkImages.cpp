@@ -2,7 +2,11 @@
 
 #include "report/Figures.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 #include <array>
+#include <cmath>
 
 namespace ui {
 namespace {
@@ -43,10 +47,65 @@ void DrawGlyph(QImage& image, const Glyph& glyph, int left, QRgb colour)
     }
 }
 
+// A logical coordinate moved to the nearest edge of the target's pixels: at a fractional scale
+// a stroke is one or two pixels wide, but never a blur across three.
+qreal Snapped(qreal at, qreal scale) { return std::round(at * scale) / scale; }
+
+// A glyph's pixels as squares on the target's pixels: the letters keep their shapes at any scale.
+void AddGlyph(QPainterPath& path, const Glyph& glyph, int left, qreal scale)
+{
+    for (int row = 0; row < static_cast<int>(glyph.size()); ++row) {
+        for (int col = 0; glyph[row][col] != '\0'; ++col) {
+            if (glyph[row][col] != 'x')
+                continue;
+            const qreal x = left + col;
+            const qreal y = kLetterTop + row;
+            path.addRect(QRectF(QPointF(Snapped(x, scale), Snapped(y, scale)),
+                                QPointF(Snapped(x + 1, scale), Snapped(y + 1, scale))));
+        }
+    }
+}
+
+QImage ScaledMark(int mark, qreal scale)
+{
+    const int side = static_cast<int>(std::ceil(kSide * scale));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
+    if (mark != report::kMarkOk && mark != report::kMarkOver)
+        return image;
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    const bool ok = mark == report::kMarkOk;
+    painter.setBrush(ok ? QColor(0, 246, 52) : QColor(254, 54, 44));
+    const QRectF badge(QPointF(0, Snapped(kBadgeTop, scale)),
+                       QPointF(kSide, Snapped(kBadgeBottom + 1, scale)));
+    // Only the badge's rounded corners are smoothed; the letters lie on whole pixels.
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.drawRoundedRect(badge, 1.0, 1.0);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPainterPath letters;
+    letters.setFillRule(Qt::WindingFill);
+    if (ok) {
+        AddGlyph(letters, kBigO5, 2, scale);
+        AddGlyph(letters, kBigK5, 9, scale);
+    } else {
+        AddGlyph(letters, kBigO3, 1, scale);
+        AddGlyph(letters, kSmallV, 5, scale);
+        AddGlyph(letters, kSmallE, 9, scale);
+        AddGlyph(letters, kSmallR, 13, scale);
+    }
+    painter.setBrush(ok ? QColor(7, 1, 255) : QColor(255, 255, 255));
+    painter.drawPath(letters.simplified());
+    return image;
+}
+
 }  // namespace
 
-QImage MarkImage(int mark)
+QImage MarkImage(int mark, qreal scale)
 {
+    if (scale != 1.0)
+        return ScaledMark(mark, scale);
     QImage image(kSide, kSide, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     if (mark == report::kMarkOk) {

@@ -39,12 +39,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTranslator>
 
 #include <algorithm>
 #include <optional>
@@ -56,6 +58,7 @@ namespace {
 
 const QString kDiskCaption = QStringLiteral("開始(ディスク上)");
 const QString kFileCaption = QStringLiteral("開始(File)");
+const QString kTotalCaption = QStringLiteral("(合計)");
 
 // A label sizes its width to its text; its height stays as placed.
 void FitWidth(QLabel* label) { label->resize(label->sizeHint().width(), label->height()); }
@@ -77,6 +80,11 @@ report::ReportRow ReportRowAt(const ui::FolderTable& table, int position, const 
 
 }  // namespace
 
+bool ui::LoadQtJapanese(QTranslator& translator)
+{
+    return translator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
 TForm1::TForm1(QList<QByteArray> parameters, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -84,8 +92,11 @@ TForm1::TForm1(QList<QByteArray> parameters, QWidget* parent)
       parameters_(std::move(parameters)),
       passes_([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); })
 {
+    // Noto's Latin letters stay crisp at 12 pixels where IPAGothic's blur; IPAGothic is what a
+    // system without Noto has.
     QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
+    font.setFamilies(
+        {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
     font.setPixelSize(12);
     setFont(font);
 
@@ -125,7 +136,7 @@ void TForm1::createControls()
     Label3 = new QLabel(QStringLiteral("MB"), GroupBox3);
     ListView1 = new ui::FolderTable(this);
     Label2 = new QLabel(QStringLiteral("（フォルダの数）"), this);
-    Label4 = new QLabel(QStringLiteral("(合計)"), this);
+    Label4 = new QLabel(kTotalCaption, this);
     PopupMenu1 = new QMenu(this);
     FolderOpen1 = PopupMenu1->addAction(QStringLiteral("Folder Open"));
     Compare1 = PopupMenu1->addAction(QStringLiteral("前回と比較"));
@@ -140,10 +151,31 @@ void TForm1::createControls()
     Button3->setToolTip(QStringLiteral("結果は、クリップボードに入ります。"));
     RadioButton1->setChecked(true);
     RadioButton4->setChecked(true);
+    // Some styles start a captioned box's frame below a caption as tall as the font's line, which
+    // runs it through the first button placed 13 pixels down; here the caption sits on the frame's
+    // top line, half a line down, clear of the buttons.
+    for (QGroupBox* box : {GroupBox1, GroupBox2})
+        box->setStyleSheet(
+            QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px;"
+                           " margin-top: 6px; }"
+                           "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
     CheckBox1->setToolTip(QStringLiteral("指定容量チェック"));
+    nameUncaptionedControls();
     UpDown1->setBuddy(Edit1);
     UpDown1->setPosition(100);
     DriveComboBox1->setDirList(DirectoryListBox1);
+}
+
+// What a screen reader says for the controls that show no caption of their own: the hint where
+// the control has one, else the words of what it sets.
+void TForm1::nameUncaptionedControls()
+{
+    DriveComboBox1->setAccessibleName(QStringLiteral("ドライブ"));
+    GroupBox3->setAccessibleName(QStringLiteral("指定容量"));
+    CheckBox1->setAccessibleName(CheckBox1->toolTip());
+    Edit1->setAccessibleName(QStringLiteral("指定容量(MB)"));
+    UpDown1->setAccessibleName(QStringLiteral("指定容量の増減"));
+    ListView1->setAccessibleName(QStringLiteral("フォルダ一覧"));
 }
 
 void TForm1::placeControls()
@@ -216,7 +248,10 @@ void TForm1::connectHandlers()
     });
     connect(DirectoryListBox1, &ui::DirectoryListBox::changed, this,
             guarded(&TForm1::DirectoryListBox1Change));
-    connect(ListView1, &ui::FolderTable::leftClicked, this, guarded(&TForm1::ListView1Click));
+    // Every change of the selection, by pointer, keys or Ctrl+A, brings the total up to date.
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            guarded(&TForm1::ListView1Click));
+    connect(ListView1, &ui::FolderTable::orderClicked, this, &TForm1::orderByHeader);
     connect(FolderOpen1, &QAction::triggered, this, guarded(&TForm1::FolderOpen1Click));
     connect(Compare1, &QAction::triggered, this, guarded(&TForm1::Compare1Click));
     connect(ReadMe1, &QAction::triggered, this, guarded(&TForm1::ReadMe1Click));
@@ -562,11 +597,15 @@ void TForm1::SizeGetStart()
         return;
     }
 
+    const TableView before = tableViewNow();
     ui::WalkPass pass(passes_, flags_, ui::PassKind::Count, *ListView1->folderModel(),
                       {Button2, DiskSizBTN, FileSizBTN});
     countRows(pass);
     flags_.StopRequested = false;
     SortCheck();
+    restoreTableView(before);
+    // The selected rows may have figures now.
+    ListView1Click();
 }
 
 // Every row the pass started with, found again by its identity before its figures are written.
@@ -597,6 +636,40 @@ void TForm1::countRows(ui::WalkPass& pass)
 
 void TForm1::Button2Click() { flags_.StopRequested = true; }
 
+namespace {
+
+// The row at the top of the table's view; none when the table is empty.
+std::optional<quint64> TopRowId(const ui::FolderTable& table)
+{
+    const QModelIndex top = table.indexAt(QPoint(0, 0));
+    if (!top.isValid())
+        return std::nullopt;
+    return table.rowAt(top.row()).id;
+}
+
+}  // namespace
+
+// The pass scrolls to each row it walks; afterwards the view shows again what it showed before
+// the pass, or the top when the ordering has moved the rows.
+TForm1::TableView TForm1::tableViewNow() const
+{
+    return {ListView1->folderModel()->generation(), ListView1->folderModel()->idsInOrder(),
+            TopRowId(*ListView1)};
+}
+
+void TForm1::restoreTableView(const TableView& before)
+{
+    ui::FolderTableModel* rows = ListView1->folderModel();
+    if (rows->generation() != before.generation)
+        return;  // refilled during the pass: the new rows are shown from their top already
+    const int top = before.topRow ? rows->positionOf(*before.topRow) : -1;
+    if (rows->idsInOrder() != before.order || top < 0) {
+        ListView1->scrollToTop();
+        return;
+    }
+    ListView1->scrollTo(rows->index(top, 0), QAbstractItemView::PositionAtTop);
+}
+
 void TForm1::DirectoryListBox1Change()
 {
     // A pass under way ends as the rows go (ui::WalkPass).
@@ -612,6 +685,9 @@ void TForm1::DirectoryListBox1Change()
     const int count = ListView1->rowCount();
     Label2->setText(QStringLiteral("フォルダ数：%1").arg(count));
     FitWidth(Label2);
+    // The rows are new and none is selected: a total of the old ones would name rows no longer shown.
+    Label4->setText(kTotalCaption);
+    FitWidth(Label4);
     Label4->move(Label2->x() + Label2->width() + 2, Label4->y());
     Button3->setEnabled(count > 0);
 }
@@ -619,29 +695,48 @@ void TForm1::DirectoryListBox1Change()
 // ---------------------------------------------------------------------------------------------
 // Ordering and selection totals
 
-void TForm1::RadioButton1Click() { ListView1->setNameSortMode(true); }
+void TForm1::RadioButton1Click()
+{
+    ListView1->setNameSortMode(true);
+    ListView1->showOrder(ui::HeaderOrder::Name, false);
+}
 
 void TForm1::RadioButton2Click()
 {
     ListView1->setNameSortMode(false);
+    ListView1->showOrder(ui::HeaderOrder::Size, true);
     LVSort(ListView1, report::SizeDirection::LargerFirst);
 }
 
 void TForm1::RadioButton3Click()
 {
     ListView1->setNameSortMode(false);
+    ListView1->showOrder(ui::HeaderOrder::Size, false);
     LVSort(ListView1, report::SizeDirection::SmallerFirst);
 }
 
 void TForm1::SortCheck()
 {
     if (RadioButton1->isChecked()) {
-        ListView1->setNameSortMode(true);
+        RadioButton1Click();
         return;
     }
-    ListView1->setNameSortMode(false);
-    LVSort(ListView1, RadioButton2->isChecked() ? report::SizeDirection::LargerFirst
-                                                : report::SizeDirection::SmallerFirst);
+    if (RadioButton2->isChecked())
+        RadioButton2Click();
+    else
+        RadioButton3Click();
+}
+
+// A header click checks the ordering button it stands for, which orders the rows: a size header
+// larger first, and a second click on it the other direction.
+void TForm1::orderByHeader(ui::HeaderOrder order, bool again)
+{
+    if (order == ui::HeaderOrder::Name)
+        RadioButton1->setChecked(true);
+    else if (again && RadioButton2->isChecked())
+        RadioButton3->setChecked(true);
+    else
+        RadioButton2->setChecked(true);
 }
 
 void TForm1::LVSort(ui::FolderTable* table, report::SizeDirection direction)

@@ -15,6 +15,9 @@
 #include <QList>
 #include <QWidget>
 
+#include <optional>
+#include <vector>
+
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -23,6 +26,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QTranslator;
 
 namespace measure {
 class LineBuffer;
@@ -33,8 +37,15 @@ class DirectoryListBox;
 class DriveComboBox;
 class FolderLabel;
 class FolderTable;
+enum class HeaderOrder;
 class TForm2;
 class UpDown;
+}  // namespace ui
+
+namespace ui {
+// Qt's own texts (dialog buttons, the file dialog) in Japanese, as the rest of the program speaks;
+// false where Qt's translations are not installed.
+bool LoadQtJapanese(QTranslator& translator);
 }  // namespace ui
 
 class TForm1 : public QWidget {
@@ -141,6 +152,7 @@ protected:
 
 private:
     void createControls();
+    void nameUncaptionedControls();
     void placeControls();
     void setTabOrderChain();
     void connectHandlers();
@@ -152,6 +164,16 @@ private:
     void reportUnreadableFolders() const;
     QList<QByteArray> resultListNow() const;
     void countRows(ui::WalkPass& pass);
+    void orderByHeader(ui::HeaderOrder order, bool again);
+
+    // What the table shows: its rows' generation and order, and the row at the top of the view.
+    struct TableView {
+        quint64 generation = 0;
+        std::vector<quint64> order;
+        std::optional<quint64> topRow;
+    };
+    TableView tableViewNow() const;
+    void restoreTableView(const TableView& before);
     bool listSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines);
 
     QList<QByteArray> parameters_;

@@ -4,12 +4,37 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QToolButton>
 #include <algorithm>
 
 namespace ui {
 
 namespace {
+
+// An arrow that frames itself while its up-down control has the keyboard focus: the arrows
+// never take the focus themselves, so no style would show it.
+class ArrowButton : public QToolButton {
+public:
+    ArrowButton(Qt::ArrowType arrow, const QString& name, QWidget* owner) : QToolButton(owner)
+    {
+        setArrowType(arrow);
+        setAccessibleName(name);
+        setAutoRepeat(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (!parentWidget()->hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Active, QPalette::Highlight));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
 
 // Full-width forms (U+FF01..U+FF5E) as their ASCII characters and the ideographic space as a
 // blank, so that "２，０００" reads as "2,000".
@@ -71,14 +96,11 @@ std::optional<int> ClampedUpDownText(const QString& text)
 
 QString UpDownText(int position) { return report::GroupedNumberText(position, 0, 0, 0); }
 
-UpDown::UpDown(QWidget* parent) : QWidget(parent), down_(new QToolButton(this)), up_(new QToolButton(this))
+UpDown::UpDown(QWidget* parent)
+    : QWidget(parent),
+      down_(new ArrowButton(Qt::LeftArrow, QStringLiteral("1 MB 減らす"), this)),
+      up_(new ArrowButton(Qt::RightArrow, QStringLiteral("1 MB 増やす"), this))
 {
-    down_->setArrowType(Qt::LeftArrow);
-    up_->setArrowType(Qt::RightArrow);
-    for (QToolButton* button : {down_, up_}) {
-        button->setAutoRepeat(true);
-        button->setFocusPolicy(Qt::NoFocus);
-    }
     setFocusPolicy(Qt::TabFocus);
     connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
     connect(up_, &QToolButton::clicked, this, [this] { step(+1); });
@@ -167,6 +189,20 @@ void UpDown::resizeEvent(QResizeEvent* event)
     const int half = width() / 2;
     down_->setGeometry(0, 0, half, height());
     up_->setGeometry(half, 0, width() - half, height());
+}
+
+void UpDown::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    down_->update();
+    up_->update();
+}
+
+void UpDown::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    down_->update();
+    up_->update();
 }
 
 }  // namespace ui
