@@ -1319,6 +1319,8 @@ TEST_F(WindowTest, NoFrameLineCrossesAButtonAndCaptionsClearTheirEdges)
             EXPECT_FALSE(line) << b.box->title().toStdString() << " row " << y;
         }
     }
+    EXPECT_LE(form_->Label3->x() + form_->Label3->fontMetrics().horizontalAdvance(form_->Label3->text()),
+              form_->GroupBox3->width() - 1);
     for (QPushButton* button : form_->findChildren<QPushButton*>())
         EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width())
             << button->text().toStdString();

@@ -76,7 +76,10 @@ private:
         const QStyle* style = view_->style();
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, view_);
         paintBar(painter, cell, index);
-        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, view_);
+        // The same margins as the style keeps in the other cells.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+        const QRect textRect =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &cell, view_).adjusted(margin, 0, -margin, 0);
         const bool selected = (cell.state & QStyle::State_Selected) != 0;
         const QPalette::ColorGroup group =
             (cell.state & QStyle::State_Active) != 0 ? QPalette::Active : QPalette::Inactive;

@@ -134,6 +134,10 @@ void TForm1::createControls()
     Edit1 = new QLineEdit(GroupBox3);
     UpDown1 = new ui::UpDown(GroupBox3);
     Label3 = new QLabel(QStringLiteral("MB"), GroupBox3);
+    // The unit has 12 pixels to the box's edge, the width of two half-width letters.
+    QFont unitFont = font();
+    unitFont.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
+    Label3->setFont(unitFont);
     ListView1 = new ui::FolderTable(this);
     Label2 = new QLabel(QStringLiteral("（フォルダの数）"), this);
     Label4 = new QLabel(kTotalCaption, this);
