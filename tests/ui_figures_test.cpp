@@ -179,34 +179,34 @@ TEST(MarkImagesTest, BadgesAreDrawnPixelByPixel)
 // Away from scale 1 a badge is drawn on the target's own pixels: at 2 each pixel of the scale-1
 // badge becomes a 2 x 2 block, at 1.5 the letters keep whole pixels; only the rounded corners
 // are blended.
+void ExpectSharpBadge(int mark, qreal scale)
+{
+    const QImage one = ui::MarkImage(mark);
+    const QImage image = ui::MarkImage(mark, scale);
+    const int side = static_cast<int>(std::ceil(16 * scale));
+    ASSERT_EQ(image.size(), QSize(side, side));
+    EXPECT_EQ(image.devicePixelRatio(), scale);
+    const QRgb letters = mark == report::kMarkOk ? qRgb(7, 1, 255) : qRgb(255, 255, 255);
+    const QRgb badge = mark == report::kMarkOk ? qRgb(0, 246, 52) : qRgb(254, 54, 44);
+    const bool doubled = scale == 2.0;
+    int blended = 0;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 2; x < side - 2; ++x) {
+            const QRgb p = image.pixel(x, y);
+            EXPECT_TRUE(qAlpha(p) == 0 || p == letters || p == badge) << mark << " at " << x << "," << y;
+            EXPECT_TRUE(!doubled || p == one.pixel(x / 2, y / 2)) << mark << " at " << x << "," << y;
+        }
+        for (const int x : {0, 1, side - 2, side - 1})
+            blended += qAlpha(image.pixel(x, y)) != 0 && qAlpha(image.pixel(x, y)) != 255;
+    }
+    EXPECT_LE(blended, 16) << scale;
+}
+
 TEST(MarkImagesTest, BadgesStaySharpAtOtherScales)
 {
     for (const int mark : {report::kMarkOk, report::kMarkOver}) {
-        const QImage one = ui::MarkImage(mark);
-        for (const qreal scale : {1.5, 2.0}) {
-            const QImage image = ui::MarkImage(mark, scale);
-            const int side = static_cast<int>(std::ceil(16 * scale));
-            ASSERT_EQ(image.size(), QSize(side, side));
-            EXPECT_EQ(image.devicePixelRatio(), scale);
-            const QRgb letters = mark == report::kMarkOk ? qRgb(7, 1, 255) : qRgb(255, 255, 255);
-            const QRgb badge = mark == report::kMarkOk ? qRgb(0, 246, 52) : qRgb(254, 54, 44);
-            int blended = 0;
-            for (int y = 0; y < side; ++y) {
-                for (int x = 0; x < side; ++x) {
-                    const QRgb p = image.pixel(x, y);
-                    if (qAlpha(p) == 0 || p == letters || p == badge) {
-                        if (scale == 2.0 && (x > 1 && x < side - 2)) {
-                            EXPECT_EQ(p, one.pixel(x / 2, y / 2)) << mark << " at " << x << "," << y;
-                        }
-                        continue;
-                    }
-                    const bool nearCorner = (x < 2 || x >= side - 2);
-                    EXPECT_TRUE(nearCorner) << mark << " blended at " << x << "," << y << " scale " << scale;
-                    ++blended;
-                }
-            }
-            EXPECT_LE(blended, 16) << scale;
-        }
+        for (const qreal scale : {1.5, 2.0})
+            ExpectSharpBadge(mark, scale);
     }
 }
 

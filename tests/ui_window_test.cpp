@@ -1137,6 +1137,7 @@ TEST_F(WindowTest, SelectedRowsStayVisiblySelectedWhenTheTableLosesTheFocus)
 TEST_F(WindowTest, AfterAPassTheViewShowsWhatItShowedOrTheTopWhenTheRowsMoved)
 {
     std::vector<std::pair<QByteArray, int>> rows;
+    rows.reserve(30);
     for (int i = 0; i < 30; ++i)
         rows.push_back({QByteArray("r") + QByteArray::number(i).rightJustified(2, '0'), i % 3});
     MakeRows(rows);

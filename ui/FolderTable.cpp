@@ -120,6 +120,12 @@ private:
     QTreeView* view_;
 };
 
+// The name as the cell shows it, with the sign of unreadable folders.
+QString ShownName(const FolderRow& row)
+{
+    return row.unreadable > 0 ? row.display + QString::fromUtf16(kUnreadableSign) : row.display;
+}
+
 }  // namespace
 
 int SharePercent(int64_t bytes, int64_t largest)
@@ -131,12 +137,11 @@ int SharePercent(int64_t bytes, int64_t largest)
 
 QString NameCellSpeech(const FolderRow& row)
 {
-    const QString name = row.unreadable > 0 ? row.display + QString::fromUtf16(kUnreadableSign) : row.display;
     if (row.mark == report::kMarkOk)
-        return QStringLiteral("OK ") + name;
+        return QStringLiteral("OK ") + ShownName(row);
     if (row.mark == report::kMarkOver)
-        return QStringLiteral("Over ") + name;
-    return name;
+        return QStringLiteral("Over ") + ShownName(row);
+    return ShownName(row);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,7 +181,7 @@ QVariant FolderTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (column != 0)
             return r.cells[static_cast<size_t>(column - 1)];
-        return r.unreadable > 0 ? r.display + QString::fromUtf16(kUnreadableSign) : r.display;
+        return ShownName(r);
     case Qt::AccessibleTextRole:
         // The figures without the blanks that align them on screen.
         if (column == 0)
