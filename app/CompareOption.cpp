@@ -1,6 +1,6 @@
 #include "app/CompareOption.h"
 
-#include "platform/StandardStreams.h"
+#include "app/OptionOutput.h"
 #include "report/Comparison.h"
 
 #include <QByteArray>
@@ -14,24 +14,6 @@ namespace app {
 namespace {
 
 const char kCompareUsageText[] = "使い方: Morvik --compare 前回.txt 今回.txt\n";
-
-void SayOnStandardError(const QString& text)
-{
-    platform::WriteToStandardStream(platform::StandardStream::Error, "Morvik: " + text.toUtf8() + ".\n");
-}
-
-// Each line followed by CR LF.
-bool PrintLines(const QList<QByteArray>& lines)
-{
-    qsizetype size = 0;
-    for (const QByteArray& line : lines)
-        size += line.size() + 2;
-    QByteArray text;
-    text.reserve(size);
-    for (const QByteArray& line : lines)
-        text += line + "\r\n";
-    return platform::WriteToStandardStream(platform::StandardStream::Output, text);
-}
 
 // The comparison's status: 0 printed, 1 the output refused it, 2 a file is not a list.
 int Compare(const char* olderPath, const char* newerPath)

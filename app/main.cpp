@@ -1,4 +1,5 @@
 #include "app/CompareOption.h"
+#include "app/HistoryOption.h"
 #include "app/InfoOptions.h"
 #include "platform/Application.h"
 #include "platform/DisplayName.h"
@@ -48,7 +49,8 @@ void SayNoWindow(platform::DisplayState display)
 int main(int argc, char** argv)
 {
     int status = 0;
-    if (app::AnswerInfoOption(argc, argv, status) || app::AnswerCompareOption(argc, argv, status))
+    if (app::AnswerInfoOption(argc, argv, status) || app::AnswerCompareOption(argc, argv, status) ||
+        app::AnswerHistoryOption(argc, argv, status))
         return status;
     if (!platform::EnsureHomeFolder()) {
         platform::WriteToStandardStream(platform::StandardStream::Error, kNoHomeText);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QStringList>
 
 namespace platform {
 namespace {
@@ -16,11 +17,32 @@ FileDialogShow& DialogOverride()
     return show;
 }
 
+FilesDialogShow& FilesDialogOverride()
+{
+    static FilesDialogShow show;
+    return show;
+}
+
+FileDialogShow& SaveDialogOverride()
+{
+    static FileDialogShow show;
+    return show;
+}
+
 // A modal dialog that nobody can see would wait for ever.
 bool NobodyCanSee()
 {
     return IsHeadless() || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr ||
            QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+// The names as the dialog's name field takes several: each in double quotes.
+QString QuotedNames(const QList<QByteArray>& names)
+{
+    QStringList quoted;
+    for (const QByteArray& name : names)
+        quoted.append(QLatin1Char('"') + QFile::decodeName(name) + QLatin1Char('"'));
+    return quoted.join(QLatin1Char(' '));
 }
 
 }  // namespace
@@ -34,6 +56,45 @@ QByteArray ChooseFileToOpen(QWidget* parent, const FileDialogRequest& request)
     const QString chosen = QFileDialog::getOpenFileName(parent, request.caption,
                                                         QFile::decodeName(request.folder), request.filter);
     return chosen.isEmpty() ? QByteArray() : QFile::encodeName(chosen);
+}
+
+QList<QByteArray> ChooseFilesToOpen(QWidget* parent, const FileDialogRequest& request)
+{
+    if (auto& show = FilesDialogOverride())
+        return show(request);
+    if (NobodyCanSee())
+        return {};
+    QFileDialog dialog(parent, request.caption, QFile::decodeName(request.folder), request.filter);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (!request.selected.isEmpty())
+        dialog.selectFile(QuotedNames(request.selected));
+    QList<QByteArray> chosen;
+    if (dialog.exec() == QDialog::Accepted) {
+        for (const QString& file : dialog.selectedFiles())
+            chosen.append(QFile::encodeName(file));
+    }
+    return chosen;
+}
+
+QByteArray ChooseFileToSave(QWidget* parent, const FileDialogRequest& request)
+{
+    if (auto& show = SaveDialogOverride())
+        return show(request);
+    if (NobodyCanSee())
+        return {};
+    const QString chosen = QFileDialog::getSaveFileName(parent, request.caption,
+                                                        QFile::decodeName(request.folder), request.filter);
+    return chosen.isEmpty() ? QByteArray() : QFile::encodeName(chosen);
+}
+
+ScopedFilesDialogOverride::ScopedFilesDialogOverride(FilesDialogShow show)
+    : ScopedOverride(FilesDialogOverride(), std::move(show))
+{
+}
+
+ScopedSaveDialogOverride::ScopedSaveDialogOverride(FileDialogShow show)
+    : ScopedOverride(SaveDialogOverride(), std::move(show))
+{
 }
 
 ScopedFileDialogOverride::ScopedFileDialogOverride(FileDialogShow show)

@@ -3,12 +3,6 @@
 #include "report/NumberText.h"
 
 namespace report {
-namespace {
-
-constexpr int64_t kBytesPerMb = 1'048'576;
-
-}  // namespace
-
 int RowMark(int64_t bytes, bool limitTest, int limitMb)
 {
     if (!limitTest)

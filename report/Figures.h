@@ -19,6 +19,9 @@ inline constexpr int kBytesCell = 0;
 inline constexpr int kKbCell = 1;
 inline constexpr int kFilesCell = 4;
 
+// The size limit's unit.
+inline constexpr int64_t kBytesPerMb = 1'048'576;
+
 // The mark of a byte total against the size limit: 0 when the test is off, else 2 when the
 // total is over limitMb * 1,048,576 bytes (64-bit), 1 otherwise.
 int RowMark(int64_t bytes, bool limitTest, int limitMb);

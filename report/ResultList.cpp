@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <sys/stat.h>
 
 namespace report {
 namespace {
@@ -257,6 +258,10 @@ ReadResultList ReadResultListFile(const QByteArray& path)
         return {std::nullopt, *failure};
     if (!StartsAsResultList(bytes))
         return {std::nullopt, NotAResultListText(path)};
+    // A file known too large is refused before it is read.
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxResultListBytes)
+        return {std::nullopt, TooLargeText(path)};
     if (std::optional<QString> failure = Read(path, kMaxResultListBytes + 1, bytes))
         return {std::nullopt, *failure};
     if (bytes.size() > kMaxResultListBytes)

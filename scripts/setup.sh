@@ -11,6 +11,9 @@ shift || true
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6dbus6
+  # The history's chart; Debian's charts package does not bring the OpenGL development
+  # files its CMake package looks for.
+  qt6-charts-dev libqt6opengl6-dev
   libglib2.0-dev libxcb1-dev libicu-dev shared-mime-info
   fonts-ipafont-gothic
   # The window's font where installed, and Qt's own texts in Japanese.

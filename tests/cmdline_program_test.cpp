@@ -773,3 +773,90 @@ TEST_F(ProgramTest, CompareTwoSavedListsWithoutADisplay)
 }
 
 }  // namespace
+
+namespace {
+
+// The width and height a PNG's header gives (0 when it is no PNG).
+std::pair<uint32_t, uint32_t> PngSize(const QByteArray& png)
+{
+    if (!png.startsWith("\x89PNG\r\n\x1a\n") || png.size() < 24)
+        return {0, 0};
+    const auto at = [&png](int i) {
+        uint32_t value = 0;
+        for (int k = 0; k < 4; ++k)
+            value = value << 8 | static_cast<uint8_t>(png[i + k]);
+        return value;
+    };
+    return {at(16), at(20)};
+}
+
+// The lists that two unattended runs saved beside the program, read from their folder without
+// a display: a row per folder, a column per list, and the chart as a PNG. What is no list, or
+// names none, gives status 2 and says why, at once even for a FIFO or a file of 100 MB.
+TEST_F(ProgramTest, HistoryOfSavedListsWithoutADisplay)
+{
+    const QString program = Install(work_.filePath(QStringLiteral("bin")));
+    const QString bin = QFileInfo(program).path();
+    ASSERT_EQ(Run(program, {tree_, QStringLiteral("/S")}, Screen::None).exitCode, 0);
+    WriteFile(tree_ + QStringLiteral("/alpha/three.bin"), QByteArray(100000, 'z'));
+    ASSERT_EQ(Run(program, {tree_, QStringLiteral("/S")}, Screen::None).exitCode, 0);
+    ASSERT_EQ(ResultFiles(program).size(), 2);
+    const QString png = work_.filePath(QStringLiteral("chart.png"));
+
+    Outcome outcome =
+        Run(program, {QStringLiteral("--history"), QStringLiteral("--png"), png, bin}, Screen::None);
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+    EXPECT_EQ(outcome.standardError, QString());
+    QList<QByteArray> lines = outcome.standardOutput.split('\n');
+    ASSERT_EQ(lines.size(), 5);  // title, columns, two rows, nothing after the last line end
+    EXPECT_TRUE(lines.takeLast().isEmpty());
+    for (QByteArray& line : lines) {
+        ASSERT_TRUE(line.endsWith('\r'));
+        line.chop(1);
+    }
+    EXPECT_TRUE(lines[0].startsWith("推移: 結果一覧 2 件")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1].split('\t').size(), 4);
+    const QList<QByteArray> alpha = lines[2].split('\t');
+    ASSERT_EQ(alpha.size(), 4);
+    EXPECT_EQ(alpha.mid(0, 2), (QList<QByteArray>{"alpha", QFile::encodeName(tree_) + "/alpha"}));
+    EXPECT_GE(alpha[3].toLongLong() - alpha[2].toLongLong(), 100000);
+    EXPECT_TRUE(lines[3].startsWith("beta\t")) << lines[3].toStdString();
+    QFile chart(png);
+    ASSERT_TRUE(chart.open(QIODevice::ReadOnly));
+    const auto [width, height] = PngSize(chart.readAll());
+    EXPECT_GE(width, 800u);
+    EXPECT_GE(height, 500u);
+
+    const QString huge = work_.filePath(QStringLiteral("huge.txt"));
+    // A saved list's start, then zeros up to 100 MB (sparse).
+    ASSERT_TRUE(QFile::copy(bin + QLatin1Char('/') + ResultFiles(program)[0], huge));
+    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), qsizetype{100} * 1000 * 1000), 0);
+    const QString fifo = work_.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString empty = work_.filePath(QStringLiteral("empty"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const struct {
+        QStringList arguments;
+        QString says;
+    } refused[] = {
+        {{QStringLiteral("--history")}, QStringLiteral("使い方: Morvik --history")},
+        {{QStringLiteral("--history"), QStringLiteral("--png"), png},
+         QStringLiteral("使い方: Morvik --history")},
+        {{QStringLiteral("--history"), bin, bin + QStringLiteral("/MorvikRM.txt")},
+         bin + QStringLiteral("/MorvikRM.txt は結果一覧ではありません")},
+        {{QStringLiteral("--history"), huge}, huge + QStringLiteral(" は結果一覧としては大きすぎます")},
+        {{QStringLiteral("--history"), fifo}, fifo + QStringLiteral(" は結果一覧ではありません")},
+        {{QStringLiteral("--history"), empty},
+         QStringLiteral("フォルダ %1 に結果一覧がありません").arg(empty)},
+    };
+    for (const auto& c : refused) {
+        outcome = Run(program, c.arguments, Screen::None);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_TRUE(outcome.standardError.contains(c.says)) << outcome.standardError.toStdString();
+        EXPECT_TRUE(outcome.standardOutput.isEmpty());
+    }
+}
+
+}  // namespace

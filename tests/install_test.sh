@@ -28,6 +28,8 @@ share/doc/morvik/LICENSE
 share/doc/morvik/MorvikRM.txt
 share/doc/morvik/changelog.gz
 share/doc/morvik/copyright
+share/doc/morvik/examples/morvik-count@.service
+share/doc/morvik/examples/morvik-count@.timer
 share/icons/hicolor/16x16/apps/morvik.png
 share/icons/hicolor/32x32/apps/morvik.png
 share/icons/hicolor/scalable/apps/morvik.svg

@@ -1,5 +1,6 @@
 // The reports, "Folder Open" and the ReadMe driven from the main window as a user drives them,
 // with the clock, the program folder, program starts and message boxes behind their seams.
+#include "chart/HistoryChartView.h"
 #include "platform/Clock.h"
 #include "platform/FileDialog.h"
 #include "platform/MessagePump.h"
@@ -10,6 +11,7 @@
 #include "tests/user_folders.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
+#include "ui/HistoryWindow.h"
 #include "ui/SharedFlags.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -25,11 +27,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtCharts/QChart>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -580,7 +584,7 @@ TEST_F(FileListWindow, ACloseDuringTheWalkEndsItAndClosesBackInTheMainLoop)
 TEST_F(ResultListWindow, ComparisonWithAnEarlierListOpensWhereListsAreSavedAndShowsEveryFolder)
 {
     EXPECT_EQ(form_->PopupMenu1->actions(),
-              (QList<QAction*>{form_->FolderOpen1, form_->Compare1, form_->ReadMe1}));
+              (QList<QAction*>{form_->FolderOpen1, form_->Compare1, form_->History1, form_->ReadMe1}));
     MakeTwoFolders();
     form_->FileSizBTN->click();
     const QByteArray earlier = ui::JoinLinesCrLf(MakeList());
@@ -671,6 +675,71 @@ TEST_F(ResultListWindow, ComparisonDuringACountShowsTheFiguresSoFar)
                                                "未集計\tdocs\t2048\t\t\t\t1\t\t" + Sub("docs")}));
     EXPECT_EQ(form_->ListView1->rowAt(1).cells[report::kBytesCell].trimmed(), QStringLiteral("3,048"));
     EXPECT_TRUE(form_->DiskSizBTN->isEnabled());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sizes over time
+
+// "推移グラフ" offers the saved lists of the table's folder, charts what is chosen in a window of
+// its own (one per choice, closed and gone on its own), saves its picture whole and copies the
+// figures; a cancelled dialog opens nothing.
+TEST_F(ResultListWindow, HistoryChartsTheChosenListsInWindowsOfTheirOwn)
+{
+    MakeTwoFolders();
+    const auto list = [this](const QByteArray& title, const QByteArray& folder, int docs) {
+        return title + " 【 ファイルサイズ 】\r\n" + report::ResultListColumnLine() + "\r\n*\tdocs\t" +
+               QByteArray::number(docs) + "\t0\t0\t0.00\t1\t" + folder + "/docs\r\n";
+    };
+    const QByteArray saved = QFile::encodeName(ProgramFolder());
+    test_support::WriteFile(saved + "/2008-1128_090000.txt", list("2008/11/28 9:00:00", base_, 1000));
+    test_support::WriteFile(saved + "/2008-1129_090000.txt", list("2008/11/29 9:00:00", root_ + "/other", 5));
+    test_support::WriteFile(saved + "/2008-1130_090000.txt", list("2008/11/30 9:00:00", base_, 2048));
+    SetLimit(true, 1);
+    const auto windows = [this] { return form_->findChildren<ui::HistoryWindow*>(); };
+
+    std::vector<platform::FileDialogRequest> asked;
+    QList<QByteArray> chosen;
+    platform::ScopedFilesDialogOverride dialog([&](const platform::FileDialogRequest& request) {
+        asked.push_back(request);
+        return chosen;
+    });
+    form_->History1->trigger();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].folder, saved);
+    EXPECT_EQ(asked[0].selected, (QList<QByteArray>{"2008-1128_090000.txt", "2008-1130_090000.txt"}));
+    EXPECT_TRUE(windows().isEmpty());
+
+    for (const QByteArray& name : asked[0].selected)
+        chosen.append(saved + "/" + name);
+    form_->History1->trigger();
+    form_->History1->trigger();
+    ASSERT_EQ(windows().size(), 2);
+    EXPECT_TRUE(recorder_.boxes.empty());
+    QPointer<ui::HistoryWindow> window = windows()[0];
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("推移グラフ"));
+    // docs, then the limit's line.
+    EXPECT_EQ(window->chartView()->chart()->series().size(), 2);
+    EXPECT_EQ(window->figures()->toPlainText().split(QStringLiteral("\r\n")).mid(1, 2),
+              (QStringList{QStringLiteral("Folder\tPath\t2008-11-28 09:00:00\t2008-11-30 09:00:00"),
+                           QStringLiteral("docs\t%1/docs\t1000\t2048").arg(QString::fromUtf8(base_))}));
+    window->copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), window->figures()->toPlainText());
+
+    const QByteArray png = saved + "/chart.png";
+    test_support::WriteFile(png, "old");
+    for (const QByteArray& answer : {QByteArray(), png}) {
+        platform::ScopedSaveDialogOverride save([&](const platform::FileDialogRequest&) { return answer; });
+        window->saveButton()->click();
+    }
+    QFile picture(QString::fromUtf8(png));
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(picture.readAll().startsWith("\x89PNG"));
+
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(windows().size(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "ui/DriveComboBox.h"
 #include "ui/FolderLabel.h"
 #include "ui/FolderTable.h"
+#include "ui/HistoryWindow.h"
 #include "ui/MarkImages.h"
 #include "ui/Reports.h"
 #include "ui/SharedFlags.h"
@@ -144,6 +145,7 @@ void TForm1::createControls()
     PopupMenu1 = new QMenu(this);
     FolderOpen1 = PopupMenu1->addAction(QStringLiteral("Folder Open"));
     Compare1 = PopupMenu1->addAction(QStringLiteral("前回と比較"));
+    History1 = PopupMenu1->addAction(ui::HistoryCaption());
     ReadMe1 = PopupMenu1->addAction(QStringLiteral("ReadMe"));
     PopupMenu1->setFont(font());
 
@@ -258,6 +260,7 @@ void TForm1::connectHandlers()
     connect(ListView1, &ui::FolderTable::orderClicked, this, &TForm1::orderByHeader);
     connect(FolderOpen1, &QAction::triggered, this, guarded(&TForm1::FolderOpen1Click));
     connect(Compare1, &QAction::triggered, this, guarded(&TForm1::Compare1Click));
+    connect(History1, &QAction::triggered, this, guarded(&TForm1::History1Click));
     connect(ReadMe1, &QAction::triggered, this, guarded(&TForm1::ReadMe1Click));
 }
 
@@ -563,6 +566,15 @@ void TForm1::Compare1Click()
     const QList<QByteArray> lines = report::ComparisonLines(*older.list, *now);
     busy.end();
     ui::OpenReportViewer(this, lines, [](const QString&) { return report::ComparisonCaption(); });
+}
+
+// The size limit is drawn when its test is on.
+void TForm1::History1Click()
+{
+    std::optional<int64_t> limit;
+    if (CheckBox1->isChecked())
+        limit = int64_t{UpDown1->position()} * report::kBytesPerMb;
+    ui::OpenHistoryWindow(this, currentFolder(), limit);
 }
 
 void TForm1::ReadMe1Click()

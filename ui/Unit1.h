@@ -84,6 +84,7 @@ public:
     QMenu* PopupMenu1;
     QAction* FolderOpen1;
     QAction* Compare1;
+    QAction* History1;
     QAction* ReadMe1;
     // NOLINTEND(readability-identifier-naming)
 
@@ -136,6 +137,7 @@ public:
     // compared with the table's figures now in a new viewer. PlatformError when the file is not
     // a result list.
     void Compare1Click();
+    void History1Click();
     void ReadMe1Click();
 
 signals:

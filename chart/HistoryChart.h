@@ -1,0 +1,71 @@
+#pragma once
+// Sizes over time drawn with Qt's chart module: one line per folder (the largest of the newest
+// list, then one line for all the others together), a date axis, sizes in the unit that fits,
+// the size limit as a dashed line. The lines are worked out as plain data first, so that what
+// is drawn can be checked without looking at pixels.
+#include "report/History.h"
+
+#include <QByteArray>
+#include <QPointF>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+class QChart;
+class QGraphicsSimpleTextItem;
+class QLineSeries;
+QT_END_NAMESPACE
+
+namespace chart {
+
+// The folders drawn as lines of their own; the others share one line.
+inline constexpr size_t kOwnLines = 10;
+
+struct SizeUnit {
+    QString name;  // "KB", "MB" or "GB"
+    double bytes = 1024;
+};
+
+// The unit that shows `bytes` as a figure of 1 or more and below 1024, KB at least and GB at most.
+SizeUnit UnitFor(double bytes);
+
+struct ChartLine {
+    QString name;                 // the folder's name; the rest's line is "その他"
+    std::vector<QPointF> points;  // x: milliseconds since the epoch; y: bytes. Gaps left out
+};
+
+struct ChartData {
+    std::vector<ChartLine> lines;  // the largest of the newest list first, the rest's last
+    qint64 firstTime = 0;          // the axis's range in milliseconds since the epoch
+    qint64 lastTime = 0;
+    double largest = 0;  // the largest figure drawn, the limit included, in bytes
+    SizeUnit unit;
+};
+
+// The lines of `history` (lists of no known date are left out: they have no place on the axis),
+// with the limit in bytes taken into the range when given.
+ChartData ChartDataOf(const report::History& history, std::optional<int64_t> limitBytes);
+
+// A chart of `data`: a line series per line, named as the line, and the limit's dashed line
+// named "上限" when given; the axes' ranges hold every point.
+std::unique_ptr<QChart> MakeChart(const ChartData& data, std::optional<int64_t> limitBytes);
+
+// The text that tells a point of a line: its name, date and time, and size in the chart's unit.
+QString PointText(const QString& line, const QPointF& point, const SizeUnit& unit);
+
+// The chart drawn offscreen into a PNG of `size` pixels (needs a QApplication); empty when it
+// cannot be encoded. The chart must be in no scene (not shown by a view).
+QByteArray ChartPng(QChart& chart, QSize size);
+
+// The chart of `history` as a PNG file, written whole (platform::WriteWholeFile); throws
+// platform::PlatformError with the message when it cannot be written.
+void SaveChartPng(const QByteArray& path, const report::History& history, std::optional<int64_t> limitBytes);
+
+// The smallest picture the program draws a chart into.
+inline constexpr QSize kPictureSize{1000, 600};
+
+}  // namespace chart
