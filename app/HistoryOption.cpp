@@ -2,6 +2,7 @@
 
 #include "app/OptionOutput.h"
 #include "chart/HistoryChart.h"
+#include "platform/Headless.h"
 #include "platform/PlatformError.h"
 #include "report/History.h"
 
@@ -44,6 +45,8 @@ bool ParseArguments(int argc, char** argv, HistoryArguments& out)
 bool SaveChart(const QByteArray& path, const report::History& history, char* programName)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Standard error is for the program's own messages, as in any run without a display.
+    platform::SilenceQtDiagnostics();
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     const QApplication application(qtArgc, qtArgv);

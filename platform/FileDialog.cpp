@@ -58,13 +58,14 @@ QByteArray ChooseFileToOpen(QWidget* parent, const FileDialogRequest& request)
     return chosen.isEmpty() ? QByteArray() : QFile::encodeName(chosen);
 }
 
-QList<QByteArray> ChooseFilesToOpen(QWidget* parent, const FileDialogRequest& request)
+QList<QByteArray> ChooseFilesToOpen(QWidget* parent, const FilesDialogRequest& request)
 {
     if (auto& show = FilesDialogOverride())
         return show(request);
     if (NobodyCanSee())
         return {};
-    QFileDialog dialog(parent, request.caption, QFile::decodeName(request.folder), request.filter);
+    const FileDialogRequest& d = request.dialog;
+    QFileDialog dialog(parent, d.caption, QFile::decodeName(d.folder), d.filter);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     if (!request.selected.isEmpty())
         dialog.selectFile(QuotedNames(request.selected));

@@ -17,9 +17,8 @@ namespace platform {
 
 struct FileDialogRequest {
     QString caption;
-    QByteArray folder;           // where the dialog opens, raw bytes
-    QString filter;              // Qt's name filters, ";;" between them
-    QList<QByteArray> selected;  // names in `folder` chosen when the dialog opens (several files)
+    QByteArray folder;  // where the dialog opens, raw bytes
+    QString filter;     // Qt's name filters, ";;" between them
 };
 
 // The chosen file's path as the file system takes it; empty when the user cancels.
@@ -32,10 +31,15 @@ public:
     explicit ScopedFileDialogOverride(FileDialogShow show);
 };
 
-// The chosen files' paths; none when the user cancels.
-QList<QByteArray> ChooseFilesToOpen(QWidget* parent, const FileDialogRequest& request);
+struct FilesDialogRequest {
+    FileDialogRequest dialog;
+    QList<QByteArray> selected;  // names in the dialog's folder chosen when it opens
+};
 
-using FilesDialogShow = std::function<QList<QByteArray>(const FileDialogRequest&)>;
+// The chosen files' paths; none when the user cancels.
+QList<QByteArray> ChooseFilesToOpen(QWidget* parent, const FilesDialogRequest& request);
+
+using FilesDialogShow = std::function<QList<QByteArray>(const FilesDialogRequest&)>;
 
 class ScopedFilesDialogOverride : public ScopedOverride<FilesDialogShow> {
 public:

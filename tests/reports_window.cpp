@@ -697,15 +697,15 @@ TEST_F(ResultListWindow, HistoryChartsTheChosenListsInWindowsOfTheirOwn)
     SetLimit(true, 1);
     const auto windows = [this] { return form_->findChildren<ui::HistoryWindow*>(); };
 
-    std::vector<platform::FileDialogRequest> asked;
+    std::vector<platform::FilesDialogRequest> asked;
     QList<QByteArray> chosen;
-    platform::ScopedFilesDialogOverride dialog([&](const platform::FileDialogRequest& request) {
+    platform::ScopedFilesDialogOverride dialog([&](const platform::FilesDialogRequest& request) {
         asked.push_back(request);
         return chosen;
     });
     form_->History1->trigger();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].folder, saved);
+    EXPECT_EQ(asked[0].dialog.folder, saved);
     EXPECT_EQ(asked[0].selected, (QList<QByteArray>{"2008-1128_090000.txt", "2008-1130_090000.txt"}));
     EXPECT_TRUE(windows().isEmpty());
 
@@ -720,7 +720,7 @@ TEST_F(ResultListWindow, HistoryChartsTheChosenListsInWindowsOfTheirOwn)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("推移グラフ"));
     // docs, then the limit's line.
     EXPECT_EQ(window->chartView()->chart()->series().size(), 2);
-    EXPECT_EQ(window->figures()->toPlainText().split(QStringLiteral("\r\n")).mid(1, 2),
+    EXPECT_EQ(window->figures()->toPlainText().split(QLatin1Char('\n')).mid(1, 2),
               (QStringList{QStringLiteral("Folder\tPath\t2008-11-28 09:00:00\t2008-11-30 09:00:00"),
                            QStringLiteral("docs\t%1/docs\t1000\t2048").arg(QString::fromUtf8(base_))}));
     window->copyButton()->click();

@@ -73,8 +73,7 @@ void HistoryWindow::saveImage()
     const QByteArray path =
         platform::ChooseFileToSave(this, {QStringLiteral("画像として保存"),
                                           usr::SaveFolder(usr::SavedFile::ResultList) + "/推移グラフ.png",
-                                          QStringLiteral("PNG 画像 (*.png)"),
-                                          {}});
+                                          QStringLiteral("PNG 画像 (*.png)")});
     if (path.isEmpty())
         return;
     const QByteArray png = chart_->png();
@@ -90,8 +89,8 @@ HistoryWindow* OpenHistoryWindow(QWidget* owner, const QByteArray& countedFolder
 {
     const QByteArray saveFolder = usr::SaveFolder(usr::SavedFile::ResultList);
     const QList<QByteArray> chosen =
-        platform::ChooseFilesToOpen(owner, {QStringLiteral("推移を見る結果一覧を選ぶ"), saveFolder,
-                                            QStringLiteral("結果一覧 (*.txt);;すべてのファイル (*)"),
+        platform::ChooseFilesToOpen(owner, {{QStringLiteral("推移を見る結果一覧を選ぶ"), saveFolder,
+                                             QStringLiteral("結果一覧 (*.txt);;すべてのファイル (*)")},
                                             report::SavedListsOf(saveFolder, countedFolder)});
     if (chosen.isEmpty())
         return nullptr;
