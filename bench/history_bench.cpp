@@ -65,6 +65,7 @@ struct Run {
 Run RunChild(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -115,6 +116,7 @@ void ChartTimings(const QString& folder)
     auto* line = qobject_cast<QLineSeries*>(view.chart()->series().at(0));
     const QList<QPointF> points = line->points();
     std::vector<double> hover;
+    hover.reserve(20);
     for (int i = 0; i < 20; ++i) {
         const QPointF point = points.at(static_cast<qsizetype>(i) * points.size() / 20);
         hover.push_back(bench::Seconds([&] {
@@ -124,6 +126,7 @@ void ChartTimings(const QString& folder)
     }
     QLegendMarker* marker = view.chart()->legend()->markers().at(0);
     std::vector<double> hide;
+    hide.reserve(10);
     for (int i = 0; i < 10; ++i)
         hide.push_back(bench::Seconds([&] {
             view.toggleLine(marker);

@@ -13,6 +13,8 @@ HistoryChartView::HistoryChartView(const report::History& history, std::optional
                                    QWidget* parent)
     : QChartView(parent), data_(ChartDataOf(history, limitBytes)), limitBytes_(limitBytes)
 {
+    // The view made a chart of its own, which it lets go of when given another.
+    const std::unique_ptr<QChart> made(chart());
     setChart(MakeChart(data_, limitBytes).release());
     setRenderHint(QPainter::Antialiasing);
     setMinimumSize(kPictureSize / 2);

@@ -195,7 +195,7 @@ bool SavedListNames(const QByteArray& folder, std::vector<QByteArray>& names)
 bool StartsAsList(const QByteArray& path)
 {
     QByteArray start;
-    constexpr qsizetype kStart = 64 * 1024;
+    constexpr qsizetype kStart = qsizetype{64} * 1024;
     return platform::ReadFileStart(path, kStart, start) != platform::ReadResult::Read ||
            StartsAsResultList(start);
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int64_t kMiB = 1024 * 1024;
+constexpr int64_t kMiB = int64_t{1024} * 1024;
 
 // `rows` (two or more) folders over three days; row r holds (r + 1) MiB times the day's number, the
 // second row has a gap on the middle day and the last row is missing from the first list.

@@ -22,6 +22,10 @@ QByteArray ListText(const QByteArray& title, const QList<QByteArray>& rows)
 const QByteArray kDisk = " 【 ディスク上のサイズ 】";
 const QByteArray kFile = " 【 ファイルサイズ 】";
 
+const QByteArray kMixedMeasures =
+    "警告: "
+    "ディスク上のサイズとファイルサイズで集計した一覧が混ざっています。推移には測り方の違いも含まれます。";
+
 struct ListFile {
     QByteArray name;
     QByteArray text;
@@ -40,7 +44,7 @@ protected:
     // The files in a folder of their own under the test's folder; its path.
     QByteArray Folder(const QByteArray& name, const std::vector<ListFile>& files) const
     {
-        const QByteArray folder = Path(name);
+        QByteArray folder = Path(name);
         test_support::MakeFolder(folder);
         for (const ListFile& f : files)
             test_support::WriteFile(folder + "/" + f.name, f.text);
@@ -81,10 +85,7 @@ TEST_F(HistoryTest, ListsJoinedByFolderOverTime)
          {{"late.txt", ListText("2026/12/03" + kFile, {"*\ta\t7\t0\t0\t0.00\t1\t/data2/a"})},
           {"early.txt", ListText("2026/12/02 23:59:59" + kDisk, {"*\ta\t5\t0\t0\t0.00\t1\t/data/a"})}},
          true,
-         {"推移: 結果一覧 2 件（2026-12-02 23:59:59 〜 2026-12-03 00:00:00）",
-          "警告: "
-          "ディスク上のサイズとファイルサイズで集計した一覧が混ざっています。推移には測り方の違いも含まれます"
-          "。",
+         {"推移: 結果一覧 2 件（2026-12-02 23:59:59 〜 2026-12-03 00:00:00）", kMixedMeasures,
           "警告: 集計したフォルダが一覧によって違います: /data、/data2",
           "Folder\tPath\t2026-12-02 23:59:59\t2026-12-03 00:00:00", "a\t/data2/a\t\t7", "a\t/data/a\t5\t"}},
         {"Shift-JIS names, German and Japanese figures and dates, a name changed in the newest",
