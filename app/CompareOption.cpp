@@ -1,6 +1,7 @@
 #include "app/CompareOption.h"
 
 #include "app/OptionOutput.h"
+#include "platform/StandardStreams.h"
 #include "report/Comparison.h"
 
 #include <QByteArray>

@@ -4,13 +4,13 @@
 #include "chart/HistoryChart.h"
 #include "platform/Headless.h"
 #include "platform/PlatformError.h"
+#include "platform/StandardStreams.h"
 #include "report/History.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -83,7 +83,7 @@ bool AnswerHistoryOption(int argc, char** argv, int& status)
         return false;
     HistoryArguments arguments;
     if (!ParseArguments(argc, argv, arguments)) {
-        std::fputs(kHistoryUsageText, stderr);
+        platform::WriteToStandardStream(platform::StandardStream::Error, kHistoryUsageText);
         status = 2;
         return true;
     }
