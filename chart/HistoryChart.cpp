@@ -128,15 +128,24 @@ ChartData ChartDataOf(const report::History& history, std::optional<int64_t> lim
     return data;
 }
 
+QString DateAxisFormat(qint64 spanMilliseconds)
+{
+    if (spanMilliseconds >= 2 * kDayMilliseconds)
+        return QStringLiteral("yyyy/MM/dd");
+    if (spanMilliseconds >= kDayMilliseconds / 144)
+        return QStringLiteral("MM/dd HH:mm");
+    return QStringLiteral("HH:mm:ss");
+}
+
 std::unique_ptr<QChart> MakeChart(const ChartData& data, std::optional<int64_t> limitBytes)
 {
     auto chart = std::make_unique<QChart>();
     chart->setTitle(QStringLiteral("フォルダサイズの推移"));
     auto* dates = new QDateTimeAxis;
-    dates->setFormat(QStringLiteral("yyyy/MM/dd"));
     dates->setTitleText(QStringLiteral("日付"));
     // One list alone, or all of one moment, still gets an axis a day wide on either side.
     const qint64 margin = data.firstTime == data.lastTime ? kDayMilliseconds : 0;
+    dates->setFormat(DateAxisFormat(data.lastTime - data.firstTime + 2 * margin));
     dates->setRange(QDateTime::fromMSecsSinceEpoch(data.firstTime - margin),
                     QDateTime::fromMSecsSinceEpoch(data.lastTime + margin));
     auto* sizes = new QValueAxis;

@@ -33,6 +33,11 @@ struct SizeUnit {
 // The unit that shows `bytes` as a figure of 1 or more and below 1024, KB at least and GB at most.
 SizeUnit UnitFor(double bytes);
 
+// The date axis's label format for lists `spanMilliseconds` apart, first to last: the day for
+// lists days apart (a nightly count), the hour within two days, the second within ten minutes,
+// so that no two labels of the axis read the same.
+QString DateAxisFormat(qint64 spanMilliseconds);
+
 struct ChartLine {
     QString name;                 // the folder's name; the rest's line is "その他"
     std::vector<QPointF> points;  // x: milliseconds since the epoch; y: bytes. Gaps left out

@@ -73,6 +73,24 @@ TEST(HistoryChart, UnitThatFits)
         EXPECT_EQ(chart::UnitFor(c.bytes).name, QLatin1String(c.unit)) << c.bytes;
 }
 
+TEST(HistoryChart, DateLabelsFineEnoughToTellTheListsApart)
+{
+    constexpr qint64 kSecond = 1000;
+    constexpr qint64 kMinute = 60 * kSecond;
+    constexpr qint64 kHour = 60 * kMinute;
+    const struct {
+        qint64 span;
+        const char* format;
+    } cases[] = {{0, "HH:mm:ss"},
+                 {3 * kSecond, "HH:mm:ss"},
+                 {10 * kMinute, "MM/dd HH:mm"},
+                 {47 * kHour, "MM/dd HH:mm"},
+                 {48 * kHour, "yyyy/MM/dd"},
+                 {kHour * 24 * 400, "yyyy/MM/dd"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(chart::DateAxisFormat(c.span), QLatin1String(c.format)) << c.span;
+}
+
 TEST(HistoryChart, SeriesAndAxesHoldEveryPointAndTheLimit)
 {
     const std::optional<int64_t> limit = 100 * kMiB;
