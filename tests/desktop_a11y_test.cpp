@@ -1,15 +1,25 @@
-// The report viewer read through the accessibility bus, as a screen reader reads it: the test
-// starts an X session (Xvfb and openbox), a D-Bus session bus and the accessibility bus of its
-// own, shows a viewer, and has an AT-SPI client (tests/atspi_read_text.py) read its text.
+// The report viewer and the main window read through the accessibility bus, as a screen reader
+// reads them: the test starts an X session (Xvfb and openbox), a D-Bus session bus and the
+// accessibility bus of its own, shows a window, and has an AT-SPI client (tests/atspi_read_text.py,
+// tests/atspi_check_names.py) read what a screen reader would.
 //
 // Where any of them cannot start, the test is skipped with the reason.
+#include "platform/MessageBox.h"
+#include "report/Figures.h"
+#include "tests/test_support.h"
 #include "tests/x_session.h"
+#include "ui/DirectoryListBox.h"
+#include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/UpDown.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEventLoop>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -97,16 +107,16 @@ QString SystemPython()
     return system.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : system;
 }
 
-// Runs the client while this process's event loop answers its questions; its standard output.
-QByteArray ReadThroughTheBus(QString& failure)
+// Runs the client `script` while this process's event loop answers its questions; its standard
+// output.
+QByteArray AskThroughTheBus(const QString& script, QString& failure)
 {
     QProcess client;
     client.setProcessChannelMode(QProcess::SeparateChannels);
     QEventLoop loop;
     QObject::connect(&client, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&client, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    client.start(SystemPython(),
-                 {QStringLiteral(MORVIK_ATSPI_CLIENT), QString::number(QCoreApplication::applicationPid())});
+    client.start(SystemPython(), {script, QString::number(QCoreApplication::applicationPid())});
     // The client gives up after 30 s of its own; this guard only keeps a hung one from hanging the test.
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
@@ -132,9 +142,41 @@ TEST(ViewerOnTheAccessibilityBus, AScreenReaderReadsTheWholeText)
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
     QString failure;
-    const QByteArray read = ReadThroughTheBus(failure);
+    const QByteArray read = AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_READ_TEXT), failure);
     EXPECT_EQ(failure, QString());
     EXPECT_EQ(QString::fromUtf8(read), viewer.RichEdit1->plainText());
+}
+
+// After a count with the size limit on, as a screen reader walks the main window: every control
+// named, and each row's mark in the text of its name cell.
+TEST(MainWindowOnTheAccessibilityBus, EveryControlIsNamedAndEachRowSaysItsMark)
+{
+    if (!g_whyNot.isEmpty())
+        GTEST_SKIP() << g_whyNot.toStdString();
+    const platform::ScopedMessageBoxOverride boxes{
+        [](platform::BoxKind, const QString&, const QString& text) {
+            ADD_FAILURE() << "message: " << text.toStdString();
+        }};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path());
+    for (const char* name : {"big", "empty", "small"})
+        test_support::MakeFolder(root + '/' + name);
+    test_support::WriteFile(root + "/big/file", 2 * report::kBytesPerMb, true);
+    test_support::WriteFile(root + "/small/file", 10);
+
+    TForm1 form(QList<QByteArray>{});
+    form.UpDown1->setPosition(1);
+    form.CheckBox1->setChecked(true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.DirectoryListBox1->setDirectory(root);
+    form.FileSizBTN->click();
+
+    QString failure;
+    const QByteArray told = AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_CHECK_NAMES), failure);
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(QString::fromUtf8(told), QStringLiteral("row: Over big\nrow: OK empty\nrow: OK small\n"));
 }
 
 }  // namespace
