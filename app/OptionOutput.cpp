@@ -1,6 +1,7 @@
 #include "app/OptionOutput.h"
 
 #include "platform/StandardStreams.h"
+#include "report/ResultList.h"
 
 namespace app {
 
@@ -12,14 +13,7 @@ void SayOnStandardError(const QString& text)
 // One write of the whole text.
 bool PrintLines(const QList<QByteArray>& lines)
 {
-    qsizetype size = 0;
-    for (const QByteArray& line : lines)
-        size += line.size() + 2;
-    QByteArray text;
-    text.reserve(size);
-    for (const QByteArray& line : lines)
-        text += line + "\r\n";
-    return platform::WriteToStandardStream(platform::StandardStream::Output, text);
+    return platform::WriteToStandardStream(platform::StandardStream::Output, report::JoinLinesCrLf(lines));
 }
 
 }  // namespace app

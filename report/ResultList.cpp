@@ -272,4 +272,18 @@ ReadResultList ReadResultListFile(const QByteArray& path)
     return {std::move(list), {}};
 }
 
+QByteArray JoinLinesCrLf(const QList<QByteArray>& lines)
+{
+    qsizetype size = 0;
+    for (const QByteArray& line : lines)
+        size += line.size() + 2;
+    QByteArray text;
+    text.reserve(size);
+    for (const QByteArray& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
 }  // namespace report

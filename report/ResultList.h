@@ -106,4 +106,7 @@ struct ReadResultList {
 };
 ReadResultList ReadResultListFile(const QByteArray& path);
 
+// The lines with CR LF after every one, the last included: how every report's text is stored.
+QByteArray JoinLinesCrLf(const QList<QByteArray>& lines);
+
 }  // namespace report

@@ -577,7 +577,7 @@ TEST_F(Reports, ResultListsReadBackUnderEveryLocale)
                 Row("small", 1, report::FigureTexts(1536, 3), "/data/small"),
                 Row("new", 0, kUncounted, "/data/new")};
             const std::optional<report::ResultList> list = report::ParseResultList(
-                ui::JoinLinesCrLf(report::ResultListLines(rows, onDisk, QStringLiteral("1,000"), at)));
+                report::JoinLinesCrLf(report::ResultListLines(rows, onDisk, QStringLiteral("1,000"), at)));
             ASSERT_TRUE(list.has_value()) << locale.name().toStdString();
             EXPECT_EQ(list->onDisk, onDisk);
             ASSERT_EQ(list->folders.size(), 3u);
@@ -627,7 +627,7 @@ TEST_F(Reports, SavedResultListHoldsTheViewersBytesUnderItsTimeStamp)
             ASSERT_TRUE(QFile::link(target, stamped));
         }
         TForm2 viewer;
-        viewer.setTextBytes(ui::JoinLinesCrLf({"title", "*\t\x83\x65\t\t\t\t\t\t/\x83\x65"}));
+        viewer.setTextBytes(report::JoinLinesCrLf({"title", "*\t\x83\x65\t\t\t\t\t\t/\x83\x65"}));
         const QString path = taken ? folder.path() + QStringLiteral("/2008-1130_090507_2.txt") : stamped;
 
         EXPECT_EQ(ui::SaveResultList(viewer, at), QFile::encodeName(path));
@@ -716,7 +716,7 @@ TEST(FileList, SortPutsHeadersFirstAndIgnoresCase)
         measure::LineBuffer lines;
         for (const QByteArray& line : shuffled)
             lines.Add(line.toStdString());
-        EXPECT_EQ(report::SortedFileListText(lines), ui::JoinLinesCrLf(sorted))
+        EXPECT_EQ(report::SortedFileListText(lines), report::JoinLinesCrLf(sorted))
             << locale.name().toStdString();
     }
     platform::ClearRegionalLocale();

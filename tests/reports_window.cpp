@@ -6,6 +6,7 @@
 #include "platform/MessagePump.h"
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
+#include "report/ResultList.h"
 #include "tests/reports_env.h"
 #include "tests/test_support.h"
 #include "tests/user_folders.h"
@@ -587,7 +588,7 @@ TEST_F(ResultListWindow, ComparisonWithAnEarlierListOpensWhereListsAreSavedAndSh
               (QList<QAction*>{form_->FolderOpen1, form_->Compare1, form_->History1, form_->ReadMe1}));
     MakeTwoFolders();
     form_->FileSizBTN->click();
-    const QByteArray earlier = ui::JoinLinesCrLf(MakeList());
+    const QByteArray earlier = report::JoinLinesCrLf(MakeList());
     QByteArray earlierPath = QFile::encodeName(Program(QStringLiteral("2008-1130_090507.txt")));
     test_support::WriteFile(earlierPath, earlier);
     const QByteArray notAList = QFile::encodeName(Program(QStringLiteral("notes.txt")));
@@ -653,7 +654,7 @@ TEST_F(ResultListWindow, ComparisonDuringACountShowsTheFiguresSoFar)
     MakeTwoFolders();
     form_->FileSizBTN->click();
     QByteArray earlierPath = QFile::encodeName(Program(QStringLiteral("earlier.txt")));
-    test_support::WriteFile(earlierPath, ui::JoinLinesCrLf(MakeList()));
+    test_support::WriteFile(earlierPath, report::JoinLinesCrLf(MakeList()));
     MakeFile(Sub("docs/b"), 1000);
     form_->DirectoryListBox1Change();
     qDeleteAll(Viewers());

@@ -5,6 +5,7 @@
 #include "platform/FileDialog.h"
 #include "platform/PlatformError.h"
 #include "platform/WholeFile.h"
+#include "report/ResultList.h"
 #include "ui/Unit2.h"
 #include "usr/BusyCursor.h"
 #include "usr/SaveFolder.h"
@@ -45,7 +46,7 @@ HistoryWindow::HistoryWindow(const report::History& history, std::optional<int64
     setAccessibleName(HistoryCaption());
     figures_->setReadOnly(true);
     figures_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    figures_->setPlainText(QString::fromUtf8(JoinLinesCrLf(report::HistoryLines(history))));
+    figures_->setPlainText(QString::fromUtf8(report::JoinLinesCrLf(report::HistoryLines(history))));
     figures_->setAccessibleName(QStringLiteral("推移の数値"));
     auto* close = Button(QStringLiteral("閉じる"), this);
 

@@ -559,7 +559,8 @@ void TForm1::Compare1Click()
     const report::ReadResultList older = report::ReadResultListFile(chosen);
     if (!older.list)
         throw platform::PlatformError(older.failure);
-    const std::optional<report::ResultList> now = report::ParseResultList(ui::JoinLinesCrLf(resultListNow()));
+    const std::optional<report::ResultList> now =
+        report::ParseResultList(report::JoinLinesCrLf(resultListNow()));
     // Figures written under other regional settings than today's do not read back.
     if (!now)
         throw platform::PlatformError(QStringLiteral("表の数値を読み取れません。集計し直してください"));

@@ -4,6 +4,7 @@
 #include "platform/DisplayName.h"
 #include "platform/Memory.h"
 #include "platform/PlatformError.h"
+#include "report/ResultList.h"
 #include "ui/TextColumns.h"
 #include "usr/AssociatedApp.h"
 #include "usr/ProgramFolder.h"
@@ -270,24 +271,10 @@ void RemoveHandedFiles(const QWidget& mainWindow, const TForm2& form2)
         viewer->removeHandedFile();
 }
 
-QByteArray JoinLinesCrLf(const QList<QByteArray>& lines)
-{
-    qsizetype size = 0;
-    for (const QByteArray& line : lines)
-        size += line.size() + 2;
-    QByteArray text;
-    text.reserve(size);
-    for (const QByteArray& line : lines) {
-        text += line;
-        text += "\r\n";
-    }
-    return text;
-}
-
 TForm2* OpenReportViewer(QWidget* mainWindow, const QList<QByteArray>& lines,
                          const CaptionMaker& captionMaker)
 {
-    return OpenReportViewerWithText(mainWindow, JoinLinesCrLf(lines), captionMaker);
+    return OpenReportViewerWithText(mainWindow, report::JoinLinesCrLf(lines), captionMaker);
 }
 
 TForm2* OpenReportViewerWithText(QWidget* mainWindow, QByteArray text, const CaptionMaker& captionMaker)

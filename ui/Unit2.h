@@ -114,9 +114,6 @@ std::unique_ptr<TForm2> MakeForm2();
 // as their destruction does: for a quit that destroys nothing.
 void RemoveHandedFiles(const QWidget& mainWindow, const TForm2& form2);
 
-// The lines with CR LF after every one, the last included.
-QByteArray JoinLinesCrLf(const QList<QByteArray>& lines);
-
 // Gives a viewer's caption from the text of its first display line.
 using CaptionMaker = std::function<QString(const QString& firstDisplayLine)>;
 
