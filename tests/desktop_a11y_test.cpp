@@ -79,17 +79,7 @@ private:
             whyNot_ = QStringLiteral("the accessibility bus launcher did not start");
     }
 
-    static void stop(std::unique_ptr<QProcess>& process)
-    {
-        if (!process)
-            return;
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-        process.reset();
-    }
+    static void stop(std::unique_ptr<QProcess>& process) { test_support::StopProcess(process); }
 
     QString whyNot_;
     QByteArray address_;

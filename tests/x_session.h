@@ -22,6 +22,19 @@ namespace test_support {
 struct XcbFree {
     void operator()(void* p) const { std::free(p); }
 };
+// Ends a helper process the session started (politely, then not) and forgets it.
+inline void StopProcess(std::unique_ptr<QProcess>& process)
+{
+    if (!process)
+        return;
+    process->terminate();
+    if (!process->waitForFinished(5000)) {
+        process->kill();
+        process->waitForFinished(5000);
+    }
+    process.reset();
+}
+
 template <class T>
 using XcbReply = std::unique_ptr<T, XcbFree>;
 
@@ -208,17 +221,7 @@ private:
         return focused;
     }
 
-    static void stop(std::unique_ptr<QProcess>& process)
-    {
-        if (!process)
-            return;
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-        process.reset();
-    }
+    static void stop(std::unique_ptr<QProcess>& process) { StopProcess(process); }
 
     QTemporaryDir config_;
     QString display_;
