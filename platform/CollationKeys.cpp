@@ -2,7 +2,12 @@
 
 #include "platform/Regional.h"
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 
 namespace platform {
 namespace {
@@ -46,7 +51,63 @@ void AppendOrderedCode(char32_t code, std::vector<uint8_t>& keys)
     }
 }
 
+// Whether any of `set`'s code points or strings holds a '/'.
+bool HoldsSlash(const USet* set)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t items = uset_getItemCount(set);
+    std::vector<UChar> text(16);
+    for (int32_t i = 0; i < items; ++i) {
+        UChar32 start = 0;
+        UChar32 end = 0;
+        int32_t length =
+            uset_getItem(set, i, &start, &end, text.data(), static_cast<int32_t>(text.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            status = U_ZERO_ERROR;
+            text.resize(static_cast<size_t>(length));
+            length = uset_getItem(set, i, &start, &end, text.data(), length, &status);
+        }
+        if (U_FAILURE(status))
+            return true;
+        if (length == 0 && start <= u'/' && u'/' <= end)
+            return true;
+        if (std::find(text.begin(), text.begin() + length, u'/') != text.begin() + length)
+            return true;
+    }
+    return false;
+}
+
+bool SplitsAtSlash(const std::string& collationName)
+{
+    const std::unique_ptr<UCollator, void (*)(UCollator*)> collator(OpenIgnoringCase(collationName),
+                                                                    ucol_close);
+    if (!collator)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    if (ucol_getAttribute(collator.get(), UCOL_FRENCH_COLLATION, &status) != UCOL_OFF || U_FAILURE(status))
+        return false;
+    const std::unique_ptr<USet, void (*)(USet*)> sequences(uset_openEmpty(), uset_close);
+    // With their contexts: a character mapped differently after certain others.
+    ucol_getContractionsAndExpansions(collator.get(), sequences.get(), nullptr, true, &status);
+    return U_SUCCESS(status) && !HoldsSlash(sequences.get());
+}
+
 }  // namespace
+
+// The answer costs milliseconds (thousands of sequences in Japanese) and never changes for a
+// collation, so each is asked once, whichever thread asks.
+bool IgnoringCaseOrderSplitsAtSlash(const std::string& collationName)
+{
+    if (collationName == kCodeOrder)
+        return true;
+    static std::mutex mutex;
+    static std::map<std::string, bool> known;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = known.find(collationName);
+    if (found != known.end())
+        return found->second;
+    return known.emplace(collationName, SplitsAtSlash(collationName)).first->second;
+}
 
 std::string IgnoringCaseCollationName()
 {

@@ -22,6 +22,13 @@ namespace platform {
 std::string IgnoringCaseCollationName();
 inline constexpr char kCodeOrder[] = "C";
 
+// True when texts that begin with the same bytes up to a '/' order by their keys as their
+// parts from that '/' on do: the collation maps no sequence holding a '/' (no contraction, no
+// character read otherwise after one), so a '/' divides a text's collation elements, and it
+// compares accents front to back. Paths under one folder then need not have the folder's
+// name collated again in every key. (A '/' byte is always a character of its own in UTF-8.)
+bool IgnoringCaseOrderSplitsAtSlash(const std::string& collationName);
+
 // Makes keys for one thread: it holds a collator of its own, as one collator is not promised
 // to be safe from several threads at once.
 class IgnoringCaseKeyMaker {

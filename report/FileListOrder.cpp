@@ -158,16 +158,34 @@ size_t KeyBytesGuess(const measure::LineBuffer& lines, std::span<const uint32_t>
     return bytes + bytes / 2 + 16 * which.size();
 }
 
-// Collates the lines `which` into `keyed` (as many) and sorts them; the keys they point into.
+// Where the last '/' is that every line of `which` has at the same place after the same
+// bytes: the folder they all lie in ends there. 0 when there is none.
+size_t SharedFolderEnd(const measure::LineBuffer& lines, std::span<const uint32_t> which)
+{
+    if (which.empty())
+        return 0;
+    const std::string_view first = lines[which.front()];
+    size_t shared = first.size();
+    for (const uint32_t i : which) {
+        const std::string_view line = lines[i];
+        shared = SharedUpTo(reinterpret_cast<const uint8_t*>(first.data()),
+                            reinterpret_cast<const uint8_t*>(line.data()), 0, std::min(shared, line.size()));
+    }
+    const size_t slash = first.substr(0, shared).rfind('/');
+    return slash == std::string_view::npos ? 0 : slash;
+}
+
+// Collates the lines `which`, each from its byte `from` on, into `keyed` (as many) and sorts
+// them; the keys they point into.
 std::vector<uint8_t> CollateAndSort(const measure::LineBuffer& lines, std::span<const uint32_t> which,
-                                    const std::string& collation, std::span<KeyedLine> keyed)
+                                    const std::string& collation, size_t from, std::span<KeyedLine> keyed)
 {
     platform::IgnoringCaseKeyMaker maker(collation);
     std::vector<uint8_t> keys;
     ReserveInLargePages(keys, KeyBytesGuess(lines, which));
     for (size_t i = 0; i < which.size(); ++i) {
         keyed[i].line = which[i];
-        keyed[i].keyLength = static_cast<uint32_t>(maker.append(lines[which[i]], keys));
+        keyed[i].keyLength = static_cast<uint32_t>(maker.append(lines[which[i]].substr(from), keys));
     }
     // The keys no longer move: now they can be pointed at.
     const uint8_t* key = keys.data();
@@ -247,6 +265,10 @@ std::vector<uint32_t> OrderByKeys(const measure::LineBuffer& lines, std::span<co
 {
     std::vector<size_t> bounds = PartBounds(which.size(), blocks);
     const std::string collation = platform::IgnoringCaseCollationName();
+    // Paths under one folder: their keys begin at the '/' that ends it, where the collation
+    // allows it, so that the folder's name is not collated again for each of them.
+    const size_t from =
+        platform::IgnoringCaseOrderSplitsAtSlash(collation) ? SharedFolderEnd(lines, which) : 0;
     std::vector<KeyedLine> keyed;
     ReserveInLargePages(keyed, which.size());
     keyed.resize(which.size());
@@ -254,7 +276,7 @@ std::vector<uint32_t> OrderByKeys(const measure::LineBuffer& lines, std::span<co
     RunAtOnce(PartCount(bounds), [&](unsigned b) {
         const size_t begin = bounds[b];
         const size_t count = bounds[b + 1] - begin;
-        keys[b] = CollateAndSort(lines, which.subspan(begin, count), collation,
+        keys[b] = CollateAndSort(lines, which.subspan(begin, count), collation, from,
                                  std::span(keyed).subspan(begin, count));
     });
     MergeRuns(keyed, std::move(bounds), lines);

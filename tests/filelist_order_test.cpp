@@ -154,6 +154,31 @@ TEST(FileListOrder, EqualsThePlainOrderInEveryLocaleForAnyNumberOfBlocks)
     platform::ClearRegionalLocale();
 }
 
+// A list of paths under one folder collates each from the '/' that ends the folder, where the
+// collation allows it; the order is that of the whole lines all the same, whatever the folder
+// holds (accents, kana, bytes that are not UTF-8 before the '/', shared bytes past it that end
+// inside a name or a character) and whatever the locale
+// (accents compared back to front in Canadian French, contractions in Slovak and Thai).
+TEST(FileListOrder, LinesUnderOneFolderInThePlainOrderOfTheirWholeText)
+{
+    const std::vector<std::string> varied = VariedLines();
+    for (const char* folder :
+         {"/home/ユーザー/共有/", "/r/\xe3\x81/", "/É/é/Ä", "/r/ch", "/r/\xef\xbb\xbf", "/r/ア\xe3\x81"}) {
+        std::vector<std::string> lines;
+        lines.reserve(varied.size());
+        for (const std::string& line : varied)
+            lines.push_back(line.starts_with('[') ? line : folder + line);
+        for (const char* locale : {"ja_JP", "en_US", "fr_CA", "sk_SK", "th_TH", "C"}) {
+            platform::SetRegionalLocale(QLocale(QString::fromLatin1(locale)));
+            const std::vector<std::string> plain = PlainOrder(lines);
+            for (const unsigned blocks : {1u, 3u})
+                EXPECT_EQ(NewOrder(lines, blocks), plain)
+                    << folder << " in " << locale << ", " << blocks << " blocks";
+        }
+    }
+    platform::ClearRegionalLocale();
+}
+
 // The text is copied in parts as well: each part's lines land where the one before ends.
 TEST(FileListOrder, TextOfAnyNumberOfBlocksIsEveryLineInOrderWithCrLf)
 {
