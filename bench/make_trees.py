@@ -2,13 +2,18 @@
 """Makes the benchmark trees in a folder you name (not in git):
 
   DEST/files200k  200,000 files in 20 subfolders, each 6 levels deep (3 subfolders a level)
+  DEST/files20k   20,000 files in 20 subfolders, each 4 levels deep (3 subfolders a level),
+                  for the seeking disk of bench/seeking_disk.sh, where every read waits
+  DEST/wide20k    20,000 files in 20 subfolders of 4 folders each, 200 files a folder: for
+                  the seeking disk, folders whose lists and inodes take several reads
   DEST/entries1m  1,000,000 entries (files and folders) in 20 subfolders, 6 levels deep
                   (4 subfolders a level)
 
 File lengths are spread over 0..16 KiB (200k) and 0..4 KiB (1M) from a fixed seed, so the
 two measures differ and every run makes the same tree.
 
-Usage: bench/make_trees.py DEST [files200k|entries1m ...]   (both when none is named)
+Usage: bench/make_trees.py DEST [files200k|entries1m|files20k|wide20k ...]
+       (files200k and entries1m when none is named)
 """
 import os
 import random
@@ -17,6 +22,8 @@ import sys
 TREES = {
     # name: (subfolders, levels, branching, entries, counting folders as entries, max length)
     "files200k": (20, 6, 3, 200_000, False, 16 * 1024),
+    "files20k": (20, 4, 3, 20_000, False, 16 * 1024),
+    "wide20k": (20, 2, 4, 20_000, False, 16 * 1024),
     "entries1m": (20, 6, 4, 1_000_000, True, 4 * 1024),
 }
 
@@ -59,7 +66,7 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     dest = argv[1]
-    names = argv[2:] or list(TREES)
+    names = argv[2:] or ["files200k", "entries1m"]
     for name in names:
         if name not in TREES:
             print("unknown tree: %s" % name, file=sys.stderr)

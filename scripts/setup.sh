@@ -37,6 +37,8 @@ if [ "$testing" -eq 1 ]; then
   packages+=(xvfb openbox xdotool)
   # The report viewer read through an accessibility bus of the test's own by an AT-SPI client.
   packages+=(at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0)
+  # The modelled spinning disk of the cold-count benchmark.
+  packages+=(libfuse3-dev)
 fi
 
 missing=()
