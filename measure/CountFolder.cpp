@@ -136,6 +136,7 @@ int WalkersAt(DiskPace pace, int warm)
 
 struct CountWalkers::Pool {
     std::optional<int> fixed;
+    FileOrder order = FileOrder::AsThePaceSays;
     int warm = 1;
     std::mutex mutex;
     std::condition_variable work;     // the threads: a folder to take, or the end
@@ -148,7 +149,8 @@ struct CountWalkers::Pool {
     bool quitting = false;
     bool onDisk = true;
     std::atomic<bool> stop{false};
-    std::atomic<int> held{0};  // descriptors held by folders whose subfolders wait
+    std::atomic<int> held{0};            // descriptors held by folders whose subfolders wait
+    std::atomic<bool> readsWait{false};  // the pace is not Cached
     std::vector<std::thread> threads;
     Tally tallies[kMostWalkers];  // [0] the caller's, [i] thread i's
     DiskPace pace = DiskPace::Cached;
@@ -284,6 +286,7 @@ private:
         if (look.blocksRead > 0)
             look.rotational = rotational();
         pool_.pace = PaceAfter(pool_.pace, look);
+        pool_.readsWait.store(pool_.pace != DiskPace::Cached, std::memory_order_relaxed);
         const int allowed = WalkersAt(pool_.pace, pool_.warm);
         if (allowed > pool_.allowed)
             pool_.work.notify_all();
@@ -308,14 +311,62 @@ private:
     int32_t othersFiles_ = 0;
 };
 
+// A folder's files are examined this many at a time, in the order of their inodes.
+constexpr size_t kFilesPerExamination = 1024;
+
+// The files of the folder a walker lists, waiting to be examined. A file system keeps a
+// folder's inodes together in a table; examined in the order they are listed (often their
+// names' hashes), they read that table's blocks in any order, so a disk seeks back and forth
+// within it; in the order of their numbers, it reads them front to back. Each walker keeps
+// one from folder to folder, so that its memory is had once.
+struct FilesToExamine {
+    std::string names;                                   // each ended by its NUL
+    std::vector<std::pair<uint64_t, uint32_t>> entries;  // a file's inode and where its name begins
+};
+
+// Examines one file: adds it to `tally`, or to `found` when it is a folder after all.
+void ExamineFile(const Pool& pool, int folder, const char* name, Tally& tally, std::vector<Task>& found)
+{
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;  // vanished since it was listed
+    if (S_ISDIR(st.st_mode))
+        found.push_back({nullptr, std::string(name)});  // a file system that does not tell kinds
+    else
+        tally.addFile(pool.onDisk ? GetSizeOnDisk(st) : st.st_size);
+}
+
+// Examines the files waiting, in the order of their inodes. The caller's turn comes at every
+// file. False when the count was ended.
+bool ExamineFiles(const Pool& pool, int folder, FilesToExamine& files, Tally& tally, CallerTurn* caller,
+                  std::vector<Task>& found)
+{
+    std::sort(files.entries.begin(), files.entries.end());
+    for (const auto& [inode, at] : files.entries) {
+        if (caller != nullptr ? !caller->goOn() : pool.stop.load(std::memory_order_relaxed))
+            return false;
+        ExamineFile(pool, folder, files.names.c_str() + at, tally, found);
+    }
+    files.entries.clear();
+    files.names.clear();
+    return true;
+}
+
 // Lists an opened folder: adds its files to `tally` and appends its subfolders to `found`,
 // which then hold the folder's descriptor. The caller's turn comes at every entry (a thread's
-// `caller` is null and looks at the stop instead). False when the count was ended.
+// `caller` is null and looks at the stop instead). Files are examined in the pool's order
+// (while the tree is cached, each as it is listed: sorting would only cost). False when the
+// count was ended.
 bool ListFolder(Pool& pool, Opened opened, const Task& task, Tally& tally, CallerTurn* caller,
-                std::vector<Task>& found)
+                std::vector<Task>& found, FilesToExamine& files)
 {
     DirReader reader(std::move(opened.fd));
     const size_t firstFound = found.size();
+    // What an ended or failed listing before left is not of this folder.
+    files.entries.clear();
+    files.names.clear();
+    const bool inInodeOrder =
+        pool.order == FileOrder::Inodes || pool.readsWait.load(std::memory_order_relaxed);
     RawEntry entry;
     while (reader.Next(entry)) {
         if (caller != nullptr ? !caller->goOn() : pool.stop.load(std::memory_order_relaxed))
@@ -326,14 +377,19 @@ bool ListFolder(Pool& pool, Opened opened, const Task& task, Tally& tally, Calle
             found.push_back({nullptr, std::string(entry.name)});
             continue;
         }
-        struct stat st {};
-        if (::fstatat(reader.fd(), entry.name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;  // vanished since it was listed
-        if (S_ISDIR(st.st_mode))
-            found.push_back({nullptr, std::string(entry.name)});  // a file system that does not tell kinds
-        else
-            tally.addFile(pool.onDisk ? GetSizeOnDisk(st) : st.st_size);
+        if (!inInodeOrder) {
+            ExamineFile(pool, reader.fd(), entry.name.data(), tally, found);
+            continue;
+        }
+        files.entries.emplace_back(entry.inode, static_cast<uint32_t>(files.names.size()));
+        files.names.append(entry.name);
+        files.names.push_back('\0');
+        if (files.entries.size() == kFilesPerExamination &&
+            !ExamineFiles(pool, reader.fd(), files, tally, caller, found))
+            return false;
     }
+    if (!ExamineFiles(pool, reader.fd(), files, tally, caller, found))
+        return false;
     // A failed read ends the listing with what it gave, as in every walk.
     if (found.size() == firstFound)
         return true;
@@ -375,6 +431,7 @@ void ThreadWalks(Pool& pool, int index)
 {
     Tally& tally = pool.tallies[index];
     std::vector<Task> found;
+    FilesToExamine files;
     std::unique_lock<std::mutex> lock(pool.mutex);
     for (;;) {
         ++pool.idle;
@@ -388,7 +445,7 @@ void ThreadWalks(Pool& pool, int index)
         lock.unlock();
         try {
             std::optional<Opened> opened = OpenSubfolder(pool, task, tally);
-            if (opened && !ListFolder(pool, std::move(*opened), task, tally, nullptr, found))
+            if (opened && !ListFolder(pool, std::move(*opened), task, tally, nullptr, found, files))
                 found.clear();
         } catch (const std::exception&) {
             // Out of memory: the folder counts as one not read.
@@ -449,7 +506,8 @@ public:
     bool walk(Opened top, CallerTurn& turn)
     {
         std::vector<Task> found;
-        if (!ListFolder(pool_, std::move(top), Task{}, pool_.tallies[0], &turn, found))
+        FilesToExamine files;
+        if (!ListFolder(pool_, std::move(top), Task{}, pool_.tallies[0], &turn, found, files))
             return false;
         for (;;) {
             std::unique_lock<std::mutex> lock(pool_.mutex);
@@ -460,7 +518,8 @@ public:
                 const Task task = TakeLast(pool_);
                 lock.unlock();
                 std::optional<Opened> opened = OpenSubfolder(pool_, task, pool_.tallies[0]);
-                if (opened && !ListFolder(pool_, std::move(*opened), task, pool_.tallies[0], &turn, found))
+                if (opened &&
+                    !ListFolder(pool_, std::move(*opened), task, pool_.tallies[0], &turn, found, files))
                     return false;
                 continue;
             }
@@ -522,9 +581,10 @@ std::optional<int> FixedWalkersFromEnvironment()
     return value != nullptr ? FixedWalkersNamed(value) : std::nullopt;
 }
 
-CountWalkers::CountWalkers(std::optional<int> fixed) : pool_(std::make_unique<Pool>())
+CountWalkers::CountWalkers(std::optional<int> fixed, FileOrder order) : pool_(std::make_unique<Pool>())
 {
     pool_->fixed = fixed;
+    pool_->order = order;
     pool_->warm = WarmWalkers();
 }
 

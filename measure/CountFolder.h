@@ -68,10 +68,16 @@ std::optional<int> FixedWalkersNamed(std::string_view name);
 // The threads that count with the caller. A pass that counts many rows keeps one for all of
 // them, so that a row of a few files starts no thread and a pace found on one row holds for
 // the next; the threads start when a row first has a folder to share, and end with it.
+// In what order a walker examines the files of a folder it lists: as they are listed while
+// the tree is cached and in the order of their inodes once reads wait for the disk (which
+// then reads a folder's inode table front to back, not back and forth), or always by inodes.
+enum class FileOrder { AsThePaceSays, Inodes };
+
 class CountWalkers {
 public:
     // `fixed`: always that many walkers, the caller included; nullopt: as DiskPace decides.
-    explicit CountWalkers(std::optional<int> fixed = FixedWalkersFromEnvironment());
+    explicit CountWalkers(std::optional<int> fixed = FixedWalkersFromEnvironment(),
+                          FileOrder order = FileOrder::AsThePaceSays);
     ~CountWalkers();
     CountWalkers(const CountWalkers&) = delete;
     CountWalkers& operator=(const CountWalkers&) = delete;

@@ -29,6 +29,7 @@ bool DirReader::Next(RawEntry& entry)
     if (dotsGiven_ < 2) {
         entry.name = dotsGiven_ == 0 ? std::string_view(".") : std::string_view("..");
         entry.type = DT_DIR;
+        entry.inode = 0;
         ++dotsGiven_;
         return true;
     }
@@ -50,6 +51,7 @@ bool DirReader::Next(RawEntry& entry)
             continue;  // already given first
         entry.name = view;
         entry.type = static_cast<unsigned char>(record[kTypeOffset]);
+        std::memcpy(&entry.inode, record, sizeof entry.inode);
         return true;
     }
 }

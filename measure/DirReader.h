@@ -9,6 +9,7 @@
 #include "platform/UniqueFd.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -21,6 +22,7 @@ inline bool IsDotOrDotDot(std::string_view name) { return name == "." || name ==
 struct RawEntry {
     std::string_view name;   // NUL-terminated; valid until the next call on the reader
     unsigned char type = 0;  // DT_DIR, DT_REG, ... or DT_UNKNOWN when the file system does not say
+    uint64_t inode = 0;      // as the listing gives it (0 for "." and "..")
 };
 
 class DirReader {

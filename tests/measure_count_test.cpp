@@ -23,9 +23,10 @@ namespace {
 constexpr int64_t kGiB = int64_t(1) << 30;
 
 // Both measures with `walkers` walkers (the caller's thread included).
-measure_test::Totals Count(const std::string& folder, int walkers = 1)
+measure_test::Totals Count(const std::string& folder, int walkers = 1,
+                           measure::FileOrder order = measure::FileOrder::AsThePaceSays)
 {
-    measure::CountWalkers pool(walkers);
+    measure::CountWalkers pool(walkers, order);
     EntryControl goOn;
     const measure::CountTotals length = measure::CountFolder(folder, false, goOn, &pool);
     const measure::CountTotals disk = measure::CountFolder(folder, true, goOn, &pool);
@@ -34,9 +35,10 @@ measure_test::Totals Count(const std::string& folder, int walkers = 1)
 }
 
 // The folders of the tree that the count could not read.
-int32_t Unreadable(const std::string& folder, int walkers = 1)
+int32_t Unreadable(const std::string& folder, int walkers = 1,
+                   measure::FileOrder order = measure::FileOrder::AsThePaceSays)
 {
-    measure::CountWalkers pool(walkers);
+    measure::CountWalkers pool(walkers, order);
     EntryControl goOn;
     return measure::CountFolder(folder, false, goOn, &pool).unreadableFolders;
 }
@@ -130,7 +132,19 @@ struct MixedTree {
     }
 };
 
-TEST(CountFolderTest, TotalsEqualFindAndTheOneThreadWalkOnAMixedTreeWithAnyNumberOfWalkers)
+// Walkers and the order in which they examine a folder's files (by inodes in batches: the
+// wide folder holds more files than a batch).
+struct WalkerCase {
+    int walkers;
+    measure::FileOrder order;
+};
+constexpr WalkerCase kWalkerCases[] = {{1, measure::FileOrder::AsThePaceSays},
+                                       {2, measure::FileOrder::AsThePaceSays},
+                                       {8, measure::FileOrder::AsThePaceSays},
+                                       {1, measure::FileOrder::Inodes},
+                                       {8, measure::FileOrder::Inodes}};
+
+TEST(CountFolderTest, TotalsEqualFindAndTheOneThreadWalkOnAMixedTreeWithAnyNumberOfWalkersInEitherOrder)
 {
     MixedTree tree;
     const std::string root = tree.temp.root();
@@ -142,11 +156,12 @@ TEST(CountFolderTest, TotalsEqualFindAndTheOneThreadWalkOnAMixedTreeWithAnyNumbe
             const WalkTotals walked = Walked(root);
             std::string out = Serialise(FindTotals(root)) + Serialise(walked.totals) +
                               std::to_string(walked.unreadable) + " ";
-            for (const int walkers : {1, 2, 8}) {
-                out += Serialise(Count(root, walkers)) + Serialise(Count(tree.locked, walkers)) +
-                       Serialise(Count(root + "/sub", walkers));
+            for (const auto& [walkers, order] : kWalkerCases) {
+                out += Serialise(Count(root, walkers, order)) +
+                       Serialise(Count(tree.locked, walkers, order)) +
+                       Serialise(Count(root + "/sub", walkers, order));
                 for (const std::string& folder : {root, tree.locked, root + "/empty", root + "/sub"})
-                    out += std::to_string(Unreadable(folder, walkers)) + " ";
+                    out += std::to_string(Unreadable(folder, walkers, order)) + " ";
             }
             return out;
         },
@@ -161,8 +176,9 @@ TEST(CountFolderTest, TotalsEqualFindAndTheOneThreadWalkOnAMixedTreeWithAnyNumbe
     EXPECT_EQ(walkedUnreadable, 1);
     // Plain, hidden, hidden inner, sparse, the seven in sub, one per deep level, the wide folder.
     EXPECT_EQ(found.files, 4 + 7 + 2000 + 3000 + 20);
-    for (const int walkers : {1, 2, 8}) {
-        SCOPED_TRACE(std::to_string(walkers) + " walkers");
+    for (const auto& [walkers, order] : kWalkerCases) {
+        SCOPED_TRACE(std::to_string(walkers) + " walkers" +
+                     (order == measure::FileOrder::Inodes ? ", files by inodes" : ""));
         const measure_test::Totals counted = Parse(in);
         const measure_test::Totals lockedAlone = Parse(in);
         const measure_test::Totals sub = Parse(in);
@@ -300,6 +316,7 @@ struct StopCase {
     const char* walk;  // "count" with `walkers` walkers, or "list"
     int walkers;
     int stopAtPump;
+    measure::FileOrder order = measure::FileOrder::AsThePaceSays;
 };
 
 class StopTest : public ::testing::TestWithParam<StopCase> {};
@@ -308,8 +325,9 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMoreWithNoThreadOrDescripto
 {
     TempTree temp;
     for (int chain = 0; chain < 8; ++chain) {
-        MakeFolder(temp / ("c" + std::to_string(chain)));
-        MakeChain(temp / ("c" + std::to_string(chain)), 150, "d", 10);
+        const std::string top = temp / "c" + std::to_string(chain);
+        MakeFolder(top);
+        MakeChain(top, 150, "d", 10);
     }
     const StopCase c = GetParam();
     const bool counting = std::string(c.walk) == "count";
@@ -327,7 +345,7 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMoreWithNoThreadOrDescripto
         }
     };
     if (counting) {
-        measure::CountWalkers walkers(c.walkers);
+        measure::CountWalkers walkers(c.walkers, c.order);
         totals = measure::CountFolder(temp.root(), false, control, &walkers);
         EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore) << "once the count has returned";
     } else {
@@ -350,15 +368,19 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMoreWithNoThreadOrDescripto
 
 // Each level costs four pumps (".", "..", "f", "d"): 1 stops at the top, 30 near level 6,
 // 400 near level 100, where the list's folders let their descriptor go while a subfolder runs.
+// By inodes, "f" is examined after the listing, a fifth pump: 30 stops at that of level 5.
 INSTANTIATE_TEST_SUITE_P(Walks, StopTest,
                          ::testing::Values(StopCase{"count", 1, 1}, StopCase{"count", 1, 30},
                                            StopCase{"count", 1, 400}, StopCase{"count", 2, 1},
                                            StopCase{"count", 2, 30}, StopCase{"count", 8, 1},
                                            StopCase{"count", 8, 30}, StopCase{"list", 1, 30},
-                                           StopCase{"list", 1, 400}),
+                                           StopCase{"list", 1, 400},
+                                           StopCase{"count", 1, 30, measure::FileOrder::Inodes},
+                                           StopCase{"count", 8, 30, measure::FileOrder::Inodes}),
                          [](const auto& info) {
                              return std::string(info.param.walk) + std::to_string(info.param.walkers) +
-                                    "AtPump" + std::to_string(info.param.stopAtPump);
+                                    "AtPump" + std::to_string(info.param.stopAtPump) +
+                                    (info.param.order == measure::FileOrder::Inodes ? "ByInodes" : "");
                          });
 
 TEST(CountFolderTest, FileThatVanishesIsPassedOver)
