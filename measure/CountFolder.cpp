@@ -43,11 +43,6 @@ constexpr int kEntriesPerClockRead = 64;
 // The caller adds the other walkers' files to its progress once per so many entries.
 constexpr int kEntriesPerProgressSum = 64;
 
-// A lone read of this long is a seek: a solid-state or virtual disk answers in a fraction of it.
-constexpr double kSeekSeconds = 0.002;
-// 4 KiB, the block of an inode table or a directory that a count reads, in 512-byte units.
-constexpr int64_t kBlocksPerRead = 8;
-
 // A folder that vanished or was replaced since its listing was never there to be read; any
 // other folder that does not open (no right to it, say) is one the user should hear of.
 bool NotedUnopened(int error) { return error != ENOENT && error != ENOTDIR && error != ELOOP; }
@@ -118,25 +113,13 @@ struct alignas(64) Tally {
     }
 };
 
-int WalkersAt(DiskPace pace, int warm)
-{
-    switch (pace) {
-    case DiskPace::Cached:
-        return warm;
-    case DiskPace::Parallel:
-        return kMostWalkers;
-    case DiskPace::Probe:
-    case DiskPace::Seeking:
-        break;
-    }
-    return 1;
-}
+int WalkersAt(DiskPace pace, int warm) { return pace == DiskPace::Cached ? warm : kMostWalkers; }
 
 }  // namespace
 
 struct CountWalkers::Pool {
     std::optional<int> fixed;
-    FileOrder order = FileOrder::AsThePaceSays;
+    FileOrder order = FileOrder::AsTheDiskSays;
     int warm = 1;
     std::mutex mutex;
     std::condition_variable work;     // the threads: a folder to take, or the end
@@ -149,8 +132,8 @@ struct CountWalkers::Pool {
     bool quitting = false;
     bool onDisk = true;
     std::atomic<bool> stop{false};
-    std::atomic<int> held{0};            // descriptors held by folders whose subfolders wait
-    std::atomic<bool> readsWait{false};  // the pace is not Cached
+    std::atomic<int> held{0};         // descriptors held by folders whose subfolders wait
+    std::atomic<bool> cached{false};  // the last look saw no read wait for the disk
     std::vector<std::thread> threads;
     Tally tallies[kMostWalkers];  // [0] the caller's, [i] thread i's
     DiskPace pace = DiskPace::Cached;
@@ -161,9 +144,6 @@ struct CountWalkers::Pool {
         int64_t blocksRead = platform::BlocksReadByThisProcess();
         int untilClock = kEntriesPerClockRead;
     } look;
-    bool kindKnown = false;
-    dev_t kindDevice = 0;
-    bool rotational = false;
 };
 
 namespace {
@@ -238,10 +218,7 @@ std::optional<Opened> OpenSubfolder(Pool& pool, const Task& task, Tally& tally)
 // progress it is told, and the looks at the disk that set how many walkers count.
 class CallerTurn {
 public:
-    CallerTurn(Pool& pool, WalkControl& control, const platform::FolderMount& top)
-        : pool_(pool), control_(control), topDevice_(top.device)
-    {
-    }
+    CallerTurn(Pool& pool, WalkControl& control) : pool_(pool), control_(control) {}
 
     bool goOn()
     {
@@ -273,40 +250,25 @@ private:
     {
         Pool::Look& last = pool_.look;
         const auto now = std::chrono::steady_clock::now();
-        if (pool_.fixed || now - last.start < kLookInterval || last.blocksRead < 0)
+        if (now - last.start < kLookInterval || last.blocksRead < 0)
             return;
         const int64_t blocksRead = platform::BlocksReadByThisProcess();
-        DiskLook look;
-        look.blocksRead = blocksRead - last.blocksRead;
-        look.seconds = std::chrono::duration<double>(now - last.start).count();
+        const DiskPace pace = PaceAfter(blocksRead - last.blocksRead);
         last.blocksRead = blocksRead;
         last.start = now;
+        pool_.cached.store(pace == DiskPace::Cached, std::memory_order_relaxed);
+        if (pool_.fixed)
+            return;
         const std::lock_guard<std::mutex> lock(pool_.mutex);
-        look.walkers = pool_.allowed;
-        if (look.blocksRead > 0)
-            look.rotational = rotational();
-        pool_.pace = PaceAfter(pool_.pace, look);
-        pool_.readsWait.store(pool_.pace != DiskPace::Cached, std::memory_order_relaxed);
+        pool_.pace = pace;
         const int allowed = WalkersAt(pool_.pace, pool_.warm);
         if (allowed > pool_.allowed)
             pool_.work.notify_all();
         pool_.allowed = allowed;
     }
 
-    // Asked of sysfs only once the count has read from the disk, and once per device.
-    bool rotational()
-    {
-        if (!pool_.kindKnown || pool_.kindDevice != topDevice_) {
-            pool_.kindKnown = true;
-            pool_.kindDevice = topDevice_;
-            pool_.rotational = platform::DiskKindOf(topDevice_) == platform::DiskKind::Rotational;
-        }
-        return pool_.rotational;
-    }
-
     Pool& pool_;
     WalkControl& control_;
-    const dev_t topDevice_;
     int untilSum_ = 1;
     int32_t othersFiles_ = 0;
 };
@@ -354,9 +316,8 @@ bool ExamineFiles(const Pool& pool, int folder, FilesToExamine& files, Tally& ta
 
 // Lists an opened folder: adds its files to `tally` and appends its subfolders to `found`,
 // which then hold the folder's descriptor. The caller's turn comes at every entry (a thread's
-// `caller` is null and looks at the stop instead). Files are examined in the pool's order
-// (while the tree is cached, each as it is listed: sorting would only cost). False when the
-// count was ended.
+// `caller` is null and looks at the stop instead). Files are examined in the pool's order.
+// False when the count was ended.
 bool ListFolder(Pool& pool, Opened opened, const Task& task, Tally& tally, CallerTurn* caller,
                 std::vector<Task>& found, FilesToExamine& files)
 {
@@ -366,7 +327,8 @@ bool ListFolder(Pool& pool, Opened opened, const Task& task, Tally& tally, Calle
     files.entries.clear();
     files.names.clear();
     const bool inInodeOrder =
-        pool.order == FileOrder::Inodes || pool.readsWait.load(std::memory_order_relaxed);
+        pool.order == FileOrder::Inodes ||
+        (pool.order == FileOrder::AsTheDiskSays && !pool.cached.load(std::memory_order_relaxed));
     RawEntry entry;
     while (reader.Next(entry)) {
         if (caller != nullptr ? !caller->goOn() : pool.stop.load(std::memory_order_relaxed))
@@ -552,19 +514,7 @@ int ProcessorsAllowed()
 
 int WarmWalkers() { return std::min(ProcessorsAllowed(), kMostWarmWalkers); }
 
-DiskPace PaceAfter(DiskPace before, const DiskLook& look)
-{
-    if (look.blocksRead <= 0)
-        return DiskPace::Cached;
-    if (!look.rotational)
-        return DiskPace::Parallel;
-    if (before == DiskPace::Probe) {
-        const double reads = static_cast<double>(std::max<int64_t>(1, look.blocksRead / kBlocksPerRead));
-        const double secondsPerRead = look.seconds * look.walkers / reads;
-        return secondsPerRead >= kSeekSeconds ? DiskPace::Seeking : DiskPace::Parallel;
-    }
-    return before == DiskPace::Cached ? DiskPace::Probe : before;
-}
+DiskPace PaceAfter(int64_t blocksRead) { return blocksRead > 0 ? DiskPace::Parallel : DiskPace::Cached; }
 
 std::optional<int> FixedWalkersNamed(std::string_view name)
 {
@@ -622,7 +572,7 @@ CountTotals CountFolder(const std::string& folderPath, bool onDisk, WalkControl&
     if (mount.pseudo)
         return totals;
     Pool& pool = *walkers->pool_;
-    CallerTurn turn(pool, control, mount);
+    CallerTurn turn(pool, control);
     {
         Row row(pool, onDisk);
         row.walk(Opened{std::move(top), mount}, turn);

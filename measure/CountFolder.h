@@ -32,7 +32,8 @@ struct CountTotals {
 };
 
 // At most this many walkers count a row, the caller included: enough reads in flight for a
-// solid-state or virtual disk, whose queues are deeper than the processors are many.
+// solid-state or virtual disk, whose queues are deeper than the processors are many, and for
+// a spinning disk to choose the nearest among.
 inline constexpr int kMostWalkers = 16;
 // While the tree is cached, walkers are bound by the processor: one per processor the
 // affinity mask allows, at most this many (the walkers share one stack of folders and the
@@ -43,22 +44,17 @@ inline constexpr int kMostWarmWalkers = 8;
 // the thread may run on.
 int WarmWalkers();
 
-// How many walkers a count takes from what it has seen of the disk over its last look.
-struct DiskLook {
-    int64_t blocksRead = 0;   // 512-byte blocks the process had read from disks during the look
-    double seconds = 0;       // how long the look lasted
-    int walkers = 1;          // walkers that counted during the look
-    bool rotational = false;  // the disk calls itself rotational (true of many virtual disks)
-};
+// How many walkers a count takes, from what it saw of the disk over its last look.
 enum class DiskPace {
     Cached,    // no read waited for the disk: as many walkers as processors
-    Parallel,  // reads wait, and the disk keeps many in flight: kMostWalkers
-    Probe,     // reads wait on a disk that may seek: one walker for a look, to time a lone read
-    Seeking,   // a lone read takes as long as a seek: one walker, lest more make it seek between them
+    Parallel,  // reads wait: kMostWalkers, so that many are in flight
 };
-// The pace after a look. `before` is the pace during it; a Probe look decides between
-// Parallel and Seeking by the time a lone read took.
-DiskPace PaceAfter(DiskPace before, const DiskLook& look);
+// The pace after a look during which the process had `blocksRead` 512-byte blocks read from
+// disks. Spinning disks are not told apart: with many reads waiting, a disk serves the nearest
+// first, and even one that serves them as they come seeks no more for many walkers than for
+// one (bench/seeking_disk.sh), as a count's reads are small and its walkers' folders lie
+// near each other.
+DiskPace PaceAfter(int64_t blocksRead);
 
 // The number named by MORVIK_COUNT_WALKERS (1 to kMostWalkers): every count takes exactly
 // that many walkers. nullopt when it is unset, "auto" or no such number: the count decides.
@@ -68,16 +64,18 @@ std::optional<int> FixedWalkersNamed(std::string_view name);
 // The threads that count with the caller. A pass that counts many rows keeps one for all of
 // them, so that a row of a few files starts no thread and a pace found on one row holds for
 // the next; the threads start when a row first has a folder to share, and end with it.
-// In what order a walker examines the files of a folder it lists: as they are listed while
-// the tree is cached and in the order of their inodes once reads wait for the disk (which
-// then reads a folder's inode table front to back, not back and forth), or always by inodes.
-enum class FileOrder { AsThePaceSays, Inodes };
+// In what order a walker examines the files of a folder it lists. By their inodes, a disk
+// reads the folder's inode table front to back, not back and forth as in the order of the
+// listing (often the names' hashes), which is cheaper while the tree is cached. As the disk
+// says: by inodes, but as listed while the last look at the disk found every read answered by
+// the caches (a count starts by inodes: its first look comes after a tenth of a second).
+enum class FileOrder { AsTheDiskSays, Inodes, AsListed };
 
 class CountWalkers {
 public:
     // `fixed`: always that many walkers, the caller included; nullopt: as DiskPace decides.
     explicit CountWalkers(std::optional<int> fixed = FixedWalkersFromEnvironment(),
-                          FileOrder order = FileOrder::AsThePaceSays);
+                          FileOrder order = FileOrder::AsTheDiskSays);
     ~CountWalkers();
     CountWalkers(const CountWalkers&) = delete;
     CountWalkers& operator=(const CountWalkers&) = delete;

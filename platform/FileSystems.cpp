@@ -84,23 +84,6 @@ std::string MountTableType(dev_t device)
     return {};
 }
 
-// The first byte of the open sysfs attribute "queue/rotational" below `deviceFolder`: '0' or
-// '1'; 0 when it is missing (errno ENOENT) or cannot be read.
-int RotationalFlag(int deviceFolder)
-{
-    const UniqueFd flag(::openat(deviceFolder, "queue/rotational", O_RDONLY | O_CLOEXEC));
-    if (!flag.valid())
-        return 0;
-    char first = 0;
-    ssize_t n = 0;
-    do {
-        n = ::read(flag.get(), &first, 1);
-    } while (n < 0 && errno == EINTR);
-    if (n != 1)
-        errno = EIO;
-    return n == 1 ? first : 0;
-}
-
 FolderExamination& Slot()
 {
     static FolderExamination slot;
@@ -136,26 +119,6 @@ FolderMount ExamineFolderOnDisk(int fd, const dev_t* parentDevice)
     mount.pseudo = IsPseudoMagic(magic) || ((magic == kTmpfsMagic || magic == kRamfsMagic) &&
                                             IsPseudoFileSystemType(MountTableType(st.st_dev)));
     return mount;
-}
-
-DiskKind DiskKindOf(dev_t device, const char* sysfs)
-{
-    // /sys/dev/block/MAJ:MIN links to the device's folder; a partition's folder lies in its
-    // whole disk's, which holds the queue.
-    const std::string path = std::string(sysfs) + "/dev/block/" + std::to_string(major(device)) + ":" +
-                             std::to_string(minor(device));
-    UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    for (int level = 0; folder.valid() && level < 2; ++level) {
-        const int flag = RotationalFlag(folder.get());
-        if (flag == '0')
-            return DiskKind::NonRotational;
-        if (flag == '1')
-            return DiskKind::Rotational;
-        if (flag != 0 || errno != ENOENT)
-            return DiskKind::Unknown;
-        folder = UniqueFd(::openat(folder.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    }
-    return DiskKind::Unknown;
 }
 
 int64_t BlocksReadByThisProcess()

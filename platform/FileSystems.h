@@ -28,13 +28,6 @@ struct FolderMount {
 // fstat per folder and looks further only where it crosses into another file system.
 FolderMount ExamineFolder(int fd, const dev_t* parentDevice);
 
-// What the disk under a file system is, from the block device's queue/rotational in sysfs
-// (below `sysfs`, "/sys" but for tests): the device's own or, for a partition that has none,
-// its whole disk's. Unknown where the device is no block device (tmpfs, overlay, NFS, FUSE,
-// and btrfs, whose devices are anonymous) or sysfs does not say.
-enum class DiskKind { Rotational, NonRotational, Unknown };
-DiskKind DiskKindOf(dev_t device, const char* sysfs = "/sys");
-
 // How much the process (all its threads) has had read from block devices so far, in 512-byte
 // units (the kernel's I/O accounting: every read submitted, file data and file system
 // metadata alike; nothing for what the caches answered); -1 when the kernel does not say.

@@ -24,7 +24,7 @@ constexpr int64_t kGiB = int64_t(1) << 30;
 
 // Both measures with `walkers` walkers (the caller's thread included).
 measure_test::Totals Count(const std::string& folder, int walkers = 1,
-                           measure::FileOrder order = measure::FileOrder::AsThePaceSays)
+                           measure::FileOrder order = measure::FileOrder::AsTheDiskSays)
 {
     measure::CountWalkers pool(walkers, order);
     EntryControl goOn;
@@ -36,7 +36,7 @@ measure_test::Totals Count(const std::string& folder, int walkers = 1,
 
 // The folders of the tree that the count could not read.
 int32_t Unreadable(const std::string& folder, int walkers = 1,
-                   measure::FileOrder order = measure::FileOrder::AsThePaceSays)
+                   measure::FileOrder order = measure::FileOrder::AsTheDiskSays)
 {
     measure::CountWalkers pool(walkers, order);
     EntryControl goOn;
@@ -138,11 +138,11 @@ struct WalkerCase {
     int walkers;
     measure::FileOrder order;
 };
-constexpr WalkerCase kWalkerCases[] = {{1, measure::FileOrder::AsThePaceSays},
-                                       {2, measure::FileOrder::AsThePaceSays},
-                                       {8, measure::FileOrder::AsThePaceSays},
-                                       {1, measure::FileOrder::Inodes},
-                                       {8, measure::FileOrder::Inodes}};
+constexpr WalkerCase kWalkerCases[] = {
+    {1, measure::FileOrder::AsTheDiskSays}, {2, measure::FileOrder::AsTheDiskSays},
+    {8, measure::FileOrder::AsTheDiskSays}, {1, measure::FileOrder::Inodes},
+    {8, measure::FileOrder::Inodes},        {1, measure::FileOrder::AsListed},
+    {8, measure::FileOrder::AsListed}};
 
 TEST(CountFolderTest, TotalsEqualFindAndTheOneThreadWalkOnAMixedTreeWithAnyNumberOfWalkersInEitherOrder)
 {
@@ -178,7 +178,9 @@ TEST(CountFolderTest, TotalsEqualFindAndTheOneThreadWalkOnAMixedTreeWithAnyNumbe
     EXPECT_EQ(found.files, 4 + 7 + 2000 + 3000 + 20);
     for (const auto& [walkers, order] : kWalkerCases) {
         SCOPED_TRACE(std::to_string(walkers) + " walkers" +
-                     (order == measure::FileOrder::Inodes ? ", files by inodes" : ""));
+                     (order == measure::FileOrder::Inodes     ? ", files by inodes"
+                      : order == measure::FileOrder::AsListed ? ", files as listed"
+                                                              : ""));
         const measure_test::Totals counted = Parse(in);
         const measure_test::Totals lockedAlone = Parse(in);
         const measure_test::Totals sub = Parse(in);
@@ -316,7 +318,7 @@ struct StopCase {
     const char* walk;  // "count" with `walkers` walkers, or "list"
     int walkers;
     int stopAtPump;
-    measure::FileOrder order = measure::FileOrder::AsThePaceSays;
+    measure::FileOrder order = measure::FileOrder::AsTheDiskSays;
 };
 
 class StopTest : public ::testing::TestWithParam<StopCase> {};
@@ -366,9 +368,10 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMoreWithNoThreadOrDescripto
     EXPECT_EQ(ThreadCount(), threadsBefore);
 }
 
-// Each level costs four pumps (".", "..", "f", "d"): 1 stops at the top, 30 near level 6,
-// 400 near level 100, where the list's folders let their descriptor go while a subfolder runs.
-// By inodes, "f" is examined after the listing, a fifth pump: 30 stops at that of level 5.
+// Each level costs four pumps as listed (".", "..", "f", "d"): 1 stops at the top, 30 near
+// level 6, 400 near level 100, where the list's folders let their descriptor go while a
+// subfolder runs. By inodes, "f" is examined after the listing, a fifth pump (30 stops at
+// that of level 5); a count as the disk says starts so, until a look finds the tree cached.
 INSTANTIATE_TEST_SUITE_P(Walks, StopTest,
                          ::testing::Values(StopCase{"count", 1, 1}, StopCase{"count", 1, 30},
                                            StopCase{"count", 1, 400}, StopCase{"count", 2, 1},
@@ -376,11 +379,14 @@ INSTANTIATE_TEST_SUITE_P(Walks, StopTest,
                                            StopCase{"count", 8, 30}, StopCase{"list", 1, 30},
                                            StopCase{"list", 1, 400},
                                            StopCase{"count", 1, 30, measure::FileOrder::Inodes},
-                                           StopCase{"count", 8, 30, measure::FileOrder::Inodes}),
+                                           StopCase{"count", 8, 30, measure::FileOrder::Inodes},
+                                           StopCase{"count", 1, 30, measure::FileOrder::AsListed}),
                          [](const auto& info) {
                              return std::string(info.param.walk) + std::to_string(info.param.walkers) +
                                     "AtPump" + std::to_string(info.param.stopAtPump) +
-                                    (info.param.order == measure::FileOrder::Inodes ? "ByInodes" : "");
+                                    (info.param.order == measure::FileOrder::Inodes     ? "ByInodes"
+                                     : info.param.order == measure::FileOrder::AsListed ? "AsListed"
+                                                                                        : "");
                          });
 
 TEST(CountFolderTest, FileThatVanishesIsPassedOver)
@@ -593,35 +599,10 @@ TEST(CountFolderTest, AFolderThatCannotBeGotBackMarksTheRowAsNotWhollyRead)
 }
 
 // How many walkers a count takes from what it saw of the disk during its last look.
-TEST(CountFolderTest, ThePaceFollowsTheReadsAndASeekingDiskGetsOneWalker)
+TEST(CountFolderTest, ThePaceFollowsTheReads)
 {
-    using measure::DiskPace;
-    struct Case {
-        DiskPace before;
-        int64_t blocksRead;
-        double seconds;
-        int walkers;
-        bool rotational;
-        DiskPace after;
-    };
-    const Case cases[] = {
-        {DiskPace::Cached, 0, 0.1, 2, false, DiskPace::Cached},
-        {DiskPace::Parallel, 0, 0.1, 16, true, DiskPace::Cached},  // the rest of the tree is cached
-        {DiskPace::Cached, 800, 0.1, 2, false, DiskPace::Parallel},
-        {DiskPace::Cached, 800, 0.1, 2, true, DiskPace::Probe},     // may seek: a lone walker times it
-        {DiskPace::Probe, 8000, 0.1, 1, true, DiskPace::Parallel},  // 0.1 ms a 4 KiB read: no seek
-        {DiskPace::Probe, 96, 0.1, 1, true, DiskPace::Seeking},     // 8 ms a 4 KiB read
-        {DiskPace::Seeking, 96, 0.1, 1, true, DiskPace::Seeking},
-        {DiskPace::Parallel, 96, 0.1, 16, true, DiskPace::Parallel},
-    };
-    for (const Case& c : cases) {
-        measure::DiskLook look;
-        look.blocksRead = c.blocksRead;
-        look.seconds = c.seconds;
-        look.walkers = c.walkers;
-        look.rotational = c.rotational;
-        EXPECT_EQ(measure::PaceAfter(c.before, look), c.after) << int(c.before) << " " << c.blocksRead;
-    }
+    EXPECT_EQ(measure::PaceAfter(0), measure::DiskPace::Cached);
+    EXPECT_EQ(measure::PaceAfter(8), measure::DiskPace::Parallel);
     EXPECT_EQ(measure::FixedWalkersNamed("3"), 3);
     for (const char* name : {"0", "17", "auto", "", "2x"})
         EXPECT_EQ(measure::FixedWalkersNamed(name), std::nullopt) << name;

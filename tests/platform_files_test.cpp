@@ -19,7 +19,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -370,49 +369,3 @@ TEST(DisplayNameTest, ControlCharactersBecomeQuestionMarksAndNothingElseChanges)
 }
 
 }  // namespace
-
-// A disk's kind comes from its own queue or, for a partition, from its whole disk's; a
-// device sysfs does not know (tmpfs, overlay, NFS) or does not say is of no known kind.
-TEST(DiskKindTest, ReadsTheQueueOfTheDeviceOrOfItsWholeDisk)
-{
-    QTemporaryDir sysfs;
-    ASSERT_TRUE(sysfs.isValid());
-    const std::filesystem::path root = sysfs.path().toStdString();
-    const auto disk = [&](const std::string& folder, const char* rotational) {
-        std::filesystem::create_directories(root / "devices" / folder / "queue");
-        if (rotational != nullptr)
-            WriteFile(QByteArray::fromStdString((root / "devices" / folder / "queue/rotational").string()),
-                      rotational);
-    };
-    const auto link = [&](const std::string& numbers, const std::string& folder) {
-        std::filesystem::create_directories(root / "dev/block");
-        std::filesystem::create_directory_symlink("../../devices/" + folder, root / "dev/block" / numbers);
-    };
-    disk("sda", "1\n");
-    std::filesystem::create_directories(root / "devices/sda/sda1");
-    link("8:0", "sda");
-    link("8:1", "sda/sda1");
-    disk("nvme0n1", "0\n");
-    std::filesystem::create_directories(root / "devices/nvme0n1/nvme0n1p2");
-    link("259:2", "nvme0n1/nvme0n1p2");
-    disk("dm-0", "0\n");
-    link("254:0", "dm-0");
-    disk("odd", "x\n");
-    link("7:0", "odd");
-    disk("silent", nullptr);
-    link("7:1", "silent");
-
-    const std::string base = root.string();
-    const struct {
-        unsigned major, minor;
-        platform::DiskKind kind;
-    } cases[] = {
-        {8, 0, platform::DiskKind::Rotational},      {8, 1, platform::DiskKind::Rotational},
-        {259, 2, platform::DiskKind::NonRotational}, {254, 0, platform::DiskKind::NonRotational},
-        {7, 0, platform::DiskKind::Unknown},         {7, 1, platform::DiskKind::Unknown},
-        {0, 42, platform::DiskKind::Unknown},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::DiskKindOf(makedev(c.major, c.minor), base.c_str()), c.kind)
-            << c.major << ":" << c.minor;
-}
