@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace measure_test;
@@ -338,6 +339,9 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMoreWithNoThreadOrDescripto
     int pumps = 0;
     size_t seenAtStop = 0;
     const int descriptorsBefore = OpenDescriptorCount();
+    // A sanitizer starts a thread of its own with the first thread the process starts: that
+    // one is running before the count, so that only the count's threads are counted.
+    std::thread([] {}).join();
     const int threadsBefore = ThreadCount();
     EntryControl control;
     control.onEntry = [&] {
