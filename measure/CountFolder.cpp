@@ -273,6 +273,12 @@ private:
     int32_t othersFiles_ = 0;
 };
 
+// Whether the walk goes on: the caller's turn, or for a thread (no caller) the stop.
+bool GoOn(const Pool& pool, CallerTurn* caller)
+{
+    return caller != nullptr ? caller->goOn() : !pool.stop.load(std::memory_order_relaxed);
+}
+
 // A folder's files are examined this many at a time, in the order of their inodes.
 constexpr size_t kFilesPerExamination = 1024;
 
@@ -305,7 +311,7 @@ bool ExamineFiles(const Pool& pool, int folder, FilesToExamine& files, Tally& ta
 {
     std::sort(files.entries.begin(), files.entries.end());
     for (const auto& [inode, at] : files.entries) {
-        if (caller != nullptr ? !caller->goOn() : pool.stop.load(std::memory_order_relaxed))
+        if (!GoOn(pool, caller))
             return false;
         ExamineFile(pool, folder, files.names.c_str() + at, tally, found);
     }
@@ -331,7 +337,7 @@ bool ListFolder(Pool& pool, Opened opened, const Task& task, Tally& tally, Calle
         (pool.order == FileOrder::AsTheDiskSays && !pool.cached.load(std::memory_order_relaxed));
     RawEntry entry;
     while (reader.Next(entry)) {
-        if (caller != nullptr ? !caller->goOn() : pool.stop.load(std::memory_order_relaxed))
+        if (!GoOn(pool, caller))
             return false;
         if (IsDotOrDotDot(entry.name))
             continue;

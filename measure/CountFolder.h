@@ -61,9 +61,6 @@ DiskPace PaceAfter(int64_t blocksRead);
 std::optional<int> FixedWalkersFromEnvironment();
 std::optional<int> FixedWalkersNamed(std::string_view name);
 
-// The threads that count with the caller. A pass that counts many rows keeps one for all of
-// them, so that a row of a few files starts no thread and a pace found on one row holds for
-// the next; the threads start when a row first has a folder to share, and end with it.
 // In what order a walker examines the files of a folder it lists. By their inodes, a disk
 // reads the folder's inode table front to back, not back and forth as in the order of the
 // listing (often the names' hashes), which is cheaper while the tree is cached. As the disk
@@ -71,9 +68,13 @@ std::optional<int> FixedWalkersNamed(std::string_view name);
 // the caches (a count starts by inodes: its first look comes after a tenth of a second).
 enum class FileOrder { AsTheDiskSays, Inodes, AsListed };
 
+// The threads that count with the caller. A pass that counts many rows keeps one for all of
+// them, so that a row of a few files starts no thread and a pace found on one row holds for
+// the next; the threads start when a row first has a folder to share, and end with it.
 class CountWalkers {
 public:
     // `fixed`: always that many walkers, the caller included; nullopt: as DiskPace decides.
+    // `order`: how the walkers examine a folder's files (tests take each way on purpose).
     explicit CountWalkers(std::optional<int> fixed = FixedWalkersFromEnvironment(),
                           FileOrder order = FileOrder::AsTheDiskSays);
     ~CountWalkers();

@@ -14,6 +14,7 @@ constexpr size_t kChunkBytes = size_t{32} * 1024;
 // The kernel's record (struct linux_dirent64): u64 d_ino, s64 d_off, u16 d_reclen,
 // u8 d_type, then the name with its terminating NUL. Read field by field with memcpy so
 // that no alignment is assumed of the buffer.
+constexpr size_t kInodeOffset = 0;
 constexpr size_t kRecLenOffset = 16;
 constexpr size_t kTypeOffset = 18;
 constexpr size_t kNameOffset = 19;
@@ -51,7 +52,7 @@ bool DirReader::Next(RawEntry& entry)
             continue;  // already given first
         entry.name = view;
         entry.type = static_cast<unsigned char>(record[kTypeOffset]);
-        std::memcpy(&entry.inode, record, sizeof entry.inode);
+        std::memcpy(&entry.inode, record + kInodeOffset, sizeof entry.inode);
         return true;
     }
 }
