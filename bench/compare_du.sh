@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Compares count_bench with du over the same subfolders of TREE, in both measures:
 #   1. checks count_bench's totals and file counts against find (%s for the length,
-#      %b x 512 for the disk, directories left out);
-#   2. times count_bench --events against du -l (du -slb for the length, du -slB1 for the
-#      disk) in RUNS paired runs, alternating which goes first, and prints the medians of the
+#      %b x 512 for the disk, directories left out, a file of several links once per subfolder);
+#   2. times count_bench --events against du (du -sb for the length, du -sB1 for the
+#      disk; both count a file of several links once) in RUNS paired runs, alternating which goes first, and prints the medians of the
 #      times and of the per-pair ratios, both for count_bench's whole process and for its
 #      walk alone (the time it reports, without starting the Qt application);
 #   3. prints count_bench's peak RSS and the longest gaps between dispatches it saw.
@@ -32,9 +32,9 @@ mapfile -d '' subs < <(find "$tree" -mindepth 1 -maxdepth 1 -type d ! -name '.*'
 expected() {
   local field="$1" sub
   for sub in "${subs[@]}"; do
-    find "$sub" ! -type d -printf "$field\n" |
+    find "$sub" ! -type d -printf "%D:%i %n $field\n" |
       awk -v name="${sub##*/}" -v scale="$([ "$field" = %b ] && echo 512 || echo 1)" \
-        '{ total += $1 * scale; n++ } END { printf "%s\t%.0f\t%d\n", name, total, n }'
+        '$2 > 1 && seen[$1]++ { next } { total += $3 * scale; n++ } END { printf "%s\t%.0f\t%d\n", name, total, n }'
   done | LC_ALL=C sort
 }
 
@@ -113,5 +113,5 @@ compare() {
 
 check file %s
 check disk %b
-compare file -slb
-compare disk -slB1
+compare file -sb
+compare disk -sB1

@@ -118,9 +118,10 @@ void CountAll(const Options& options, ProgressWindow* shownIn)
         if (progress)
             progress->startRow(static_cast<int>(i), {0, QByteArray::fromStdString(name)});
         const measure::CountTotals totals =
-            measure::CountFolder(Join(options.folder, name), options.onDisk, control, &walkers);
+            measure::CountFolder(Join(options.folder, name), control, &walkers);
         std::fwrite(name.data(), 1, name.size(), stdout);
-        std::printf("\t%lld\t%d\n", static_cast<long long>(totals.bytes), totals.files);
+        std::printf("\t%lld\t%lld\n", static_cast<long long>(totals.bytes(options.onDisk)),
+                    static_cast<long long>(totals.files));
     }
 }
 

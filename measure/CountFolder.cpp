@@ -5,6 +5,7 @@
 #include "platform/FileSystems.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -15,11 +16,13 @@
 #include <exception>
 #include <fcntl.h>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <sched.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace measure {
@@ -90,16 +93,34 @@ struct Task {
     std::string name;
 };
 
+// A byte sum that cannot overflow: one that would pass INT64_MAX stays there, and says so.
+int64_t SaturatingSum(int64_t sum, int64_t more, bool& saturated)
+{
+    int64_t result = 0;
+    if (!__builtin_add_overflow(sum, more, &result))
+        return result;
+    saturated = true;
+    return more < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+}
+
 // One walker's figures, written by it alone; the caller reads the files for its progress.
 struct alignas(64) Tally {
-    std::atomic<int64_t> bytes{0};
-    std::atomic<int32_t> files{0};
+    std::atomic<int64_t> diskBytes{0};
+    std::atomic<int64_t> lengthBytes{0};
+    std::atomic<int64_t> files{0};
     std::atomic<int32_t> unreadable{0};
+    std::atomic<bool> saturated{false};
 
-    void addFile(int64_t size)
+    void addFile(int64_t length, int64_t disk)
     {
-        bytes.store(bytes.load(std::memory_order_relaxed) + size, std::memory_order_relaxed);
+        bool over = false;
+        diskBytes.store(SaturatingSum(diskBytes.load(std::memory_order_relaxed), disk, over),
+                        std::memory_order_relaxed);
+        lengthBytes.store(SaturatingSum(lengthBytes.load(std::memory_order_relaxed), length, over),
+                          std::memory_order_relaxed);
         files.store(files.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if (over)
+            saturated.store(true, std::memory_order_relaxed);
     }
     void addUnreadable()
     {
@@ -107,10 +128,67 @@ struct alignas(64) Tally {
     }
     void reset()
     {
-        bytes.store(0, std::memory_order_relaxed);
+        diskBytes.store(0, std::memory_order_relaxed);
+        lengthBytes.store(0, std::memory_order_relaxed);
         files.store(0, std::memory_order_relaxed);
         unreadable.store(0, std::memory_order_relaxed);
+        saturated.store(false, std::memory_order_relaxed);
     }
+    // Adds this walker's figures to a row's, once the walker is idle.
+    void addTo(CountTotals& totals) const
+    {
+        totals.diskBytes =
+            SaturatingSum(totals.diskBytes, diskBytes.load(std::memory_order_relaxed), totals.saturated);
+        totals.lengthBytes =
+            SaturatingSum(totals.lengthBytes, lengthBytes.load(std::memory_order_relaxed), totals.saturated);
+        totals.files += files.load(std::memory_order_relaxed);
+        totals.unreadableFolders += unreadable.load(std::memory_order_relaxed);
+        totals.saturated = totals.saturated || saturated.load(std::memory_order_relaxed);
+    }
+};
+
+// The files of several hard links a row has counted, each (device, inode) once, so that a
+// file stored once adds its bytes and one file to the row once, however many of its names the
+// row holds. Only files of more than one link are remembered: the memory of a count does not
+// grow with its tree. The walkers share it in stripes, so that they seldom wait on each other.
+class LinkedFiles {
+public:
+    // True the first time a row meets the file.
+    bool firstSight(dev_t device, ino_t inode)
+    {
+        const Key key{static_cast<uint64_t>(device), static_cast<uint64_t>(inode)};
+        Stripe& stripe = stripes_[KeyHash{}(key) % kStripes];
+        const std::lock_guard<std::mutex> lock(stripe.mutex);
+        return stripe.seen.insert(key).second;
+    }
+    // A new row remembers nothing of the last, and keeps none of its memory.
+    void clear()
+    {
+        for (Stripe& stripe : stripes_) {
+            const std::lock_guard<std::mutex> lock(stripe.mutex);
+            if (!stripe.seen.empty())
+                std::unordered_set<Key, KeyHash>().swap(stripe.seen);
+        }
+    }
+
+private:
+    struct Key {
+        uint64_t device;
+        uint64_t inode;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const
+        {
+            return std::hash<uint64_t>{}(key.inode * 0x9E3779B97F4A7C15ULL ^ key.device);
+        }
+    };
+    static constexpr size_t kStripes = 16;
+    struct Stripe {
+        std::mutex mutex;
+        std::unordered_set<Key, KeyHash> seen;
+    };
+    std::array<Stripe, kStripes> stripes_;
 };
 
 int WalkersAt(DiskPace pace, int warm) { return pace == DiskPace::Cached ? warm : kMostWalkers; }
@@ -130,12 +208,12 @@ struct CountWalkers::Pool {
     int allowed = 1;                  // walkers that may take a folder, the caller included
     bool callerWaiting = false;
     bool quitting = false;
-    bool onDisk = true;
     std::atomic<bool> stop{false};
     std::atomic<int> held{0};         // descriptors held by folders whose subfolders wait
     std::atomic<bool> cached{false};  // the last look saw no read wait for the disk
     std::vector<std::thread> threads;
     Tally tallies[kMostWalkers];  // [0] the caller's, [i] thread i's
+    LinkedFiles linked;           // the row's files of several links, counted once
     DiskPace pace = DiskPace::Cached;
     // The caller's last look at the disk; it spans rows, so that rows shorter than a look
     // are looked at too.
@@ -228,7 +306,9 @@ public:
             for (int i = 1; i < kMostWalkers; ++i)
                 othersFiles_ += pool_.tallies[i].files.load(std::memory_order_relaxed);
         }
-        control_.countedSoFar(pool_.tallies[0].files.load(std::memory_order_relaxed) + othersFiles_);
+        const int64_t files = pool_.tallies[0].files.load(std::memory_order_relaxed) + othersFiles_;
+        control_.countedSoFar(
+            static_cast<int32_t>(std::min<int64_t>(files, std::numeric_limits<int32_t>::max())));
         if (!control_.goOn())
             return false;
         if (--pool_.look.untilClock == 0) {
@@ -270,7 +350,7 @@ private:
     Pool& pool_;
     WalkControl& control_;
     int untilSum_ = 1;
-    int32_t othersFiles_ = 0;
+    int64_t othersFiles_ = 0;
 };
 
 // Whether the walk goes on: the caller's turn, or for a thread (no caller) the stop.
@@ -292,21 +372,22 @@ struct FilesToExamine {
     std::vector<std::pair<uint64_t, uint32_t>> entries;  // a file's inode and where its name begins
 };
 
-// Examines one file: adds it to `tally`, or to `found` when it is a folder after all.
-void ExamineFile(const Pool& pool, int folder, const char* name, Tally& tally, std::vector<Task>& found)
+// Examines one file: adds it to `tally` (a file of several links only at its first name in
+// the row), or to `found` when it is a folder after all.
+void ExamineFile(Pool& pool, int folder, const char* name, Tally& tally, std::vector<Task>& found)
 {
     struct stat st {};
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return;  // vanished since it was listed
     if (S_ISDIR(st.st_mode))
         found.push_back({nullptr, std::string(name)});  // a file system that does not tell kinds
-    else
-        tally.addFile(pool.onDisk ? GetSizeOnDisk(st) : st.st_size);
+    else if (st.st_nlink <= 1 || pool.linked.firstSight(st.st_dev, st.st_ino))
+        tally.addFile(st.st_size, GetSizeOnDisk(st));
 }
 
 // Examines the files waiting, in the order of their inodes. The caller's turn comes at every
 // file. False when the count was ended.
-bool ExamineFiles(const Pool& pool, int folder, FilesToExamine& files, Tally& tally, CallerTurn* caller,
+bool ExamineFiles(Pool& pool, int folder, FilesToExamine& files, Tally& tally, CallerTurn* caller,
                   std::vector<Task>& found)
 {
     std::sort(files.entries.begin(), files.entries.end());
@@ -447,10 +528,10 @@ void StartThreads(Pool& pool)
 // has put its folder down and nothing of the row is held.
 class Row {
 public:
-    Row(Pool& pool, bool onDisk) : pool_(pool)
+    explicit Row(Pool& pool) : pool_(pool)
     {
         const std::lock_guard<std::mutex> lock(pool_.mutex);
-        pool_.onDisk = onDisk;
+        pool_.linked.clear();
         pool_.stop.store(false, std::memory_order_relaxed);
         pool_.held.store(0, std::memory_order_relaxed);
         for (Tally& tally : pool_.tallies)
@@ -555,8 +636,7 @@ CountWalkers::~CountWalkers()
         thread.join();
 }
 
-CountTotals CountFolder(const std::string& folderPath, bool onDisk, WalkControl& control,
-                        CountWalkers* walkers)
+CountTotals CountFolder(const std::string& folderPath, WalkControl& control, CountWalkers* walkers)
 {
     std::optional<CountWalkers> own;
     if (walkers == nullptr)
@@ -580,15 +660,12 @@ CountTotals CountFolder(const std::string& folderPath, bool onDisk, WalkControl&
     Pool& pool = *walkers->pool_;
     CallerTurn turn(pool, control);
     {
-        Row row(pool, onDisk);
+        Row row(pool);
         row.walk(Opened{std::move(top), mount}, turn);
     }
     // The figures are read once the threads are idle: the row's end waits for them.
-    for (const Tally& tally : pool.tallies) {
-        totals.bytes += tally.bytes.load(std::memory_order_relaxed);
-        totals.files += tally.files.load(std::memory_order_relaxed);
-        totals.unreadableFolders += tally.unreadable.load(std::memory_order_relaxed);
-    }
+    for (const Tally& tally : pool.tallies)
+        tally.addTo(totals);
     return totals;
 }
 

@@ -24,10 +24,23 @@
 
 namespace measure {
 
+// A row's figures. One examination of a file gives both measures. A file reached through
+// several hard links is counted once in its row, as `du -s` of the row's folder counts it;
+// rows are independent of each other.
 struct CountTotals {
-    int64_t bytes = 0;  // the size on disk or the length of every file, as asked
-    int32_t files = 0;
-    int32_t unreadableFolders = 0;  // folders of the tree that could not be read
+    int64_t diskBytes = 0;    // st_blocks * 512 of every file
+    int64_t lengthBytes = 0;  // st_size of every file
+    int64_t files = 0;
+    int32_t unreadableFolders = 0;    // folders that could not be opened or listed whole
+    int32_t unexaminedEntries = 0;    // entries listed but not examined (EACCES, EIO on fstatat ...)
+    bool changedDuringCount = false;  // a folder vanished or moved, or a listing ended in an error
+    bool saturated = false;           // a byte sum reached INT64_MAX and stopped there
+    int64_t bytes(bool onDisk) const { return onDisk ? diskBytes : lengthBytes; }
+    // Nothing unread, unexamined, changed or saturated: the figures are the tree's.
+    bool whole() const
+    {
+        return unreadableFolders == 0 && unexaminedEntries == 0 && !changedDuringCount && !saturated;
+    }
     bool operator==(const CountTotals&) const = default;
 };
 
@@ -84,16 +97,15 @@ public:
     struct Pool;  // what the walkers share
 
 private:
-    friend CountTotals CountFolder(const std::string&, bool, WalkControl&, CountWalkers*);
+    friend CountTotals CountFolder(const std::string&, WalkControl&, CountWalkers*);
     std::unique_ptr<Pool> pool_;
 };
 
-// Counts every file of `folderPath`'s tree: its size on disk when `onDisk` (st_blocks * 512),
-// else its length. Asks `control` once per entry the caller's thread walks (telling it the
-// files counted so far first) and every few milliseconds while it waits for the others; a
-// no ends the count at once, with what was counted so far. `folderPath` never ends in '/'
-// (except the root itself). Without `walkers`, the count takes threads for itself alone.
-CountTotals CountFolder(const std::string& folderPath, bool onDisk, WalkControl& control,
-                        CountWalkers* walkers = nullptr);
+// Counts every file of `folderPath`'s tree, its size on disk (st_blocks * 512) and its length
+// from the one examination. Asks `control` once per entry the caller's thread walks (telling
+// it the files counted so far first) and every few milliseconds while it waits for the
+// others; a no ends the count at once, with what was counted so far. `folderPath` never ends
+// in '/' (except the root itself). Without `walkers`, the count takes threads for itself alone.
+CountTotals CountFolder(const std::string& folderPath, WalkControl& control, CountWalkers* walkers = nullptr);
 
 }  // namespace measure

@@ -23,16 +23,14 @@ namespace {
 
 constexpr int64_t kGiB = int64_t(1) << 30;
 
-// Both measures with `walkers` walkers (the caller's thread included).
+// Both measures of one count with `walkers` walkers (the caller's thread included).
 measure_test::Totals Count(const std::string& folder, int walkers = 1,
                            measure::FileOrder order = measure::FileOrder::AsTheDiskSays)
 {
     measure::CountWalkers pool(walkers, order);
     EntryControl goOn;
-    const measure::CountTotals length = measure::CountFolder(folder, false, goOn, &pool);
-    const measure::CountTotals disk = measure::CountFolder(folder, true, goOn, &pool);
-    // The two measures must meet the same files.
-    return {length.bytes, disk.bytes, length.files == disk.files ? length.files : -1};
+    const measure::CountTotals totals = measure::CountFolder(folder, goOn, &pool);
+    return {totals.lengthBytes, totals.diskBytes, static_cast<int32_t>(totals.files)};
 }
 
 // The folders of the tree that the count could not read.
@@ -41,7 +39,7 @@ int32_t Unreadable(const std::string& folder, int walkers = 1,
 {
     measure::CountWalkers pool(walkers, order);
     EntryControl goOn;
-    return measure::CountFolder(folder, false, goOn, &pool).unreadableFolders;
+    return measure::CountFolder(folder, goOn, &pool).unreadableFolders;
 }
 
 // What the one-thread walk hands its sink, in both measures.
@@ -297,6 +295,70 @@ TEST(CountFolderTest, PseudoFileSystemMountsAddNothing)
     EXPECT_EQ(lines[0], temp / "data/f");
 }
 
+// What `du -s` says of a folder in both measures (-B1 on disk, -b lengths), with the folders'
+// own sizes taken out, as a row counts files alone.
+measure_test::Totals DuOfFiles(const std::string& folder)
+{
+    const auto first = [](const std::optional<std::string>& out) {
+        return out ? std::stoll(out->substr(0, out->find('\t'))) : -1;
+    };
+    const std::optional<std::string> folders = Capture({"find", folder, "-type", "d", "-printf", "%s %b\n"});
+    int64_t folderLengths = 0;
+    int64_t folderBlocks = 0;
+    std::istringstream in(folders.value_or(""));
+    for (int64_t length = 0, blocks = 0; in >> length >> blocks;) {
+        folderLengths += length;
+        folderBlocks += blocks;
+    }
+    return {first(Capture({"du", "-sb", folder})) - folderLengths,
+            first(Capture({"du", "-sB1", folder})) - folderBlocks * 512, 0};
+}
+
+// One walker pool counts the folders one after another, as a pass counts its rows.
+std::vector<measure::CountTotals> CountRows(const std::vector<std::string>& folders, int walkers)
+{
+    measure::CountWalkers pool(walkers);
+    EntryControl goOn;
+    std::vector<measure::CountTotals> rows;
+    rows.reserve(folders.size());
+    for (const std::string& folder : folders)
+        rows.push_back(measure::CountFolder(folder, goOn, &pool));
+    return rows;
+}
+
+// A file stored once under four names in a row's tree adds its bytes and one file once, in
+// both measures, as du -s of the folder counts it; a fifth name in another row counts there
+// too, since rows are independent of each other.
+TEST(CountFolderTest, AFileOfSeveralHardLinksCountsOnceInEachRowAsDuDoes)
+{
+    TempTree temp;
+    for (const char* folder : {"row", "row/a", "row/b", "row/b/c", "other"})
+        MakeFolder(temp / folder);
+    WriteFile(temp / "row/file", 50000);
+    for (const char* name : {"row/a/one", "row/b/two", "row/b/c/three", "other/five"})
+        ASSERT_EQ(::link((temp / "row/file").c_str(), (temp / name).c_str()), 0) << name;
+    WriteFile(temp / "row/b/plain", 3000);
+    struct stat file {};
+    ASSERT_EQ(::stat((temp / "row/file").c_str(), &file), 0);
+    ASSERT_EQ(file.st_nlink, 5U);
+
+    const measure_test::Totals du = DuOfFiles(temp / "row");
+    ASSERT_EQ(du.bytes, 50000 + 3000) << "du counts the file once";
+    for (const int walkers : {1, 8}) {
+        SCOPED_TRACE(std::to_string(walkers) + " walkers");
+        const std::vector<measure::CountTotals> rows = CountRows({temp / "row", temp / "other"}, walkers);
+        EXPECT_EQ(rows[0].lengthBytes, du.bytes);
+        EXPECT_EQ(rows[0].diskBytes, du.disk);
+        EXPECT_EQ(rows[0].files, 2);
+        EXPECT_TRUE(rows[0].whole());
+        EXPECT_EQ(rows[1].lengthBytes, 50000) << "the other row counts its name of the file";
+        EXPECT_EQ(rows[1].diskBytes, int64_t{file.st_blocks} * 512);
+        EXPECT_EQ(rows[1].files, 1);
+        // The other row first: the first row still counts the file.
+        EXPECT_EQ(CountRows({temp / "other", temp / "row"}, walkers)[1], rows[0]);
+    }
+}
+
 // A row's folder swapped for a link (to a big tree, say) after the listing is not walked: the
 // walk counts nothing through it and lists nothing, as for a folder that cannot be read.
 TEST(CountFolderTest, ATopFolderThatIsALinkCountsNothing)
@@ -352,7 +414,7 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMoreWithNoThreadOrDescripto
     };
     if (counting) {
         measure::CountWalkers walkers(c.walkers, c.order);
-        totals = measure::CountFolder(temp.root(), false, control, &walkers);
+        totals = measure::CountFolder(temp.root(), control, &walkers);
         EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore) << "once the count has returned";
     } else {
         report::ListFolderFiles(temp.root(), lines, report::FileLineFormat{[] { return true; }}, control);
@@ -367,7 +429,7 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMoreWithNoThreadOrDescripto
     else
         EXPECT_GE(size_t(totals.files), seenAtStop) << "the others may finish the entry in hand";
     EXPECT_LT(totals.files, 8 * 150);
-    EXPECT_EQ(totals.bytes, 10 * int64_t(totals.files));
+    EXPECT_EQ(totals.lengthBytes, 10 * int64_t(totals.files));
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
     EXPECT_EQ(ThreadCount(), threadsBefore);
 }
@@ -412,9 +474,9 @@ TEST(CountFolderTest, FileThatVanishesIsPassedOver)
             ::unlink(order[3].c_str());
         }
     });
-    const measure::CountTotals totals = measure::CountFolder(temp.root(), false, pump);
+    const measure::CountTotals totals = measure::CountFolder(temp.root(), pump);
     EXPECT_EQ(totals.files, 3);
-    EXPECT_EQ(totals.bytes, 30);
+    EXPECT_EQ(totals.lengthBytes, 30);
 }
 
 // A folder removed while the walk is inside it adds what was counted before, and it is no
@@ -436,9 +498,11 @@ TEST_P(RemovedFolderTest, AddsWhatWasCountedBefore)
         }
     };
     measure::CountWalkers walkers(1);
-    const measure::CountTotals totals = measure::CountFolder(temp / "top", false, pump, &walkers);
+    const measure::CountTotals totals = measure::CountFolder(temp / "top", pump, &walkers);
     EXPECT_TRUE(removed);
-    EXPECT_EQ(totals, (measure::CountTotals{10 * int64_t(removeAfterFiles), removeAfterFiles, 0}));
+    EXPECT_EQ(totals.lengthBytes, 10 * int64_t(removeAfterFiles));
+    EXPECT_EQ(totals.files, removeAfterFiles);
+    EXPECT_EQ(totals.unreadableFolders, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, RemovedFolderTest, ::testing::Values(5, 80));
@@ -505,8 +569,10 @@ TEST(CountFolderTest, AFolderMovedAwayDuringADeepWalkLosesNothingElse)
                     moveAway();
             };
             measure::CountWalkers walkers(1);
-            const measure::CountTotals totals = measure::CountFolder(temp / "top", false, control, &walkers);
-            EXPECT_EQ(totals, (measure::CountTotals{5 * 10 + 9, 5 + 9, 0}));
+            const measure::CountTotals totals = measure::CountFolder(temp / "top", control, &walkers);
+            EXPECT_EQ(totals.lengthBytes, 5 * 10 + 9);
+            EXPECT_EQ(totals.files, 5 + 9);
+            EXPECT_TRUE(totals.whole());
         } else {
             measure::LineBuffer lines;
             EntryControl control([&] {
@@ -595,11 +661,11 @@ TEST(CountFolderTest, AFolderThatCannotBeGotBackMarksTheRowAsNotWhollyRead)
     });
     measure::CountWalkers walkers(1);
     EntryControl goOn;
-    const measure::CountTotals totals = measure::CountFolder(temp / "top", false, goOn, &walkers);
+    const measure::CountTotals totals = measure::CountFolder(temp / "top", goOn, &walkers);
     EXPECT_TRUE(moved);
     EXPECT_GT(totals.unreadableFolders, 0);
     EXPECT_LT(totals.files, found.files);
-    EXPECT_EQ(totals.bytes, totals.files);
+    EXPECT_EQ(totals.lengthBytes, totals.files);
 }
 
 // How many walkers a count takes from what it saw of the disk during its last look.

@@ -641,12 +641,13 @@ void TForm1::countRows(ui::WalkPass& pass)
     for (size_t i = 0; i < snapshot.size(); ++i) {
         const ui::PassRow& row = snapshot[i];
         progress.startRow(static_cast<int>(i), row);
-        const measure::CountTotals totals = measure::CountFolder(
-            ui::JoinFolderPath(folder, row.name).toStdString(), flags_.SizeMode, progress, &walkers);
+        const measure::CountTotals totals =
+            measure::CountFolder(ui::JoinFolderPath(folder, row.name).toStdString(), progress, &walkers);
         if (pass.ended())
             return;
-        const int mark = report::RowMark(totals.bytes, CheckBox1->isChecked(), UpDown1->position());
-        rows->setFigures(pass.positionOf(row.id), mark, report::FigureTexts(totals.bytes, totals.files),
+        const int64_t bytes = totals.bytes(flags_.SizeMode);
+        const int mark = report::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
+        rows->setFigures(pass.positionOf(row.id), mark, report::FigureTexts(bytes, totals.files),
                          totals.unreadableFolders);
     }
 }
