@@ -16,7 +16,6 @@
 
 #include <QTranslator>
 
-#include <csignal>
 #include <memory>
 
 namespace {
@@ -48,6 +47,9 @@ void SayNoWindow(platform::DisplayState display)
 
 int main(int argc, char** argv)
 {
+    // A reader of standard output that went away (| head), a display that closed its socket
+    // as Qt connected, a file-size limit: a refused write with a status, never a death by signal.
+    platform::TurnWriteSignalsIntoErrors();
     int status = 0;
     if (app::AnswerInfoOption(argc, argv, status) || app::AnswerCompareOption(argc, argv, status) ||
         app::AnswerHistoryOption(argc, argv, status))
@@ -56,8 +58,6 @@ int main(int argc, char** argv)
         platform::WriteToStandardStream(platform::StandardStream::Error, kNoHomeText);
         return 1;
     }
-    // A file-size limit (ulimit -f) makes a save fail with its message, not end the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     const platform::DisplayState display = platform::UseOffscreenWithoutDisplay();
     if (platform::IsHeadless())
         platform::SilenceQtDiagnostics();

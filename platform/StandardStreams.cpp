@@ -1,5 +1,6 @@
 #include "platform/StandardStreams.h"
 
+#include <csignal>
 #include <cstdio>
 
 namespace platform {
@@ -13,6 +14,24 @@ bool WriteToStandardStream(StandardStream stream, const QByteArray& bytes)
         return true;
     std::clearerr(file);
     return false;
+}
+
+namespace {
+
+void IgnoreSignal(int /*signal*/) {}
+
+}  // namespace
+
+void TurnWriteSignalsIntoErrors()
+{
+    struct sigaction action {};
+    action.sa_handler = IgnoreSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGPIPE, SIGXFSZ}) {
+        // Without the handler the signal keeps its default effect: nothing better to do.
+        static_cast<void>(::sigaction(signal, &action, nullptr));
+    }
 }
 
 }  // namespace platform

@@ -384,6 +384,37 @@ TEST_F(ProgramTest, ADisplayGoneBeforeQtConnectsIsNoAbort)
     }
 }
 
+// Standard output that nobody reads any more (a reader gone, `| head` done): the program's
+// write is refused and it ends with its own status, never by SIGPIPE; the run's list is saved.
+TEST_F(ProgramTest, AStandardOutputNobodyReadsIsARefusedWriteNotADeath)
+{
+    const QString program = Install(work_.filePath(QStringLiteral("bin")));
+    const auto outputNobodyReads = [] {
+        int ends[2];
+        if (::pipe(ends) == 0) {
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::close(ends[0]);
+            ::close(ends[1]);
+        }
+    };
+    const Outcome run = Run(program, {tree_, QStringLiteral("/S")}, Screen::None, outputNobodyReads);
+    EXPECT_FALSE(run.crashed) << "signal " << run.exitCode;
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const QStringList saved = ResultFiles(program);
+    ASSERT_EQ(saved.size(), 1);
+    const QString list = QFileInfo(program).dir().filePath(saved[0]);
+
+    const QStringList options[] = {{QStringLiteral("--compare"), list, list},
+                                   {QStringLiteral("--history"), list},
+                                   {QStringLiteral("--version")}};
+    for (const QStringList& arguments : options) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Outcome outcome = Run(program, arguments, Screen::None, outputNobodyReads);
+        EXPECT_FALSE(outcome.crashed) << "signal " << outcome.exitCode;
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.standardError.toStdString();
+    }
+}
+
 // Unattended runs started at once (cron starting two folders at one minute) keep both lists:
 // a name taken in the same second gives "…_2.txt", and each run prints the file it wrote.
 TEST_F(ProgramTest, SlashSRunsInTheSameSecondKeepBothLists)
