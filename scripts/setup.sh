@@ -29,6 +29,8 @@ if [ "$testing" -eq 1 ]; then
   packages+=(tzdata)
   # The checks of the installed files and of the Debian package.
   packages+=(desktop-file-utils appstream groff-base file dpkg-dev lintian)
+  # systemd-analyze checks the nightly units (nothing is started by installing it).
+  packages+=(systemd)
   # The regional settings the tests run under.
   packages+=(locales)
   # Faults injected into system calls (a file system without rename-without-replacing).

@@ -183,4 +183,53 @@ case_deb() {
   [ ! -e "$root/usr" ] || fail "files are left after removal: $(find "$root/usr")"
 }
 
+# systemd's own check of the nightly units, as the user would enable them: the ExecStart of
+# `unit` (copied into `folder` as morvik-count@.service with its timer) for an instance.
+# `root`, when given, is a tree holding the program at the path the unit names: systemd then
+# looks there (as system units, since it reads no user's units under another root) and needs
+# the system's own targets inside it.
+verify_units() {
+  local folder="$1" root="${2:-}" output status=0
+  local units=("$folder/morvik-count@srv-share.service" "$folder/morvik-count@srv-share.timer")
+  if [ -z "$root" ]; then
+    mkdir -p "$scratch/run"
+    output="$(XDG_RUNTIME_DIR="$scratch/run" systemd-analyze --user verify --man=no "${units[@]}" 2>&1)" ||
+      status=$?
+  else
+    local targets
+    for targets in /usr/lib/systemd/system /lib/systemd/system; do
+      [ -d "$targets" ] && break
+    done
+    [ -d "$targets" ] || skip "systemd's own units are not in /usr/lib/systemd/system"
+    mkdir -p "$root/usr/lib/systemd" "$root/etc/systemd/system"
+    cp -a "$targets" "$root/usr/lib/systemd/"
+    cp "$folder"/morvik-count@.* "$root/etc/systemd/system/"
+    output="$(systemd-analyze verify --man=no --root="$root" morvik-count@srv-share.service \
+      morvik-count@srv-share.timer 2>&1)" || status=$?
+  fi
+  [ "$status" -eq 0 ] && [ -z "$output" ] || fail "systemd-analyze verify (status $status): $output"
+}
+
+# The nightly units name the program where it is installed, for a prefix of the installer's
+# choice and in the package (/usr/bin), and systemd accepts them as they are.
+case_units() {
+  need systemd-analyze
+  need cpack
+  need dpkg-deb
+  install_staged
+  local examples="$stage/share/doc/morvik/examples"
+  grep -qx "ExecStart=$stage/bin/Morvik %f /S" "$examples/morvik-count@.service" ||
+    fail "the staged unit runs $(grep ExecStart "$examples/morvik-count@.service")"
+  verify_units "$examples"
+
+  cpack -G DEB -B "$scratch/package" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB failed"; }
+  local debs=("$scratch"/package/*.deb)
+  dpkg-deb -x "${debs[0]}" "$scratch/root"
+  examples="$scratch/root/usr/share/doc/morvik/examples"
+  grep -qx "ExecStart=/usr/bin/Morvik %f /S" "$examples/morvik-count@.service" ||
+    fail "the package's unit runs $(grep ExecStart "$examples/morvik-count@.service")"
+  verify_units "$examples" "$scratch/root"
+}
+
 "case_$case_name"
