@@ -25,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -137,6 +139,105 @@ TEST(ViewerOnTheAccessibilityBus, AScreenReaderReadsTheWholeText)
     EXPECT_EQ(QString::fromUtf8(read), viewer.RichEdit1->plainText());
 }
 
+// Where a screen reader finds the fields of the tabbed lines: line -> field -> place.
+struct FieldPlace {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+};
+using FieldPlaces = std::map<int, std::map<int, FieldPlace>>;
+
+FieldPlaces ParseFieldPlaces(const QByteArray& told)
+{
+    FieldPlaces places;
+    for (const QByteArray& line : told.split('\n')) {
+        const QList<QByteArray> numbers = line.split(' ');
+        if (numbers.size() == 5)
+            places[numbers[0].toInt()][numbers[1].toInt()] =
+                FieldPlace{numbers[2].toInt(), numbers[3].toInt(), numbers[4].toInt()};
+    }
+    return places;
+}
+
+// Every tabbed line's fields but its last (the path) stand on the line's first display line;
+// the mark and the name start where the column line's do, the figures end where its headings do.
+void ExpectRowsInColumns(const FieldPlaces& places, int fields, const std::string& what)
+{
+    ASSERT_FALSE(places.empty()) << what;
+    const auto& heading = places.begin()->second;
+    ASSERT_EQ(static_cast<int>(heading.size()), fields) << what;
+    for (const auto& [line, row] : places) {
+        const int top = row.begin()->second.top;
+        for (const auto& [field, place] : row) {
+            if (field + 1 == fields)
+                continue;
+            EXPECT_NEAR(place.top, top, 1) << what << ": line " << line << " field " << field << " wraps";
+            if (field < 2) {
+                EXPECT_NEAR(place.left, heading.at(field).left, 1)
+                    << what << ": line " << line << " field " << field;
+            } else {
+                EXPECT_NEAR(place.right, heading.at(field).right, 1)
+                    << what << ": line " << line << " field " << field;
+            }
+        }
+        if (row.count(fields - 1) != 0) {
+            EXPECT_GE(row.at(fields - 1).left, heading.at(fields - 1).left - 1)
+                << what << ": path of line " << line;
+        }
+    }
+}
+
+// A result list and a comparison with a name of 255 bytes and a long one of 20 characters, as
+// they open on a 1280 x 800 screen beside a main window of the design's size, then narrowed to
+// 600 pixels: every row's mark, name and figures on its first display line, in their columns.
+TEST(ViewerOnTheAccessibilityBus, LongNamesKeepEveryRowInItsColumns)
+{
+    if (!g_whyNot.isEmpty())
+        GTEST_SKIP() << g_whyNot.toStdString();
+    QString longest;
+    for (int i = 0; i < 85; ++i)
+        longest += QChar(0x8cc7 + i % 7);  // 85 characters of 3 bytes
+    const QByteArray huge = longest.toUtf8();
+    ASSERT_EQ(huge.size(), 255);
+    const QByteArray long20 = QStringLiteral("2024年度_営業部_四半期報告書_最終版").toUtf8();
+    const QByteArray home = "/home/user/資料/";
+    const QList<QByteArray> list = {
+        "2026/12/16 20:00:00 【 ディスク上のサイズ 】", "Mark\tFolder\tBytes\tKB\tMB\tGB\tCount\tPath",
+        "[ OK (100MB)]\t" + huge + "\t1234567\t1206\t1\t0.00\t12\t" + home + huge,
+        "[Over(100MB)]\t" + long20 + "\t734003200\t716800\t700\t0.68\t4567\t" + home + long20,
+        "*\tsrc\t2048\t2\t0\t0.00\t1\t" + home + "src"};
+    const QList<QByteArray> comparison = {
+        "比較 2026/12/15 03:00:00 → 2026/12/16 03:00:00", "旧: a.txt  新: b.txt",
+        "Mark\tFolder\tOld bytes\tNew bytes\tChange\t%\tOld count\tNew count\tPath",
+        "+\t" + huge + "\t1000\t1234567\t1233567\t+123356.7%\t1\t12\t" + home + huge,
+        "-\t" + long20 + "\t900003200\t734003200\t-166000000\t-18.4%\t4600\t4567\t" + home + long20};
+    QWidget mainWindow;
+    mainWindow.resize(616, 327);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    for (const auto& [lines, fields] : {std::pair{list, 8}, std::pair{comparison, 9}}) {
+        ui::TForm2* viewer =
+            ui::OpenReportViewer(&mainWindow, lines, [](const QString&) { return QStringLiteral("viewer"); });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+        const QRect free = viewer->screen()->availableGeometry();
+        EXPECT_GT(viewer->width(), 1000) << "wide enough for the columns";
+        EXPECT_TRUE(free.contains(viewer->frameGeometry())) << "inside the screen's free area";
+        QString failure;
+        ExpectRowsInColumns(
+            ParseFieldPlaces(AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_FIELD_PLACES), failure)), fields,
+            "as opened");
+        EXPECT_EQ(failure, QString());
+
+        viewer->resize(600, viewer->height());
+        QTRY_COMPARE(viewer->RichEdit1->width(), 600);
+        ExpectRowsInColumns(
+            ParseFieldPlaces(AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_FIELD_PLACES), failure)), fields,
+            "at 600 pixels");
+        EXPECT_EQ(failure, QString());
+        delete viewer;
+    }
+}
+
 // After a count with the size limit on, as a screen reader walks the main window: every control
 // named, and each row's mark in the text of its name cell.
 TEST(MainWindowOnTheAccessibilityBus, EveryControlIsNamedAndEachRowSaysItsMark)
@@ -178,7 +279,7 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return RUN_ALL_TESTS();
     }
-    XSession session;
+    XSession session(QStringLiteral("1280x800x24"));
     std::unique_ptr<AccessibilityBus> bus;
     if (!session.ready()) {
         g_whyNot = session.whyNot();

@@ -307,6 +307,31 @@ TEST_F(LineViewTest, AScreenReaderReadsTheTextTheCaretAndTheSelection)
     EXPECT_TRUE(text->characterRect(whole.size() - 1).isEmpty()) << "out of view";
 }
 
+// A tabbed line wrapped in its last field goes on under that field's column; a view narrower
+// than the columns ask lays them out at that width and scrolls sideways.
+TEST(LineView, AWrappedFieldGoesOnUnderItsColumnAndANarrowViewScrolls)
+{
+    ui::LineView view;
+    view.resize(400, 300);
+    view.show();
+    view.setText("*\tname\t1234\t/a/very/long/path/that/goes/on/and/on/and/on/and/on/and/on/and/on\r\n");
+    const QList<QTextOption::Tab> tabs{QTextOption::Tab(40, QTextOption::LeftTab),
+                                       QTextOption::Tab(150, QTextOption::RightTab),
+                                       QTextOption::Tab(160, QTextOption::LeftTab)};
+    view.setTabs(tabs, 80, {40, 100, 160}, 260);
+    for (const int width : {400, 120}) {
+        view.resize(width, 300);
+        const QTextLayout& layout = view.lineLayout(0);
+        ASSERT_GE(layout.lineCount(), 2) << width;
+        EXPECT_GE(layout.lineAt(0).textLength(), 11) << "mark, name and figure on the first display line";
+        for (int i = 1; i < layout.lineCount(); ++i)
+            EXPECT_EQ(layout.lineAt(i).x(), 160) << "under the path's column: display line " << i;
+    }
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0) << "narrower than the columns: it scrolls";
+    view.resize(400, 300);
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+}
+
 TEST(TextColumns, FiguresAreDigitsWithSeparatorsSignsAndPerCent)
 {
     for (const char* figure : {"0", "1,234,567", "1.234.567", "10.742", "-5", "+12.5%", "1 234", "0,0"})
@@ -322,7 +347,7 @@ TEST(TextColumns, EachColumnIsAsWideAsItsWidestFieldAndFiguresGetARightStop)
     const QFontMetricsF metrics(font);
     std::vector<ui::TextColumn> columns(4);
     for (const char* line : {"Mark\tFolder\tBytes\tPath", "*\ta long name here\t1,234\t/x",
-                             "*\tb\t5\t/a very long path that is not measured"})
+                             "*\tb\t5\t/a very long path of the widest row"})
         ui::AddLineFields(QString::fromUtf8(line), metrics, columns);
     const qreal gap = 10;
     const QList<QTextOption::Tab> tabs = ui::ColumnTabs(columns, gap);
@@ -334,7 +359,11 @@ TEST(TextColumns, EachColumnIsAsWideAsItsWidestFieldAndFiguresGetARightStop)
     EXPECT_EQ(tabs[0], QTextOption::Tab(mark + gap, QTextOption::LeftTab));
     EXPECT_EQ(tabs[1], QTextOption::Tab(mark + gap + name + gap + bytes, QTextOption::RightTab));
     EXPECT_EQ(tabs[2], QTextOption::Tab(mark + gap + name + gap + bytes + gap, QTextOption::LeftTab));
-    EXPECT_EQ(columns[3].widest, 0) << "the last column needs no width";
+    EXPECT_EQ(ui::ColumnLefts(columns, gap),
+              (QList<qreal>{mark + gap, mark + gap + name + gap, mark + gap + name + gap + bytes + gap}));
+    EXPECT_EQ(columns[3].widest,
+              metrics.horizontalAdvance(QStringLiteral("/a very long path of the widest row")))
+        << "the last column is measured for the window's width, though no stop follows it";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -40,7 +41,11 @@ using XcbReply = std::unique_ptr<T, XcbFree>;
 
 class XSession {
 public:
-    XSession() { start(); }
+    // The screen's size and depth as Xvfb takes them ("1280x800x24").
+    explicit XSession(QString screen = QStringLiteral("1024x768x24")) : screen_(std::move(screen))
+    {
+        start();
+    }
     ~XSession()
     {
         if (connection_ != nullptr)
@@ -127,9 +132,8 @@ private:
             display_ = QStringLiteral(":%1").arg(number);
             server_ = std::make_unique<QProcess>();
             server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            server_->start(xvfb, {display_, QStringLiteral("-screen"), QStringLiteral("0"),
-                                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                  QStringLiteral("tcp")});
+            server_->start(xvfb, {display_, QStringLiteral("-screen"), QStringLiteral("0"), screen_,
+                                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
             connection_ = ConnectWhileRunning(*server_);
             if (connection_ == nullptr)
                 stop(server_);
@@ -225,6 +229,7 @@ private:
 
     QTemporaryDir config_;
     QString display_;
+    QString screen_;
     QString whyNot_;
     std::unique_ptr<QProcess> server_;
     std::unique_ptr<QProcess> windowManager_;

@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace ui {
@@ -48,13 +49,14 @@ LineView::LineView(QWidget* parent) : QAbstractScrollArea(parent)
     // Installing it again is a no-op, so every view may.
     QAccessible::installFactory(LineViewAccessibleFactory);
     setFocusPolicy(Qt::WheelFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LineView::onScrollBarMoved);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
     dragTimer_.setInterval(kDragScrollMs);
     connect(&dragTimer_, &QTimer::timeout, this, &LineView::autoScroll);
     setText(QByteArray());
@@ -117,12 +119,15 @@ QString LineView::plainText() const
     return text;
 }
 
-void LineView::setTabs(const QList<QTextOption::Tab>& tabs, qreal distance)
+void LineView::setTabs(const QList<QTextOption::Tab>& tabs, qreal distance, const QList<qreal>& columnLefts,
+                       qreal leastWidth)
 {
-    if (tabs == tabs_ && distance == tabStop_)
+    if (tabs == tabs_ && distance == tabStop_ && columnLefts == columnLefts_ && leastWidth == leastWidth_)
         return;
     tabs_ = tabs;
     tabStop_ = distance;
+    columnLefts_ = columnLefts;
+    leastWidth_ = leastWidth;
     forgetLayouts();
     updateScrollRange();
     viewport()->update();
@@ -201,7 +206,7 @@ TextPosition LineView::positionAt(QPoint point) const
                     break;
                 }
             }
-            return TextPosition{line, hit.xToCursor(point.x() - kMargin)};
+            return TextPosition{line, hit.xToCursor(point.x() - kMargin + scrollX())};
         }
         y += height;
     }
@@ -218,6 +223,7 @@ void LineView::paintEvent(QPaintEvent* /*event*/)
     selected.setForeground(palette().brush(QPalette::HighlightedText));
 
     const int bottom = viewport()->height();
+    const qreal x = kMargin - scrollX();
     qreal y = kMargin - lineLayout(top_.line).lineAt(top_.subLine).y();
     for (qsizetype line = top_.line; line < lineCount() && y < bottom; ++line) {
         const QTextLayout& layout = lineLayout(line);
@@ -227,9 +233,9 @@ void LineView::paintEvent(QPaintEvent* /*event*/)
             const int end = line == to.line ? to.column : static_cast<int>(layout.text().size());
             selections.append(QTextLayout::FormatRange{start, end - start, selected});
         }
-        layout.draw(&painter, QPointF(kMargin, y), selections);
+        layout.draw(&painter, QPointF(x, y), selections);
         if (line == caret_.line && hasFocus())
-            layout.drawCursor(&painter, QPointF(kMargin, y), caret_.column);
+            layout.drawCursor(&painter, QPointF(x, y), caret_.column);
         y += layout.boundingRect().height();
     }
 }
@@ -385,6 +391,7 @@ void LineView::moveCaret(TextPosition to, bool keepAnchor)
     if (!keepAnchor)
         anchor_ = to;
     ensureVisible(to);
+    ensureVisibleAcross(to);
     viewport()->update();
     tellCaretMoved();
 }
@@ -467,7 +474,22 @@ std::optional<QRectF> LineView::cursorRect(TextPosition position) const
     if (!y)
         return std::nullopt;
     const QTextLine line = lineLayout(at.line).lineAt(at.subLine);
-    return QRectF(kMargin + line.cursorToX(position.column), kMargin + *y, 1, line.height());
+    return QRectF(kMargin - scrollX() + line.cursorToX(position.column), kMargin + *y, 1, line.height());
+}
+
+// A view narrower than its columns scrolls sideways to the caret.
+void LineView::ensureVisibleAcross(TextPosition position)
+{
+    QScrollBar* bar = horizontalScrollBar();
+    if (bar->maximum() == 0)
+        return;
+    const int x =
+        qRound(lineLayout(position.line).lineForTextPosition(position.column).cursorToX(position.column));
+    const int room = viewport()->width() - 2 * kMargin;
+    if (x < bar->value())
+        bar->setValue(x);
+    else if (x > bar->value() + room)
+        bar->setValue(x - room);
 }
 
 qsizetype LineView::characterCount() const
@@ -517,6 +539,11 @@ QString LineView::textBetween(qsizetype start, qsizetype end) const
 
 void LineView::wheelEvent(QWheelEvent* event)
 {
+    // A sideways turn (a tilted wheel, Shift on some desktops) moves the columns into view.
+    if (std::abs(event->angleDelta().x()) > std::abs(event->angleDelta().y())) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
     // Fine-grained wheels (touch pads) send parts of a notch; they add up to whole lines.
     wheelRest_ += event->angleDelta().y() * QApplication::wheelScrollLines();
     const int lines = wheelRest_ / QWheelEvent::DefaultDeltasPerStep;
@@ -612,10 +639,12 @@ const QTextLayout& LineView::lineLayout(qsizetype line) const
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
     layout->beginLayout();
+    const qreal width = textWidth();
     qreal y = 0;
     for (QTextLine textLine = layout->createLine(); textLine.isValid(); textLine = layout->createLine()) {
-        textLine.setLineWidth(textWidth());
-        textLine.setPosition(QPointF(0, y));
+        const qreal indent = y > 0 ? continuationIndent(layout->text(), textLine.textStart()) : 0;
+        textLine.setLineWidth(width - indent);
+        textLine.setPosition(QPointF(indent, y));
         y += textLine.height();
     }
     layout->endLayout();
@@ -628,7 +657,26 @@ int LineView::pageLines() const
     return std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
 }
 
-qreal LineView::textWidth() const { return std::max(1, viewport()->width() - 2 * kMargin); }
+qreal LineView::textWidth() const
+{
+    return std::max(leastWidth_, static_cast<qreal>(std::max(1, viewport()->width() - 2 * kMargin)));
+}
+
+int LineView::scrollX() const { return horizontalScrollBar()->value(); }
+
+// A display line that starts inside the field of column k (the k-th tab before it) starts
+// where that column does; room is left for a few characters at least.
+qreal LineView::continuationIndent(const QString& text, int start) const
+{
+    if (columnLefts_.isEmpty())
+        return 0;
+    const auto tabs = QStringView(text).first(start).count(QLatin1Char('\t'));
+    if (tabs == 0)
+        return 0;
+    const qreal left = columnLefts_[std::min(tabs, columnLefts_.size()) - 1];
+    const qreal leastRoom = 4 * fontMetrics().averageCharWidth();
+    return std::max<qreal>(0, std::min(left, textWidth() - leastRoom));
+}
 
 void LineView::forgetLayouts()
 {
@@ -648,6 +696,10 @@ void LineView::updateScrollRange()
     verticalScrollBar()->setRange(0, maximum);
     verticalScrollBar()->setPageStep(pageLines());
     settingScrollBar_ = false;
+    const int across = viewport()->width() - 2 * kMargin;
+    horizontalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(leastWidth_)) - across));
+    horizontalScrollBar()->setPageStep(std::max(1, across));
+    horizontalScrollBar()->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 4));
     setTop(top_);
 }
 

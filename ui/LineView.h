@@ -11,8 +11,11 @@
 // too, so the pieces decode as the whole line does), else at the start of a UTF-8 character;
 // the selected and the whole text join pieces without a line end.
 //
-// Lines wrap at the view's width, anywhere when there is no blank. The vertical scroll bar
-// counts the view's lines; a line taller than the view still scrolls by its display lines.
+// Lines wrap at the view's width, anywhere when there is no blank; a tabbed line's wrapped
+// part goes on under the column it was wrapped in, never at the left edge. Tabbed text is laid
+// out at least as wide as its columns ask (setTabs): a view narrower than that scrolls
+// sideways. The vertical scroll bar counts the view's lines; a line taller than the view
+// still scrolls by its display lines.
 // A caret is drawn while the view has the focus: arrows, Home/End (of the display line),
 // Ctrl+Home/End and PageUp/PageDown move it, with Shift they select; the mouse selects too
 // (drag, Shift+click, double click for a word). The view owns nothing but a shared copy of
@@ -68,8 +71,10 @@ public:
     // The whole display text, lines joined by '\n'.
     QString plainText() const;
 
-    // The tab stops of every line, and the distance of those past them.
-    void setTabs(const QList<QTextOption::Tab>& tabs, qreal distance);
+    // The tab stops of every line, and the distance of those past them; where each column
+    // after the first starts (ColumnLefts), and the least width to lay lines out at.
+    void setTabs(const QList<QTextOption::Tab>& tabs, qreal distance, const QList<qreal>& columnLefts = {},
+                 qreal leastWidth = 0);
     qreal tabStopDistance() const { return tabStop_; }
 
     bool hasSelection() const { return anchor_ != caret_; }
@@ -147,6 +152,9 @@ private:
     bool moveByKey(const QKeyEvent& event);
     void tellCaretMoved() const;
     qreal textWidth() const;
+    int scrollX() const;
+    qreal continuationIndent(const QString& text, int start) const;
+    void ensureVisibleAcross(TextPosition position);
     void forgetLayouts();
     void updateScrollRange();
     Top lastTop() const;
@@ -160,6 +168,8 @@ private:
     std::vector<Span> lines_;
     QList<QTextOption::Tab> tabs_;
     qreal tabStop_ = 80;
+    QList<qreal> columnLefts_;
+    qreal leastWidth_ = 0;
     Top top_;
     TextPosition anchor_;
     TextPosition caret_;

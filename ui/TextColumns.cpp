@@ -43,7 +43,7 @@ void AddLineFields(QStringView line, const QFontMetricsF& metrics, std::vector<T
         else if (!field.isEmpty())
             ++column.words;
         // Measuring is dear; a field that cannot be wider than the widest so far is not.
-        if (index + 1 < columns.size() && static_cast<qreal>(field.size()) * widestChar > column.widest)
+        if (static_cast<qreal>(field.size()) * widestChar > column.widest)
             column.widest = std::max(column.widest, metrics.horizontalAdvance(field.toString()));
     }
 }
@@ -61,6 +61,17 @@ QList<QTextOption::Tab> ColumnTabs(const std::vector<TextColumn>& columns, qreal
                           : QTextOption::Tab(left, QTextOption::LeftTab));
     }
     return tabs;
+}
+
+QList<qreal> ColumnLefts(const std::vector<TextColumn>& columns, qreal gap)
+{
+    QList<qreal> lefts;
+    qreal left = 0;
+    for (size_t index = 0; index + 1 < columns.size(); ++index) {
+        left += columns[index].widest + gap;
+        lefts.append(left);
+    }
+    return lefts;
 }
 
 }  // namespace ui

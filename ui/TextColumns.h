@@ -23,11 +23,17 @@ struct TextColumn {
 bool IsFigure(QStringView field);
 
 // Adds the fields of one line (split at its tabs) to `columns`, which has one entry per column
-// of the text. The last column's fields are classified but not measured: no stop follows it.
+// of the text. No stop follows the last column; its width is what a window needs to show it
+// unwrapped.
 void AddLineFields(QStringView line, const QFontMetricsF& metrics, std::vector<TextColumn>& columns);
 
 // The stops for the tabs before the second column and after: left stops, right ones for the
 // columns mostly of figures; `gap` between columns.
 QList<QTextOption::Tab> ColumnTabs(const std::vector<TextColumn>& columns, qreal gap);
+
+// Where each column after the first starts (a figure column's figures end at its stop, its
+// room starts here), so that a field wrapped onto a line of its own goes on under its column.
+// The last entry is where the last column starts.
+QList<qreal> ColumnLefts(const std::vector<TextColumn>& columns, qreal gap);
 
 }  // namespace ui

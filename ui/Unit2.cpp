@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,26 @@ void PlaceBesideMainWindow(QWidget& viewer, const QWidget& mainWindow)
 {
     viewer.move(mainWindow.pos() + QPoint(20, 20));
     viewer.resize(mainWindow.size());
+}
+
+// A report of columns opens wide enough for them, its last column (the path) whole where the
+// screen's free area allows, never narrower than the main window: at the main window's width a
+// long name broke every row into pieces. The frame is taken to be as wide as the main window's.
+void WidenForColumns(TForm2& viewer, const QWidget& mainWindow)
+{
+    if (viewer.columnsWidth() <= 0)
+        return;
+    const LineView& view = *viewer.RichEdit1;
+    const int chrome = 2 * LineView::kTextMargin + 2 * view.frameWidth() +
+                       view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &view);
+    const int wanted = static_cast<int>(std::ceil(viewer.columnsWidth())) + chrome;
+    const QScreen* screen =
+        mainWindow.screen() != nullptr ? mainWindow.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const int frame = std::max(0, mainWindow.frameGeometry().width() - mainWindow.width());
+    const int room = screen->availableGeometry().width() - frame;
+    viewer.resize(std::max(viewer.width(), std::min(wanted, room)), viewer.height());
 }
 
 void BringToFront(QWidget& window)
@@ -157,13 +178,17 @@ void TForm2::setTextBytes(QByteArray bytes)
 
 // One stop per column of the lines with tabs (see TextColumns.h), two blanks between columns;
 // a text without tabs has the default stops. Only lines with a tab are decoded, so a long file
-// list costs one scan of its bytes.
+// list costs one scan of its bytes. Tabbed lines are laid out at least as wide as every column
+// but the last, with room for some of the last (a path): narrower, the view scrolls sideways
+// rather than break a row's figures away from their columns.
 void TForm2::setTabStops()
 {
     constexpr qreal kDefaultTabStop = 80;  // Qt's own
+    constexpr int kLeastLastColumn = 20;   // characters of the last column in view at the least
     qsizetype columnCount = 0;
     for (qsizetype line = 0; line < RichEdit1->lineCount(); ++line)
         columnCount = std::max(columnCount, RichEdit1->lineBytes(line).count('\t') + 1);
+    columnsWidth_ = 0;
     if (columnCount < 2) {
         RichEdit1->setTabs({}, kDefaultTabStop);
         return;
@@ -174,7 +199,12 @@ void TForm2::setTabStops()
         if (RichEdit1->lineBytes(line).contains('\t'))
             AddLineFields(RichEdit1->lineText(line), metrics, columns);
     }
-    RichEdit1->setTabs(ColumnTabs(columns, 2 * metrics.horizontalAdvance(QLatin1Char(' '))), kDefaultTabStop);
+    const qreal gap = 2 * metrics.horizontalAdvance(QLatin1Char(' '));
+    const QList<qreal> lefts = ColumnLefts(columns, gap);
+    const qreal last = columns.back().widest;
+    columnsWidth_ = lefts.back() + last;
+    RichEdit1->setTabs(ColumnTabs(columns, gap), kDefaultTabStop, lefts,
+                       lefts.back() + std::min(last, kLeastLastColumn * metrics.averageCharWidth()));
 }
 
 QString TForm2::firstDisplayLine() const { return RichEdit1->firstDisplayLine(); }
@@ -283,6 +313,7 @@ TForm2* OpenReportViewerWithText(QWidget* mainWindow, QByteArray text, const Cap
     viewer->setReleaseOnClose(true);
     PlaceBesideMainWindow(*viewer, *mainWindow);
     viewer->setTextBytes(std::move(text));
+    WidenForColumns(*viewer, *mainWindow);
     BringToFront(*viewer);
     // The first display line exists only once the control has its width, that is once shown;
     // the caption follows before anything is painted.

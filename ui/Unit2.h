@@ -59,6 +59,9 @@ public:
     // Replaces the text; the caret goes to the start, the view to the top.
     void setTextBytes(QByteArray bytes);
 
+    // The width the text asks for: for tabbed text its columns' (the last one whole), else 0.
+    qreal columnsWidth() const { return columnsWidth_; }
+
     // The text of the first display line, up to the first wrap (the whole first line while the
     // control has no width yet). No line end.
     QString firstDisplayLine() const;
@@ -96,6 +99,7 @@ private:
     void setTabStops();
 
     QByteArray bytes_;
+    qreal columnsWidth_ = 0;
     bool plainText_ = false;
     bool shownBefore_ = false;
     bool releaseOnClose_ = false;
