@@ -83,8 +83,9 @@ QByteArray ChooseFileToSave(QWidget* parent, const FileDialogRequest& request)
         return show(request);
     if (NobodyCanSee())
         return {};
-    const QString chosen = QFileDialog::getSaveFileName(parent, request.caption,
-                                                        QFile::decodeName(request.folder), request.filter);
+    const QString chosen = QFileDialog::getSaveFileName(
+        parent, request.caption, QFile::decodeName(request.folder), request.filter, nullptr,
+        request.confirmsReplacing ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
     return chosen.isEmpty() ? QByteArray() : QFile::encodeName(chosen);
 }
 

@@ -19,6 +19,8 @@ struct FileDialogRequest {
     QString caption;
     QByteArray folder;  // where the dialog opens, raw bytes
     QString filter;     // Qt's name filters, ";;" between them
+    // A save dialog asks before a file is replaced; off where the caller asks itself.
+    bool confirmsReplacing = true;
 };
 
 // The chosen file's path as the file system takes it; empty when the user cancels.
@@ -46,8 +48,8 @@ public:
     explicit ScopedFilesDialogOverride(FilesDialogShow show);
 };
 
-// The path to write to (an existing file's replacement confirmed in the dialog); empty when the
-// user cancels. `folder` may end in a proposed file name.
+// The path to write to (an existing file's replacement confirmed in the dialog unless the
+// request says otherwise); empty when the user cancels. `folder` may end in a proposed file name.
 QByteArray ChooseFileToSave(QWidget* parent, const FileDialogRequest& request);
 
 class ScopedSaveDialogOverride : public ScopedOverride<FileDialogShow> {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace platform {
 namespace {
@@ -12,6 +13,12 @@ namespace {
 ScopedMessageBoxOverride::Show& BoxOverride()
 {
     static ScopedMessageBoxOverride::Show show;
+    return show;
+}
+
+QuestionShow& QuestionOverride()
+{
+    static QuestionShow show;
     return show;
 }
 
@@ -60,6 +67,27 @@ void ShowMessageBox(BoxKind kind, const QString& text)
     }
     QMessageBox box(IconFor(kind), caption, text, QMessageBox::Ok);
     box.exec();
+}
+
+bool AskYesNo(const QString& text)
+{
+    if (auto& show = QuestionOverride())
+        return show(text);
+    if (g_headless || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        WriteToStandardStream(StandardStream::Error,
+                              ApplicationTitle().toUtf8() + ": " + text.toUtf8() + '\n');
+        return false;
+    }
+    QMessageBox box(QMessageBox::Question, ApplicationTitle(), text, QMessageBox::Yes | QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("いいえ"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+ScopedQuestionOverride::ScopedQuestionOverride(QuestionShow show)
+    : ScopedOverride(QuestionOverride(), std::move(show))
+{
 }
 
 QString ApplicationTitle()

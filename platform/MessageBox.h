@@ -1,5 +1,6 @@
 #pragma once
-// Every message box of the program goes through ShowMessageBox(): modal, one OK button.
+// Every message box of the program goes through ShowMessageBox(): modal, one OK button; every
+// question through AskYesNo().
 // Tests install a recorder (ScopedMessageBoxOverride) so that no test ever blocks on a
 // dialog. When the program runs with nobody to see it (IsHeadless()), the text goes to
 // standard error instead of waiting for a click that cannot come.
@@ -18,6 +19,18 @@ enum class BoxKind {
 };
 
 void ShowMessageBox(BoxKind kind, const QString& text);
+
+// A question with the buttons "はい" and "いいえ", the application's title as caption and the
+// question icon; true for "はい". With nobody to see it, the text goes to standard error and
+// the answer is "いいえ", so that nothing is done unasked.
+bool AskYesNo(const QString& text);
+
+using QuestionShow = std::function<bool(const QString& text)>;
+
+class ScopedQuestionOverride : public ScopedOverride<QuestionShow> {
+public:
+    explicit ScopedQuestionOverride(QuestionShow show);
+};
 
 // The application's title: the executable's file name without folder, cut at the first '.',
 // every character after the first in lower case ("Morvik").

@@ -229,6 +229,20 @@ WholeFileResult WriteNewWholeFile(const QByteArray& path, const QByteArray& byte
     return result;
 }
 
+WholeFileResult WriteWholeFileUnlessTaken(const QByteArray& path, const QByteArray& bytes, FileAccess access,
+                                          bool& taken)
+{
+    const QByteArray name = NameOf(path);
+    taken = false;
+    return WriteThenPlace(path, bytes, access, [&name, &taken](int folder, const QByteArray& temporary) {
+        const Placing placing = PlaceWithoutReplacing(folder, temporary, name);
+        taken = placing == Placing::Taken;
+        return placing == Placing::Placed;
+    });
+}
+
+void ThrowWriteFailure(WholeFileResult result, const QByteArray& path) { ThrowFor(result, path); }
+
 QByteArray WriteNewWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, FileAccess access)
 {
     QByteArray written;

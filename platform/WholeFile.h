@@ -30,6 +30,8 @@ enum class WholeFileResult {
 };
 
 WholeFileResult WriteWholeFile(const QByteArray& path, const QByteArray& bytes, FileAccess access);
+// The failure of a write as WriteWholeFileOrThrow throws it.
+[[noreturn]] void ThrowWriteFailure(WholeFileResult result, const QByteArray& path);
 
 // WriteWholeFile; a failure throws PlatformError with CannotCreateFileText(path as shown in
 // messages) or "path: " + StreamWriteErrorText().
@@ -42,6 +44,11 @@ void WriteWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, File
 // file instead.
 WholeFileResult WriteNewWholeFile(const QByteArray& path, const QByteArray& bytes, FileAccess access,
                                   QByteArray& written);
+// WriteWholeFile under exactly that name, never replacing anything there: `taken` tells that
+// the name was taken, and nothing was written (the result is then CannotCreate).
+WholeFileResult WriteWholeFileUnlessTaken(const QByteArray& path, const QByteArray& bytes, FileAccess access,
+                                          bool& taken);
+
 // WriteNewWholeFile; the path written, or PlatformError as WriteWholeFileOrThrow throws it.
 QByteArray WriteNewWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, FileAccess access);
 

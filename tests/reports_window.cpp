@@ -19,6 +19,7 @@
 #include "ui/UpDown.h"
 #include "usr/BusyCursor.h"
 #include "usr/ProgramFolder.h"
+#include "usr/TimeStamp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -33,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QtCharts/QChart>
 #include <gtest/gtest.h>
@@ -373,6 +376,70 @@ TEST_F(ResultListWindow, UnattendedModesSaveTheViewersBytes)
         expected.removeAll(QString());
         EXPECT_EQ(QDir(ProgramFolder()).entryList(QDir::Files), expected) << c.mode;
     }
+}
+
+// "名前を付けて保存…" (Ctrl+S) in the viewer writes the bytes an unattended save writes, whole,
+// where the dialog says; it opens where unattended runs save, on the time stamp's name, and a
+// file that is there already is replaced only after "はい".
+TEST_F(ResultListWindow, SavedFromTheViewerAsAnUnattendedRunSavesNeverOverAFileUnasked)
+{
+    MakeTwoFolders();
+    form_->FileSizBTN->click();
+    form_->flags().AutoMode = 1;
+    const QByteArray unattended = QFile::encodeName(form_->Button4Click());
+    ui::TForm2* viewer = Viewers().last();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->PopupMenu1->actions(),
+              (QList<QAction*>{viewer->Copy1, viewer->N1, viewer->N2, viewer->Memo1, viewer->Save1}));
+    EXPECT_EQ(viewer->Save1->text(), QStringLiteral("名前を付けて保存…"));
+    EXPECT_EQ(viewer->Save1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+
+    const QByteArray taken = QFile::encodeName(Program(QStringLiteral("taken.txt")));
+    const struct {
+        QByteArray chosen;
+        bool answer;
+        QByteArray expected;  // at `chosen` afterwards
+        int questions;
+    } cases[] = {
+        {"", true, {}, 0},
+        {QFile::encodeName(Program(QStringLiteral("mine.txt"))), false,
+         ReadFile(QFile::decodeName(unattended)), 0},
+        {taken, false, "older", 1},
+        {taken, true, ReadFile(QFile::decodeName(unattended)), 1},
+    };
+    for (const auto& c : cases) {
+        test_support::WriteFile(taken, "older");
+        std::vector<platform::FileDialogRequest> asked;
+        platform::ScopedSaveDialogOverride dialog([&](const platform::FileDialogRequest& request) {
+            asked.push_back(request);
+            return c.chosen;
+        });
+        std::vector<QString> questions;
+        platform::ScopedQuestionOverride question([&](const QString& text) {
+            questions.push_back(text);
+            return c.answer;
+        });
+        const QDateTime now = nextTime_;
+        viewer->RichEdit1->setFocus();
+        QTest::keyClick(viewer->RichEdit1, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].folder,
+                  QFile::encodeName(Program(usr::MakeDateTimeStamp(now) + QStringLiteral(".txt"))));
+        EXPECT_FALSE(asked[0].confirmsReplacing) << "the viewer asks itself, also for a file made meanwhile";
+        EXPECT_EQ(static_cast<int>(questions.size()), c.questions);
+        if (c.questions > 0) {
+            EXPECT_TRUE(questions[0].contains(QStringLiteral("taken.txt"))) << questions[0].toStdString();
+        }
+        if (!c.chosen.isEmpty()) {
+            EXPECT_EQ(ReadFile(QFile::decodeName(c.chosen)), c.expected);
+        }
+    }
+    EXPECT_TRUE(recorder_.boxes.empty());
+    QStringList left = QDir(ProgramFolder()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QFileInfo(QFile::decodeName(unattended)).fileName(),
+                                 QStringLiteral("mine.txt"), QStringLiteral("taken.txt")}))
+        << "no temporary is left";
 }
 
 // The viewer and its clipboard show a Shift-JIS name as Japanese text; the saved list keeps

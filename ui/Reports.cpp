@@ -16,10 +16,11 @@ QString FileListCaption(const QString& firstDisplayLine)
     return QStringLiteral("一覧 %1").arg(firstDisplayLine);
 }
 
+QByteArray ResultListFileName(const QDateTime& now) { return usr::MakeDateTimeStamp(now).toUtf8() + ".txt"; }
+
 QByteArray SaveResultList(TForm2& viewer, const QDateTime& now)
 {
-    const QByteArray path =
-        usr::SavePath(usr::SavedFile::ResultList, usr::MakeDateTimeStamp(now).toUtf8() + ".txt");
+    const QByteArray path = usr::SavePath(usr::SavedFile::ResultList, ResultListFileName(now));
     viewer.setPlainText(true);
     // Two runs in the same second (cron starting two folders at one minute) keep both lists.
     return platform::WriteNewWholeFileOrThrow(path, viewer.textBytes(), platform::FileAccess::Ordinary);

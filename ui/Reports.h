@@ -15,6 +15,9 @@ QString ResultListCaption();
 // The caption of a file list viewer: "一覧 " and its first display line.
 QString FileListCaption(const QString& firstDisplayLine);
 
+// A result list's file name: MakeDateTimeStamp(now) + ".txt".
+QByteArray ResultListFileName(const QDateTime& now);
+
 // The unattended save of a result list: switches the viewer to plain text and writes its
 // bytes as MakeDateTimeStamp(now) + ".txt" to usr::SaveFolder(ResultList) (the program's folder,
 // or the user's documents folder), whole or not at all, never replacing anything: a name that

@@ -477,6 +477,9 @@ QByteArray TForm1::Button4Click()
     QApplication::beep();
     ui::TForm2* viewer =
         ui::OpenReportViewer(this, lines, [](const QString&) { return ui::ResultListCaption(); });
+    // Saved from the window, the list goes where unattended runs put theirs, named as they
+    // name them, so that the comparison and the history find it.
+    viewer->setSaveName([] { return ui::ResultListFileName(platform::CurrentDateTime()); });
 
     if (flags_.AutoMode != 1 && flags_.AutoMode != 2)
         return {};

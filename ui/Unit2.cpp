@@ -2,7 +2,9 @@
 
 #include "platform/Application.h"
 #include "platform/DisplayName.h"
+#include "platform/FileDialog.h"
 #include "platform/Memory.h"
+#include "platform/MessageBox.h"
 #include "platform/PlatformError.h"
 #include "report/ResultList.h"
 #include "ui/TextColumns.h"
@@ -114,7 +116,8 @@ TForm2::TForm2(QWidget* owner)
       Copy1(AddItem(PopupMenu1, QStringLiteral("コピー"), QKeySequence(Qt::CTRL | Qt::Key_C))),
       N1(AddItem(PopupMenu1, QStringLiteral("オールコピー"), QKeySequence(Qt::CTRL | Qt::Key_A))),
       N2(PopupMenu1->addSeparator()),
-      Memo1(AddItem(PopupMenu1, QStringLiteral("メモ帳へ"), QKeySequence(Qt::CTRL | Qt::Key_W)))
+      Memo1(AddItem(PopupMenu1, QStringLiteral("メモ帳へ"), QKeySequence(Qt::CTRL | Qt::Key_W))),
+      Save1(AddItem(PopupMenu1, QStringLiteral("名前を付けて保存…"), QKeySequence(Qt::CTRL | Qt::Key_S)))
 {
     setFont(ViewerFont());
 
@@ -130,6 +133,7 @@ TForm2::TForm2(QWidget* owner)
     connect(Copy1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { Copy1Click(); }); });
     connect(N1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { N1Click(); }); });
     connect(Memo1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { Memo1Click(); }); });
+    connect(Save1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { Save1Click(); }); });
 }
 
 // A viewer lives until the program ends, so this is where "fflist.txt" goes: the editor was
@@ -167,6 +171,29 @@ void TForm2::Memo1Click()
     handedSize_ = bytes_.size();
     handedDigest_ = Digest(bytes_);
     usr::OpenWithAssociatedApp(path);
+}
+
+void TForm2::Save1Click()
+{
+    QByteArray proposed = usr::SaveFolder(usr::SavedFile::ResultList) + '/';
+    if (saveName_)
+        proposed += saveName_();
+    const QByteArray chosen =
+        platform::ChooseFileToSave(this, {QStringLiteral("名前を付けて保存"), proposed,
+                                          QStringLiteral("テキスト (*.txt);;すべてのファイル (*)"), false});
+    if (chosen.isEmpty())
+        return;
+    setPlainText(true);
+    bool taken = false;
+    const platform::WholeFileResult result =
+        platform::WriteWholeFileUnlessTaken(chosen, bytes_, platform::FileAccess::Ordinary, taken);
+    if (result == platform::WholeFileResult::Written)
+        return;
+    if (!taken)
+        platform::ThrowWriteFailure(result, chosen);
+    if (platform::AskYesNo(
+            QStringLiteral("%1 は既にあります。\n置き換えますか?").arg(platform::NameForMessage(chosen))))
+        saveToFile(chosen, platform::FileAccess::Ordinary);
 }
 
 void TForm2::setTextBytes(QByteArray bytes)
@@ -262,7 +289,7 @@ void TForm2::centreOnScreen()
          area.top() + std::max(0, (area.height() - outer.height()) / 2));
 }
 
-// Ctrl+C, Ctrl+A and Ctrl+W run the menu's commands while the text has the focus (Ctrl+A
+// Ctrl+C, Ctrl+A, Ctrl+W and Ctrl+S run the menu's commands while the text has the focus (Ctrl+A
 // copies everything; it does not select). Escape closes the viewer as its close button does.
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
@@ -276,7 +303,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
             close();
         return true;
     }
-    for (QAction* action : {Copy1, N1, Memo1}) {
+    for (QAction* action : {Copy1, N1, Memo1, Save1}) {
         if (action->shortcut() != pressed)
             continue;
         event->accept();

@@ -40,6 +40,7 @@ public:
     QAction* N1;          // "オールコピー" Ctrl+A: copies everything, selects nothing
     QAction* N2;          // separator
     QAction* Memo1;       // "メモ帳へ" Ctrl+W
+    QAction* Save1;       // "名前を付けて保存…" Ctrl+S
     // NOLINTEND(readability-identifier-naming)
 
     // The selection (lines separated by CR LF) to the clipboard; with nothing selected the
@@ -54,6 +55,15 @@ public:
     // written; then no application is started. The file is removed when this viewer is
     // destroyed at the program's end (see the destructor).
     void Memo1Click();
+
+    // Writes the text's bytes, as an unattended save does, where the save dialog says: whole,
+    // never over another file unasked. A name that is taken (chosen in the dialog, or made
+    // meanwhile) is replaced only after "はい" to the question; "いいえ" writes nothing. The
+    // dialog opens in the folder of unattended saves, on the name saveName() proposes.
+    // PlatformError as saveToFile throws it when the file cannot be written.
+    void Save1Click();
+    // The file name the save dialog proposes, asked when it opens; none at first.
+    void setSaveName(std::function<QByteArray()> saveName) { saveName_ = std::move(saveName); }
 
     const QByteArray& textBytes() const { return bytes_; }
     // Replaces the text; the caret goes to the start, the view to the top.
@@ -99,6 +109,7 @@ private:
     void setTabStops();
 
     QByteArray bytes_;
+    std::function<QByteArray()> saveName_;
     qreal columnsWidth_ = 0;
     bool plainText_ = false;
     bool shownBefore_ = false;
