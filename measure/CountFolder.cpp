@@ -19,6 +19,8 @@
 #include <limits>
 #include <mutex>
 #include <sched.h>
+#include <shared_mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -32,9 +34,10 @@ namespace {
 // followed), and only as a directory (a FIFO in its place is not opened).
 constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// Folders whose subfolders wait hold their descriptors, up to this many at once in a count;
-// past it a folder lets its descriptor go and is opened again from the row's top, by its
-// names, for each subfolder of it taken. Only bushy trees hundreds of levels deep get there.
+// Folders whose subfolders wait hold their descriptors, up to this many at once in a count
+// (and a quarter of the process's descriptor limit, so the rest of the program keeps its
+// own); past it a folder lets its descriptor go and is opened again from the row's top, by
+// its names, for each subfolder of it taken. Only bushy trees hundreds of levels deep get there.
 constexpr int kMostFoldersHeld = 256;
 
 // While the other walkers have the last folders, the caller asks its control this often.
@@ -46,9 +49,23 @@ constexpr int kEntriesPerClockRead = 64;
 // The caller adds the other walkers' files to its progress once per so many entries.
 constexpr int kEntriesPerProgressSum = 64;
 
-// A folder that vanished or was replaced since its listing was never there to be read; any
-// other folder that does not open (no right to it, say) is one the user should hear of.
-bool NotedUnopened(int error) { return error != ENOENT && error != ENOTDIR && error != ELOOP; }
+// A folder that vanished, was replaced (by a file, a link) or moved away with its parent
+// since its listing: the tree changed under the count.
+bool GoneSinceListed(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ESTALE;
+}
+
+// How many folders may hold their descriptors at once under the process's descriptor limit.
+int FoldersHeldUnder(rlim_t limit) { return static_cast<int>(std::min<rlim_t>(kMostFoldersHeld, limit / 4)); }
+
+int FoldersHeldAllowed()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kMostFoldersHeld;
+    return FoldersHeldUnder(limit.rlim_cur);
+}
 
 // A folder of the row whose subfolders were found: its descriptor is held while they wait,
 // so each is opened relative to it. The record itself lives as long as anything below it,
@@ -82,6 +99,10 @@ struct Folder {
     std::shared_ptr<Folder> parent;  // null for the row's top, whose descriptor lasts the row
     const std::string name;          // in the parent
     const platform::FolderMount mount;
+    // Once the folder is shared: read under a shared lock by the walkers opening its
+    // subfolders; changed under the lock alone, when the last of them is opened or when the
+    // process runs out of descriptors (LetGoAbove).
+    std::shared_mutex lock;
     bool letGo = false;  // it holds no descriptor: each subfolder's walker opens it again
     UniqueFd fd;
     std::atomic<int> waiting{0};  // subfolders not opened yet
@@ -109,6 +130,8 @@ struct alignas(64) Tally {
     std::atomic<int64_t> lengthBytes{0};
     std::atomic<int64_t> files{0};
     std::atomic<int32_t> unreadable{0};
+    std::atomic<int32_t> unexamined{0};
+    std::atomic<bool> changed{false};
     std::atomic<bool> saturated{false};
 
     void addFile(int64_t length, int64_t disk)
@@ -126,12 +149,27 @@ struct alignas(64) Tally {
     {
         unreadable.store(unreadable.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
+    void addUnexamined()
+    {
+        unexamined.store(unexamined.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    void markChanged() { changed.store(true, std::memory_order_relaxed); }
+    // A folder that did not open or list whole: gone since it was listed, or not readable.
+    void addUnopened(int error)
+    {
+        if (GoneSinceListed(error))
+            markChanged();
+        else
+            addUnreadable();
+    }
     void reset()
     {
         diskBytes.store(0, std::memory_order_relaxed);
         lengthBytes.store(0, std::memory_order_relaxed);
         files.store(0, std::memory_order_relaxed);
         unreadable.store(0, std::memory_order_relaxed);
+        unexamined.store(0, std::memory_order_relaxed);
+        changed.store(false, std::memory_order_relaxed);
         saturated.store(false, std::memory_order_relaxed);
     }
     // Adds this walker's figures to a row's, once the walker is idle.
@@ -143,6 +181,8 @@ struct alignas(64) Tally {
             SaturatingSum(totals.lengthBytes, lengthBytes.load(std::memory_order_relaxed), totals.saturated);
         totals.files += files.load(std::memory_order_relaxed);
         totals.unreadableFolders += unreadable.load(std::memory_order_relaxed);
+        totals.unexaminedEntries += unexamined.load(std::memory_order_relaxed);
+        totals.changedDuringCount = totals.changedDuringCount || changed.load(std::memory_order_relaxed);
         totals.saturated = totals.saturated || saturated.load(std::memory_order_relaxed);
     }
 };
@@ -209,8 +249,9 @@ struct CountWalkers::Pool {
     bool callerWaiting = false;
     bool quitting = false;
     std::atomic<bool> stop{false};
-    std::atomic<int> held{0};         // descriptors held by folders whose subfolders wait
-    std::atomic<bool> cached{false};  // the last look saw no read wait for the disk
+    std::atomic<int> held{0};                     // descriptors held by folders whose subfolders wait
+    std::atomic<int> mostHeld{kMostFoldersHeld};  // how many may be held, as the limit allows
+    std::atomic<bool> cached{false};              // the last look saw no read wait for the disk
     std::vector<std::thread> threads;
     Tally tallies[kMostWalkers];  // [0] the caller's, [i] thread i's
     LinkedFiles linked;           // the row's files of several links, counted once
@@ -252,14 +293,69 @@ UniqueFd Reopen(const Folder& folder)
     return at;
 }
 
-// A subfolder of `parent` is opened: the last one lets the parent's descriptor go (the top's
-// lasts the row).
+// Lets `folder` hold no descriptor (the top always holds its own). Under its lock.
+void LetGo(Pool& pool, Folder& folder)
+{
+    if (!folder.parent || folder.letGo || !folder.fd.valid())
+        return;
+    folder.fd.reset();
+    folder.letGo = true;
+    pool.held.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// A subfolder of `parent` is opened: the last one lets the parent's descriptor go.
 void OneOpened(Pool& pool, Folder& parent)
 {
-    if (parent.waiting.fetch_sub(1, std::memory_order_acq_rel) != 1 || !parent.parent || parent.letGo)
+    if (parent.waiting.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    parent.fd.reset();
-    pool.held.fetch_sub(1, std::memory_order_relaxed);
+    const std::unique_lock<std::shared_mutex> lock(parent.lock);
+    LetGo(pool, parent);
+}
+
+// The process ran out of descriptors (EMFILE) opening a subfolder of `from`: every folder
+// from it up to the top's child lets its descriptor go, the farthest from the work first, and
+// no folder holds one from now on; they are opened again by their names when needed. False
+// when none held one.
+bool LetGoAbove(Pool& pool, Folder& from)
+{
+    pool.mostHeld.store(0, std::memory_order_relaxed);
+    std::vector<Folder*> chain;
+    for (Folder* folder = &from; folder->parent; folder = folder->parent.get())
+        chain.push_back(folder);
+    bool freed = false;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const std::unique_lock<std::shared_mutex> lock((*it)->lock);
+        freed = freed || !(*it)->letGo;
+        LetGo(pool, **it);
+    }
+    return freed;
+}
+
+// Whether `mount` is the folder `folder` or one of the folders above it: reached again
+// through a bind mount, it is not walked twice.
+bool IsAtOrAbove(const Folder* folder, const platform::FolderMount& mount)
+{
+    for (; folder != nullptr; folder = folder->parent.get()) {
+        if (folder->mount.known && folder->mount.device == mount.device && folder->mount.inode == mount.inode)
+            return true;
+    }
+    return false;
+}
+
+// Opens the subfolder `name` of `parent`: relative to its descriptor, or when it holds none,
+// to the folder opened again from the top. Sets `error` when it fails.
+UniqueFd OpenIn(Folder& parent, const std::string& name, int& error)
+{
+    const std::shared_lock<std::shared_mutex> lock(parent.lock);
+    UniqueFd reopened;
+    if (parent.letGo)
+        reopened = Reopen(parent);
+    const int dir = parent.letGo ? reopened.get() : parent.fd.get();
+    UniqueFd fd(dir >= 0 ? ::openat(dir, name.c_str(), kSubfolderFlags) : -1);
+    // A parent that cannot be got back was moved or removed with what it held; one that
+    // could not be opened again for want of descriptors says so.
+    error = dir >= 0 ? errno : (errno == EMFILE || errno == ENFILE ? errno : ESTALE);
+    return fd;
 }
 
 struct Opened {
@@ -267,28 +363,28 @@ struct Opened {
     platform::FolderMount mount;
 };
 
-// Opens the task's folder relative to its parent. A folder that does not open adds nothing
-// (one more not read, unless it vanished), and one that cannot be got back is one not read.
+// Opens the task's folder relative to its parent. A folder that does not open adds nothing:
+// one gone since it was listed (or whose parent cannot be got back) marks the row as changed
+// during the count, any other is one not read. Out of descriptors, the folders above let
+// theirs go and it is tried once more.
 std::optional<Opened> OpenSubfolder(Pool& pool, const Task& task, Tally& tally)
 {
     Folder& parent = *task.parent;
-    UniqueFd reopened;
-    if (parent.letGo)
-        reopened = Reopen(parent);
-    const int dir = parent.letGo ? reopened.get() : parent.fd.get();
-    UniqueFd fd(dir >= 0 ? ::openat(dir, task.name.c_str(), kSubfolderFlags) : -1);
-    // A parent that cannot be got back was moved or removed with what it held.
-    const int error = dir >= 0 ? errno : ESTALE;
+    int error = 0;
+    UniqueFd fd = OpenIn(parent, task.name, error);
+    if (!fd.valid() && (error == EMFILE || error == ENFILE) && LetGoAbove(pool, parent))
+        fd = OpenIn(parent, task.name, error);
     OneOpened(pool, parent);
     if (!fd.valid()) {
-        if (NotedUnopened(error))
-            tally.addUnreadable();
+        tally.addUnopened(error);
         return std::nullopt;
     }
     const platform::FolderMount mount =
         platform::ExamineFolder(fd.get(), parent.mount.known ? &parent.mount.device : nullptr);
     if (mount.pseudo)
         return std::nullopt;  // a kernel pseudo file system: no data to count
+    if (mount.known && IsAtOrAbove(&parent, mount))
+        return std::nullopt;  // counted where it was first met
     return Opened{std::move(fd), mount};
 }
 
@@ -373,12 +469,17 @@ struct FilesToExamine {
 };
 
 // Examines one file: adds it to `tally` (a file of several links only at its first name in
-// the row), or to `found` when it is a folder after all.
+// the row), or to `found` when it is a folder after all. One that vanished since it was
+// listed is passed over; one that cannot be examined (no right to, a read error) is counted
+// as such.
 void ExamineFile(Pool& pool, int folder, const char* name, Tally& tally, std::vector<Task>& found)
 {
     struct stat st {};
-    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return;  // vanished since it was listed
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            tally.addUnexamined();
+        return;
+    }
     if (S_ISDIR(st.st_mode))
         found.push_back({nullptr, std::string(name)});  // a file system that does not tell kinds
     else if (st.st_nlink <= 1 || pool.linked.firstSight(st.st_dev, st.st_ino))
@@ -439,12 +540,15 @@ bool ListFolder(Pool& pool, Opened opened, const Task& task, Tally& tally, Calle
     }
     if (!ExamineFiles(pool, reader.fd(), files, tally, caller, found))
         return false;
-    // A failed read ends the listing with what it gave, as in every walk.
+    // A failed read ends the listing with what it gave, and the folder was not read whole.
+    if (reader.error() != 0)
+        tally.addUnopened(reader.error());
     if (found.size() == firstFound)
         return true;
     auto folder = std::make_shared<Folder>(task.parent, task.name, opened.mount);
     folder->waiting.store(static_cast<int>(found.size() - firstFound), std::memory_order_relaxed);
-    if (!task.parent || pool.held.fetch_add(1, std::memory_order_relaxed) < kMostFoldersHeld) {
+    if (!task.parent ||
+        pool.held.fetch_add(1, std::memory_order_relaxed) < pool.mostHeld.load(std::memory_order_relaxed)) {
         folder->fd = reader.release();
     } else {
         pool.held.fetch_sub(1, std::memory_order_relaxed);
@@ -534,6 +638,7 @@ public:
         pool_.linked.clear();
         pool_.stop.store(false, std::memory_order_relaxed);
         pool_.held.store(0, std::memory_order_relaxed);
+        pool_.mostHeld.store(FoldersHeldAllowed(), std::memory_order_relaxed);
         for (Tally& tally : pool_.tallies)
             tally.reset();
         pool_.allowed = pool_.fixed ? *pool_.fixed : WalkersAt(pool_.pace, pool_.warm);
@@ -646,7 +751,11 @@ CountTotals CountFolder(const std::string& folderPath, WalkControl& control, Cou
     // listing is a folder that cannot be read, so no count leaves the tree it was given.
     UniqueFd top(::open(folderPath.c_str(), kSubfolderFlags));
     if (!top.valid()) {
-        totals.unreadableFolders = NotedUnopened(errno) ? 1 : 0;
+        // Gone since the table listed it (moved away, say): not a row of nothing.
+        if (GoneSinceListed(errno))
+            totals.changedDuringCount = true;
+        else
+            totals.unreadableFolders = 1;
         return totals;
     }
     // The top's parent is the folder the caller lists; only a top on another device than it

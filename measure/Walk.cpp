@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -15,8 +16,23 @@ namespace measure {
 namespace {
 
 // Folders this close to the top keep their descriptor open while a subfolder runs; deeper
-// ones let it go, so a walk holds at most this many (plus the current one) whatever the depth.
+// ones let it go, so a walk holds at most this many (plus the current one) whatever the depth;
+// at most a quarter of the process's descriptor limit, so the rest of the program keeps its own.
 constexpr size_t kLevelsHeldOpen = 64;
+
+size_t LevelsHeldOpen()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kLevelsHeldOpen;
+    return std::clamp<size_t>(limit.rlim_cur / 4, 1, kLevelsHeldOpen);
+}
+
+// A folder that vanished, was replaced (by a file, a link) or moved away since its listing.
+bool GoneSinceListed(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ESTALE;
+}
 
 // A folder is opened never through a link (one swapped in since the listing is not
 // followed), and only as a directory (a FIFO in its place is not opened); a subfolder
@@ -41,9 +57,10 @@ struct Examined {
 
 class Walker {
 public:
-    Walker(FileSink& sink, WalkControl& control) : sink_(sink), control_(control)
+    Walker(FileSink& sink, WalkControl& control)
+        : sink_(sink), control_(control), levelsHeldOpen_(LevelsHeldOpen())
     {
-        levels_.reserve(kLevelsHeldOpen + 1);
+        levels_.reserve(levelsHeldOpen_ + 1);
     }
 
     void run(const std::string& folderPath)
@@ -77,6 +94,9 @@ private:
     {
         Examined entry;
         if (!nextExamined(levels_.back(), entry)) {
+            const int error = levels_.back().reader.error();
+            if (error != 0)
+                noteUnopened(error);  // the listing ended in an error: not read to its end
             leave();
             return;
         }
@@ -102,6 +122,16 @@ private:
         return examine(levels_.back(), entry) && !entry.isDirectory;
     }
 
+    // An entry that could not be examined: passed over, and told unless it vanished.
+    bool examine(const Level& level, Examined& entry)
+    {
+        if (lstatEntry(level, entry))
+            return true;
+        if (errno != ENOENT)
+            sink_.entryNotExamined();
+        return false;
+    }
+
     // The next entry that is still there, examined where MustExamine says so: no stat for
     // "." and "..", nor for an entry the file system already reports as a directory.
     bool nextExamined(Level& level, Examined& entry)
@@ -113,12 +143,11 @@ private:
             }
             if (examine(level, entry))
                 return true;
-            // vanished since it was listed
         }
         return false;
     }
 
-    static bool examine(const Level& level, Examined& entry)
+    static bool lstatEntry(const Level& level, Examined& entry)
     {
         if (::fstatat(level.reader.fd(), entry.raw.name.data(), &entry.st, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
@@ -136,11 +165,14 @@ private:
         level.inode = mount.inode;
     }
 
-    // A folder that vanished or was replaced since its listing was never there to be read;
-    // any other folder that does not open (no right to it, say) is one the user should hear of.
+    // A folder that vanished, was replaced or moved away since its listing changed the tree
+    // under the walk; any other folder that does not open or list whole (no right to it, a
+    // read error) is one not read.
     void noteUnopened(int error)
     {
-        if (error != ENOENT && error != ENOTDIR && error != ELOOP)
+        if (GoneSinceListed(error))
+            sink_.folderChanged();
+        else
             sink_.folderNotRead();
     }
 
@@ -148,27 +180,47 @@ private:
     {
         Level& parent = levels_.back();
         UniqueFd child(::openat(parent.reader.fd(), name.data(), kSubfolderFlags));
+        int error = child.valid() ? 0 : errno;
+        // Out of descriptors: the folders nearest the top (the top and the parent aside) let
+        // theirs go, one at a time, until the subfolder opens; each is got back when the walk
+        // returns to it, as deep folders are.
+        for (size_t i = 1; (error == EMFILE || error == ENFILE) && i + 1 < levels_.size(); ++i) {
+            if (levels_[i].detached || !detach(levels_[i]))
+                continue;
+            child = UniqueFd(::openat(parent.reader.fd(), name.data(), kSubfolderFlags));
+            error = child.valid() ? 0 : errno;
+        }
         if (!child.valid()) {
-            noteUnopened(errno);
+            noteUnopened(error);
             return;  // cannot be listed: adds nothing
         }
         const platform::FolderMount mount =
             platform::ExamineFolder(child.get(), parent.identityKnown ? &parent.device : nullptr);
         if (mount.pseudo)
             return;  // a kernel pseudo file system: no data to count
+        if (mount.known && isWalked(mount))
+            return;  // a folder the walk is in, met again through a bind mount
         path_.push_back('/');
         path_.append(name);  // before detach(): its readRest() moves the buffer `name` points into
-        if (levels_.size() > kLevelsHeldOpen)
+        if (levels_.size() > levelsHeldOpen_)
             detach(parent);
         enter(std::move(child), mount);
     }
 
-    static void detach(Level& level)
+    bool isWalked(const platform::FolderMount& mount) const
+    {
+        return std::any_of(levels_.begin(), levels_.end(), [&](const Level& level) {
+            return level.identityKnown && level.device == mount.device && level.inode == mount.inode;
+        });
+    }
+
+    // False when the level keeps its descriptor.
+    static bool detach(Level& level)
     {
         if (!level.identityKnown) {
             struct stat st {};
             if (::fstat(level.reader.fd(), &st) != 0)
-                return;  // cannot be checked later: keep it open
+                return false;  // cannot be checked later: keep it open
             level.device = st.st_dev;
             level.inode = st.st_ino;
             level.identityKnown = true;
@@ -176,6 +228,7 @@ private:
         level.reader.readRest();
         level.reader.release();
         level.detached = true;
+        return true;
     }
 
     void leave()
@@ -204,8 +257,7 @@ private:
             up = reopenByNames();
         parent.detached = false;
         if (!isLevel(up, parent)) {
-            parent.reader.fail(ESTALE);
-            sink_.folderNotRead();
+            parent.reader.fail(ESTALE);  // told as a change when its listing ends
             return;
         }
         parent.reader.reattach(std::move(up));
@@ -261,6 +313,7 @@ private:
 
     FileSink& sink_;
     WalkControl& control_;
+    const size_t levelsHeldOpen_;
     std::string path_;  // the innermost folder's path; a file's name is appended while it is handed over
     std::vector<Level> levels_;
 };

@@ -6,15 +6,18 @@
 // closing what it opened) when it says no; skip "." and ".."; walk a directory to its end;
 // hand anything else to the sink as a file.
 // Symbolic links are files (never followed), FIFOs and devices are files (never opened). A
-// folder that cannot be opened adds nothing (the sink hears of it unless it vanished), and a
-// top folder that is a link is one of them; a failed read ends that folder's listing; an
-// entry that vanished before it was examined is passed over (one the walk had no need to
-// examine is handed over as listed). No walk enters a mount of a
-// kernel pseudo file system (platform::ExamineFolder), the top folder included.
+// folder that cannot be opened adds nothing (the sink hears that it was not read, or that it
+// vanished), and a top folder that is a link is one of them; a failed read ends that folder's
+// listing (the sink hears of it); an entry that vanished before it was examined is passed
+// over, one that could not be examined is told (one the walk had no need to examine is handed
+// over as listed). No walk enters a mount of a kernel pseudo file system
+// (platform::ExamineFolder), the top folder included, nor a folder met again below itself
+// through a bind mount (the same device and inode as a folder it is in).
 //
 // Paths longer than PATH_MAX and trees thousands of levels deep are walked fully: every
-// folder is opened relative to its parent's descriptor, and below the first levels a
-// folder's descriptor is let go while its subfolder runs and got back through "..", checked
+// folder is opened relative to its parent's descriptor, and below the first levels (fewer
+// under a low descriptor limit; more let go when the process runs out) a folder's
+// descriptor is let go while its subfolder runs and got back through "..", checked
 // to be the same folder: when it is not (the subfolder was moved away meanwhile), it is opened
 // again by its names from the nearest folder still held, and when that fails too, its listing
 // ends and the sink hears of a folder not wholly read.
@@ -39,8 +42,13 @@ class FileSink {
 public:
     virtual ~FileSink() = default;
     virtual void fileFound(const WalkedFile& file) = 0;
-    // A folder of the tree that could not be opened (no right to it, say); it adds nothing.
+    // A folder of the tree that could not be opened or listed to its end (no right to it, a
+    // read error); it adds nothing, or what was listed before the error.
     virtual void folderNotRead() {}
+    // An entry listed but not examined (no right to, a read error): it is not handed over.
+    virtual void entryNotExamined() {}
+    // The tree changed under the walk: a folder vanished or moved away since it was listed.
+    virtual void folderChanged() {}
     // Whether the next file's figures (length, size on disk, time) are wanted. Asked per file,
     // before the control's turn and again after it, so an answer may change between files.
     // When no, the walk takes a file's kind from its directory entry where the file system

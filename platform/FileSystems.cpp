@@ -23,31 +23,16 @@ struct PseudoType {
     unsigned long magic;  // statfs f_type; 0 where the kernel shares it with a data file system
 };
 
-// linux/magic.h. devtmpfs and ramfs report tmpfs's or ramfs's number, shared with tmpfs, a
-// data file system; for those numbers the mount table tells.
-constexpr std::array<PseudoType, 22> kPseudoTypes = {{
-    {"proc", 0x9fa0},
-    {"sysfs", 0x62656572},
-    {"devtmpfs", 0},
-    {"devpts", 0x1cd1},
-    {"cgroup", 0x27e0eb},
-    {"cgroup2", 0x63677270},
-    {"debugfs", 0x64626720},
-    {"tracefs", 0x74726163},
-    {"securityfs", 0x73636673},
-    {"pstore", 0x6165676c},
-    {"bpf", 0xcafe4a11},
-    {"configfs", 0x62656570},
-    {"fusectl", 0x65735543},
-    {"mqueue", 0x19800202},
-    {"hugetlbfs", 0x958458f6},
-    {"autofs", 0x0187},
-    {"binfmt_misc", 0x42494e4d},
-    {"efivarfs", 0xde5e81e4},
-    {"rpc_pipefs", 0x67596969},
-    {"nsfs", 0x6e736673},
-    {"selinuxfs", 0xf97cff8c},
-    {"ramfs", 0},
+// linux/magic.h. devtmpfs reports the number of tmpfs or of ramfs, which hold files (a ramfs
+// or tmpfs mount is walked as any other); for those numbers the mount table tells.
+constexpr std::array<PseudoType, 21> kPseudoTypes = {{
+    {"proc", 0x9fa0},           {"sysfs", 0x62656572},       {"devtmpfs", 0},
+    {"devpts", 0x1cd1},         {"cgroup", 0x27e0eb},        {"cgroup2", 0x63677270},
+    {"debugfs", 0x64626720},    {"tracefs", 0x74726163},     {"securityfs", 0x73636673},
+    {"pstore", 0x6165676c},     {"bpf", 0xcafe4a11},         {"configfs", 0x62656570},
+    {"fusectl", 0x65735543},    {"mqueue", 0x19800202},      {"hugetlbfs", 0x958458f6},
+    {"autofs", 0x0187},         {"binfmt_misc", 0x42494e4d}, {"efivarfs", 0xde5e81e4},
+    {"rpc_pipefs", 0x67596969}, {"nsfs", 0x6e736673},        {"selinuxfs", 0xf97cff8c},
 }};
 
 constexpr unsigned long kTmpfsMagic = 0x01021994;

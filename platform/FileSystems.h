@@ -24,8 +24,8 @@ struct FolderMount {
 // Examines the open folder `fd`: its device and inode (fstat), and, only where the device
 // differs from `parentDevice` (or that is unknown: null), whether it is the root of a pseudo
 // file system: by its fstatfs magic number; for tmpfs's and ramfs's numbers, which devtmpfs
-// and ramfs share with tmpfs, by the mount table's type for the device. So a walk pays one
-// fstat per folder and looks further only where it crosses into another file system.
+// shares with those two (file systems that hold files), by the mount table's type for the device. So a walk
+// pays one fstat per folder and looks further only where it crosses into another file system.
 FolderMount ExamineFolder(int fd, const dev_t* parentDevice);
 
 // How much the process (all its threads) has had read from block devices so far, in 512-byte

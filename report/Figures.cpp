@@ -2,6 +2,8 @@
 
 #include "report/NumberText.h"
 
+#include <QStringList>
+
 namespace report {
 int RowMark(int64_t bytes, bool limitTest, int limitMb)
 {
@@ -17,9 +19,29 @@ FigureCells FigureTexts(int64_t bytes, int64_t files)
             GroupedNumberText(files, 0, 8, 0)};
 }
 
-QString UnreadableTip(int32_t folders)
+namespace {
+
+QStringList PartialReasons(const measure::CountTotals& totals)
 {
-    return QStringLiteral("読み取れないフォルダが %1 個あります（数えていません）").arg(folders);
+    QStringList reasons;
+    if (totals.unreadableFolders > 0)
+        reasons << QStringLiteral("読み取れないフォルダが %1 個あります（数えていません）")
+                       .arg(totals.unreadableFolders);
+    if (totals.unexaminedEntries > 0)
+        reasons << QStringLiteral("調べられない項目が %1 個あります（数えていません）")
+                       .arg(totals.unexaminedEntries);
+    if (totals.changedDuringCount)
+        reasons << QStringLiteral("集計中にフォルダが移動または削除されました（集計後の状態とは異なります）");
+    if (totals.saturated)
+        reasons << QStringLiteral("合計が大きすぎて表せません（表せる最大の値で止めています）");
+    return reasons;
+}
+
+}  // namespace
+
+QString PartialTip(const measure::CountTotals& totals)
+{
+    return PartialReasons(totals).join(QLatin1Char('\n'));
 }
 
 SizeKey SizeKeyOf(const QString& kbCell)

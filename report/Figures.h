@@ -2,6 +2,8 @@
 // A counted row's figures as the table, the reports and the orderings use them: the five
 // figure texts, the mark against the size limit, and the size key that the size orderings
 // compare.
+#include "measure/CountFolder.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -29,8 +31,9 @@ int RowMark(int64_t bytes, bool limitTest, int limitMb);
 // The five figure cells of a byte total and a file count; the selection total shows the same.
 FigureCells FigureTexts(int64_t bytes, int64_t files);
 
-// The text beside a row whose tree held folders that could not be read.
-QString UnreadableTip(int32_t folders);
+// Why a row's figures are not its whole tree's (measure::CountTotals::whole()), one reason a
+// line; empty for a row counted whole. The row's tooltip and what a screen reader says of it.
+QString PartialTip(const measure::CountTotals& totals);
 
 // A row's KB figure as the size orderings read it: its KB cell read back (ReadFigure), or
 // nothing for a row that was never counted (an empty cell). Throws platform::PlatformError when

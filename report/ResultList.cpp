@@ -32,7 +32,7 @@ QByteArray RowLine(const ReportRow& row, const QString& limitText)
     QByteArray line = MarkText(row.mark, limitText).toUtf8();
     line += '\t';
     line += platform::ControlsAsQuestionMarks(row.caption);
-    if (row.unreadable > 0)
+    if (row.partial)
         line += UnreadableSuffix();
     for (const QString& cell : row.cells) {
         line += '\t';
@@ -209,9 +209,10 @@ QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnD
     return lines;
 }
 
-QByteArray UnreadableFoldersLine(const QByteArray& path, int32_t folders)
+QByteArray UnreadableFoldersLine(const QByteArray& path, const measure::CountTotals& totals)
 {
-    return platform::ControlsAsQuestionMarks(path) + ": " + UnreadableTip(folders).toUtf8();
+    return platform::ControlsAsQuestionMarks(path) + ": " +
+           PartialTip(totals).replace(QLatin1Char('\n'), QStringLiteral("、")).toUtf8();
 }
 
 std::optional<ResultList> ParseResultList(const QByteArray& text)

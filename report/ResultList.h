@@ -40,11 +40,11 @@ inline QByteArray ResultListColumnLine()
 
 // One row of the folder table as the reports read it.
 struct ReportRow {
-    QByteArray caption;      // the subfolder's name, raw bytes
-    int mark = 0;            // 0 not tested, 1 OK, 2 Over
-    FigureCells cells;       // Bytes, KB, MB, GB, file count, as the table shows them
-    QByteArray path;         // JoinFolderPath(current folder, caption), raw bytes
-    int32_t unreadable = 0;  // folders of its tree the count could not read
+    QByteArray caption;    // the subfolder's name, raw bytes
+    int mark = 0;          // 0 not tested, 1 OK, 2 Over
+    FigureCells cells;     // Bytes, KB, MB, GB, file count, as the table shows them
+    QByteArray path;       // JoinFolderPath(current folder, caption), raw bytes
+    bool partial = false;  // its figures are not the whole tree's (report::PartialTip says why)
 };
 
 // What follows the folder's name in a row whose tree held folders that could not be read: its
@@ -66,9 +66,9 @@ QString CleanCell(const QString& cell);
 QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnDisk, const QString& limitText,
                                   const QDateTime& now);
 
-// The line an unattended run prints on standard error for a row whose tree held folders that
-// could not be read: the row's path (control characters as '?') and how many.
-QByteArray UnreadableFoldersLine(const QByteArray& path, int32_t folders);
+// The line an unattended run prints on standard error for a row whose figures are not its whole
+// tree's: the row's path (control characters as '?') and why (report::PartialTip), on one line.
+QByteArray UnreadableFoldersLine(const QByteArray& path, const measure::CountTotals& totals);
 
 // ---------------------------------------------------------------------------------------------
 // Reading back

@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,14 +215,30 @@ TEST_F(Comparison, ControlCharactersComeOutAsQuestionMarks)
         EXPECT_TRUE(c == '\t' || c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
 }
 
+// A count that saturated (its sum reached the largest figure it holds) is written with its
+// every digit and the sign of a figure that is not the whole, and reads back as written.
+TEST_F(Comparison, ASaturatedRowIsWrittenSoThatItReadsBack)
+{
+    constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
+    const report::ReportRow saturated{"huge", 0, report::FigureTexts(kLargest, 3), "/d/huge", true};
+    QByteArray text;
+    for (const QByteArray& line : report::ResultListLines({saturated}, false, QStringLiteral("100"),
+                                                          QDateTime(QDate(2026, 12, 16), QTime(9, 0))))
+        text += line + "\r\n";
+    const report::ResultList list = Parsed(text);
+    ASSERT_EQ(list.folders.size(), 1u);
+    EXPECT_EQ(list.folders[0].bytes, kLargest);
+    EXPECT_TRUE(list.folders[0].unreadable);
+}
+
 // A row whose tree held folders that could not be read is written with the unreadable sign
 // after its name; compared, its figures are shown but its change is not known ("未集計"), as
 // when it was not counted: its zero or partial total is no shrink.
 TEST_F(Comparison, RowsNotReadWholeCompareAsNotCounted)
 {
-    report::ReportRow unreadable{"locked", 0, {"0", "0", "0", "0.00", "0"}, "/d/locked", 1};
-    report::ReportRow partly{"partly", 0, {"10", "0", "0", "0.00", "1"}, "/d/partly", 2};
-    report::ReportRow whole{"whole", 0, {"10", "0", "0", "0.00", "1"}, "/d/whole", 0};
+    report::ReportRow unreadable{"locked", 0, {"0", "0", "0", "0.00", "0"}, "/d/locked", true};
+    report::ReportRow partly{"partly", 0, {"10", "0", "0", "0.00", "1"}, "/d/partly", true};
+    report::ReportRow whole{"whole", 0, {"10", "0", "0", "0.00", "1"}, "/d/whole", false};
     const QList<QByteArray> written =
         report::ResultListLines({unreadable, partly, whole}, true, QStringLiteral("100"),
                                 QDateTime(QDate(2026, 12, 16), QTime(9, 0)));

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -480,7 +481,7 @@ TEST(CountFolderTest, FileThatVanishesIsPassedOver)
 }
 
 // A folder removed while the walk is inside it adds what was counted before, and it is no
-// folder that could not be read.
+// folder that could not be read: the tree changed under the count.
 class RemovedFolderTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(RemovedFolderTest, AddsWhatWasCountedBefore)
@@ -503,6 +504,7 @@ TEST_P(RemovedFolderTest, AddsWhatWasCountedBefore)
     EXPECT_EQ(totals.lengthBytes, 10 * int64_t(removeAfterFiles));
     EXPECT_EQ(totals.files, removeAfterFiles);
     EXPECT_EQ(totals.unreadableFolders, 0);
+    EXPECT_TRUE(totals.changedDuringCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, RemovedFolderTest, ::testing::Values(5, 80));
@@ -628,8 +630,8 @@ void MakeBushyChain(const std::string& top, int levels, const std::vector<std::s
 // theirs go and are opened again from the top by their names. Counted as they stand, the
 // totals are find's; with the folder of level 280 moved away once the count is at the
 // bottom, the leaves below it still waiting cannot be got back, and the row is marked as
-// not wholly read.
-TEST(CountFolderTest, AFolderThatCannotBeGotBackMarksTheRowAsNotWhollyRead)
+// changed during the count.
+TEST(CountFolderTest, AFolderThatCannotBeGotBackMarksTheRowAsChanged)
 {
     TempTree temp;
     const std::vector<std::string> leaves = NamesListedAfterD(temp / "probe");
@@ -663,9 +665,51 @@ TEST(CountFolderTest, AFolderThatCannotBeGotBackMarksTheRowAsNotWhollyRead)
     EntryControl goOn;
     const measure::CountTotals totals = measure::CountFolder(temp / "top", goOn, &walkers);
     EXPECT_TRUE(moved);
-    EXPECT_GT(totals.unreadableFolders, 0);
+    EXPECT_TRUE(totals.changedDuringCount);
+    EXPECT_EQ(totals.unreadableFolders, 0);
     EXPECT_LT(totals.files, found.files);
     EXPECT_EQ(totals.lengthBytes, totals.files);
+}
+
+// Takes descriptors until only `left` are free below the process's limit.
+void LeaveFreeDescriptors(int left)
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    while (OpenDescriptorCount() + left < static_cast<int>(limit.rlim_cur))
+        if (::open("/dev/null", O_RDONLY | O_CLOEXEC) < 0)
+            return;
+}
+
+// Under a limit of 64 descriptors, most of them taken, a bushy tree 300 levels deep (folders
+// wait with their descriptors while the count goes down) is counted whole by one walker, and
+// the file list lists a chain of 3,000 levels whole: where the process runs out of
+// descriptors, folders let theirs go and are opened again by their names.
+TEST(CountFolderTest, RunningOutOfDescriptorsLosesNothing)
+{
+    TempTree temp;
+    const std::vector<std::string> leaves = NamesListedAfterD(temp / "probe");
+    ASSERT_FALSE(leaves.empty());
+    MakeFolder(temp / "bushy");
+    MakeBushyChain(temp / "bushy", 300, leaves);
+    MakeFolder(temp / "chain");
+    MakeChain(temp / "chain", 3000, "d", 1);
+    const measure_test::Totals bushy = FindTotals(temp / "bushy");
+    const std::optional<std::string> result = RunInChild(
+        [&] {
+            LeaveFreeDescriptors(12);
+            measure::CountWalkers walkers(1);
+            EntryControl goOn;
+            const measure::CountTotals counted = measure::CountFolder(temp / "bushy", goOn, &walkers);
+            measure::LineBuffer lines;
+            report::ListFolderFiles(temp / "chain", lines, {}, goOn);
+            return std::to_string(counted.files) + " " + std::to_string(counted.lengthBytes) + " " +
+                   std::to_string(counted.whole()) + " " + std::to_string(lines.size());
+        },
+        64);
+    ASSERT_TRUE(result) << "the child failed or hung";
+    EXPECT_EQ(*result, std::to_string(bushy.files) + " " + std::to_string(bushy.bytes) + " 1 3000");
 }
 
 // How many walkers a count takes from what it saw of the disk during its last look.

@@ -287,11 +287,16 @@ TEST_F(WindowTest, ARowWithUnreadableFoldersCarriesASignAndATooltip)
     ui::FolderTableModel* rows = form_->ListView1->folderModel();
     form_->FileSizBTN->click();
     const int locked = rows->positionOf(Row("locked").id);
-    rows->setFigures(locked, report::kMarkNone, Row("locked").cells, 2);
+    measure::CountTotals partial;
+    partial.unreadableFolders = 2;
+    rows->setFigures(locked, report::kMarkNone, Row("locked").cells, partial);
     const int plain = rows->positionOf(Row("plain").id);
     EXPECT_EQ(rows->index(locked, 0).data().toString(), QStringLiteral("locked ※"));
-    EXPECT_EQ(rows->index(locked, 0).data(Qt::ToolTipRole).toString(), report::UnreadableTip(2));
-    EXPECT_TRUE(report::UnreadableTip(2).contains(QStringLiteral("2 個")));
+    EXPECT_EQ(rows->index(locked, 0).data(Qt::ToolTipRole).toString(), report::PartialTip(partial));
+    EXPECT_TRUE(report::PartialTip(partial).contains(QStringLiteral("2 個")));
+    EXPECT_TRUE(
+        rows->index(locked, 0).data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("2 個")))
+        << "heard as well as seen";
     EXPECT_EQ(rows->index(plain, 0).data().toString(), QStringLiteral("plain"));
     EXPECT_FALSE(rows->index(plain, 0).data(Qt::ToolTipRole).isValid());
     EXPECT_EQ(Row("locked").display, QStringLiteral("locked")) << "the name itself is unchanged";

@@ -120,10 +120,10 @@ private:
     QTreeView* view_;
 };
 
-// The name as the cell shows it, with the sign of unreadable folders.
+// The name as the cell shows it, with the sign of a count that is not the whole tree's.
 QString ShownName(const FolderRow& row)
 {
-    return row.unreadable > 0 ? row.display + QString::fromUtf16(kUnreadableSign) : row.display;
+    return row.totals.whole() ? row.display : row.display + QString::fromUtf16(kUnreadableSign);
 }
 
 }  // namespace
@@ -137,11 +137,16 @@ int SharePercent(int64_t bytes, int64_t largest)
 
 QString NameCellSpeech(const FolderRow& row)
 {
+    QString speech = ShownName(row);
     if (row.mark == report::kMarkOk)
-        return QStringLiteral("OK ") + ShownName(row);
-    if (row.mark == report::kMarkOver)
-        return QStringLiteral("Over ") + ShownName(row);
-    return ShownName(row);
+        speech.prepend(QStringLiteral("OK "));
+    else if (row.mark == report::kMarkOver)
+        speech.prepend(QStringLiteral("Over "));
+    // What the tooltip shows of a partial row is heard too.
+    if (!row.totals.whole())
+        speech +=
+            QLatin1Char(' ') + report::PartialTip(row.totals).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return speech;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,7 +197,7 @@ QVariant FolderTableModel::data(const QModelIndex& index, int role) const
                 .arg(SharePercent(r.shareBytes, largest_));
         return r.cells[static_cast<size_t>(column - 1)].trimmed();
     case Qt::ToolTipRole:
-        return column == 0 && r.unreadable > 0 ? QVariant(report::UnreadableTip(r.unreadable)) : QVariant();
+        return column == 0 && !r.totals.whole() ? QVariant(report::PartialTip(r.totals)) : QVariant();
     case Qt::DecorationRole:
         if (column == 0 && r.mark >= 0 && r.mark < static_cast<int>(markIcons_.size()))
             return markIcons_[static_cast<size_t>(r.mark)];
@@ -261,12 +266,12 @@ void FolderTableModel::setMark(int position, int mark)
 }
 
 void FolderTableModel::setFigures(int position, int mark, const report::FigureCells& cells,
-                                  int32_t unreadable)
+                                  const measure::CountTotals& totals)
 {
     FolderRow& r = rows_[static_cast<size_t>(position)];
     r.mark = mark;
     r.cells = cells;
-    r.unreadable = unreadable;
+    r.totals = totals;
     const int64_t before = r.shareBytes;
     r.shareBytes = ShareBytesOf(cells[report::kBytesCell]);
     if (r.shareBytes > largest_) {

@@ -6,6 +6,7 @@
 // Each row has an identity that lasts as long as the row: code that keeps a row across
 // message processing (the count pass) keeps its identity and finds the row again by it,
 // since an ordering can move rows and a change of folder removes them all.
+#include "measure/CountFolder.h"
 #include "report/Figures.h"
 #include "ui/FolderPath.h"
 
@@ -27,13 +28,13 @@ inline constexpr int kColumnCount = 6;
 inline constexpr std::array<int, kColumnCount> kColumnWidths = {200, 104, 88, 64, 56, 80};
 
 struct FolderRow {
-    quint64 id = 0;             // identity, unique within the program's run
-    QByteArray name;            // the subfolder's name, raw bytes as the directory search gives them
-    QString display;            // the name for the eye (platform::DisplayText)
-    int mark = 0;               // 0 not tested, 1 within the limit, 2 over
-    report::FigureCells cells;  // empty until a count pass writes all five together
-    int32_t unreadable = 0;     // folders of its tree the last count could not read
-    int64_t shareBytes = -1;    // the Bytes cell as read back when written, for the share bar; -1 none
+    quint64 id = 0;               // identity, unique within the program's run
+    QByteArray name;              // the subfolder's name, raw bytes as the directory search gives them
+    QString display;              // the name for the eye (platform::DisplayText)
+    int mark = 0;                 // 0 not tested, 1 within the limit, 2 over
+    report::FigureCells cells;    // empty until a count pass writes all five together
+    measure::CountTotals totals;  // what the last count found; not whole: the sign and its reasons
+    int64_t shareBytes = -1;      // the Bytes cell as read back when written, for the share bar; -1 none
 };
 
 // The orderings a click on a column header asks for.
@@ -46,8 +47,8 @@ int SharePercent(int64_t bytes, int64_t largest);
 // The text a screen reader gives a row's name cell: its mark's word ("OK", "Over") first.
 QString NameCellSpeech(const FolderRow& row);
 
-// The sign beside the name of a row whose tree held folders that could not be read, and its
-// tooltip (report::UnreadableTip).
+// The sign beside the name of a row whose figures are not its whole tree's, and its tooltip
+// (report::PartialTip).
 inline constexpr char16_t kUnreadableSign[] = u" ※";
 
 class FolderTableModel : public QAbstractTableModel {
@@ -73,7 +74,8 @@ public:
     void removeAllRows();
     void appendRows(const std::vector<QByteArray>& names);
     void setMark(int position, int mark);
-    void setFigures(int position, int mark, const report::FigureCells& cells, int32_t unreadable = 0);
+    void setFigures(int position, int mark, const report::FigureCells& cells,
+                    const measure::CountTotals& totals = {});
 
     // Orders the rows once (stable), moving selection and current row with them.
     // `before(a, b)` is true when the row at position a is to come before the row at b.

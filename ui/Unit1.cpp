@@ -76,7 +76,7 @@ void PlaceLabel(QLabel* label, int left, int top, int width, int height)
 report::ReportRow ReportRowAt(const ui::FolderTable& table, int position, const QByteArray& folder)
 {
     const ui::FolderRow& row = table.rowAt(position);
-    return {row.name, row.mark, row.cells, ui::JoinFolderPath(folder, row.name), row.unreadable};
+    return {row.name, row.mark, row.cells, ui::JoinFolderPath(folder, row.name), !row.totals.whole()};
 }
 
 }  // namespace
@@ -439,17 +439,16 @@ bool TForm1::AutoSearchExe()
     return end != ui::CountdownEnd::ShutdownFailed;
 }
 
-// Nobody may watch an unattended run: the rows whose trees held folders that could not be
-// read are named on standard error, so that a log shows why a total may be short.
+// Nobody may watch an unattended run: the rows whose figures are not their whole tree's are
+// named on standard error with the reasons, so that a log shows why a total may be off.
 void TForm1::reportUnreadableFolders() const
 {
     const QByteArray folder = currentFolder();
     QByteArray lines;
     for (int i = 0; i < ListView1->rowCount(); ++i) {
         const ui::FolderRow& row = ListView1->rowAt(i);
-        if (row.unreadable != 0)
-            lines +=
-                report::UnreadableFoldersLine(ui::JoinFolderPath(folder, row.name), row.unreadable) + '\n';
+        if (!row.totals.whole())
+            lines += report::UnreadableFoldersLine(ui::JoinFolderPath(folder, row.name), row.totals) + '\n';
     }
     if (!lines.isEmpty())
         platform::WriteToStandardStream(platform::StandardStream::Error, lines);
@@ -650,8 +649,7 @@ void TForm1::countRows(ui::WalkPass& pass)
             return;
         const int64_t bytes = totals.bytes(flags_.SizeMode);
         const int mark = report::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
-        rows->setFigures(pass.positionOf(row.id), mark, report::FigureTexts(bytes, totals.files),
-                         totals.unreadableFolders);
+        rows->setFigures(pass.positionOf(row.id), mark, report::FigureTexts(bytes, totals.files), totals);
     }
 }
 
