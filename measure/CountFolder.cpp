@@ -67,12 +67,20 @@ int FoldersHeldAllowed()
     return FoldersHeldUnder(limit.rlim_cur);
 }
 
+// The top's name in a kept tree: the last part of its path.
+std::string_view TopName(std::string_view path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
+}
+
 // A folder of the row whose subfolders were found: its descriptor is held while they wait,
 // so each is opened relative to it. The record itself lives as long as anything below it,
 // so that a folder that let its descriptor go can be found again from the top by its names.
 struct Folder {
-    Folder(std::shared_ptr<Folder> parent, std::string name, const platform::FolderMount& mount)
-        : parent(std::move(parent)), name(std::move(name)), mount(mount)
+    Folder(std::shared_ptr<Folder> parent, std::string name, const platform::FolderMount& mount,
+           TreePlace place)
+        : parent(std::move(parent)), name(std::move(name)), mount(mount), place(std::move(place))
     {
     }
     // A chain thousands of levels deep is let go one level at a time, not by recursion: a
@@ -106,6 +114,7 @@ struct Folder {
     bool letGo = false;  // it holds no descriptor: each subfolder's walker opens it again
     UniqueFd fd;
     std::atomic<int> waiting{0};  // subfolders not opened yet
+    const TreePlace place;        // where a kept tree has the folder
 };
 
 // A subfolder waiting for a walker.
@@ -133,6 +142,7 @@ struct alignas(64) Tally {
     std::atomic<int32_t> unexamined{0};
     std::atomic<bool> changed{false};
     std::atomic<bool> saturated{false};
+    TreeRecorder::Hand* tree = nullptr;  // the walker's hand in the row's kept tree, if one is kept
 
     void addFile(int64_t length, int64_t disk)
     {
@@ -249,6 +259,8 @@ struct CountWalkers::Pool {
     bool callerWaiting = false;
     bool quitting = false;
     std::atomic<bool> stop{false};
+    TreeRecorder* recorder = nullptr;  // the row's, while it is counted
+    std::string topPath;
     std::atomic<int> held{0};                     // descriptors held by folders whose subfolders wait
     std::atomic<int> mostHeld{kMostFoldersHeld};  // how many may be held, as the limit allows
     std::atomic<bool> cached{false};              // the last look saw no read wait for the disk
@@ -377,6 +389,8 @@ std::optional<Opened> OpenSubfolder(Pool& pool, const Task& task, Tally& tally)
     OneOpened(pool, parent);
     if (!fd.valid()) {
         tally.addUnopened(error);
+        if (tally.tree != nullptr && !GoneSinceListed(error))
+            tally.tree->notOpened(&parent.place, task.name);
         return std::nullopt;
     }
     const platform::FolderMount mount =
@@ -476,14 +490,20 @@ void ExamineFile(Pool& pool, int folder, const char* name, Tally& tally, std::ve
 {
     struct stat st {};
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT)
+        if (errno != ENOENT) {
             tally.addUnexamined();
+            if (tally.tree != nullptr)
+                tally.tree->entryNotExamined();
+        }
         return;
     }
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(st.st_mode)) {
         found.push_back({nullptr, std::string(name)});  // a file system that does not tell kinds
-    else if (st.st_nlink <= 1 || pool.linked.firstSight(st.st_dev, st.st_ino))
+    } else if (st.st_nlink <= 1 || pool.linked.firstSight(st.st_dev, st.st_ino)) {
         tally.addFile(st.st_size, GetSizeOnDisk(st));
+        if (tally.tree != nullptr)
+            tally.tree->file(st, name);
+    }
 }
 
 // Examines the files waiting, in the order of their inodes. The caller's turn comes at every
@@ -511,6 +531,10 @@ bool ListFolder(Pool& pool, Opened opened, const Task& task, Tally& tally, Calle
 {
     DirReader reader(std::move(opened.fd));
     const size_t firstFound = found.size();
+    TreePlace place;
+    if (tally.tree != nullptr)
+        place = tally.tree->begin(task.parent ? &task.parent->place : nullptr,
+                                  task.parent ? std::string_view(task.name) : TopName(pool.topPath));
     // What an ended or failed listing before left is not of this folder.
     files.entries.clear();
     files.names.clear();
@@ -541,11 +565,14 @@ bool ListFolder(Pool& pool, Opened opened, const Task& task, Tally& tally, Calle
     if (!ExamineFiles(pool, reader.fd(), files, tally, caller, found))
         return false;
     // A failed read ends the listing with what it gave, and the folder was not read whole.
-    if (reader.error() != 0)
+    if (reader.error() != 0) {
         tally.addUnopened(reader.error());
+        if (tally.tree != nullptr && !GoneSinceListed(reader.error()))
+            tally.tree->listingNotWhole();
+    }
     if (found.size() == firstFound)
         return true;
-    auto folder = std::make_shared<Folder>(task.parent, task.name, opened.mount);
+    auto folder = std::make_shared<Folder>(task.parent, task.name, opened.mount, std::move(place));
     folder->waiting.store(static_cast<int>(found.size() - firstFound), std::memory_order_relaxed);
     if (!task.parent ||
         pool.held.fetch_add(1, std::memory_order_relaxed) < pool.mostHeld.load(std::memory_order_relaxed)) {
@@ -604,6 +631,8 @@ void ThreadWalks(Pool& pool, int index)
             // Out of memory: the folder counts as one not read.
             found.clear();
             tally.addUnreadable();
+            if (tally.tree != nullptr)
+                tally.tree->listingNotWhole();
         }
         task = Task{};  // nothing of the row is held once the thread is seen idle
         lock.lock();
@@ -639,8 +668,10 @@ public:
         pool_.stop.store(false, std::memory_order_relaxed);
         pool_.held.store(0, std::memory_order_relaxed);
         pool_.mostHeld.store(FoldersHeldAllowed(), std::memory_order_relaxed);
-        for (Tally& tally : pool_.tallies)
-            tally.reset();
+        for (int i = 0; i < kMostWalkers; ++i) {
+            pool_.tallies[i].reset();
+            pool_.tallies[i].tree = pool_.recorder != nullptr ? &pool_.recorder->hand(i) : nullptr;
+        }
         pool_.allowed = pool_.fixed ? *pool_.fixed : WalkersAt(pool_.pace, pool_.warm);
     }
     ~Row()
@@ -741,7 +772,8 @@ CountWalkers::~CountWalkers()
         thread.join();
 }
 
-CountTotals CountFolder(const std::string& folderPath, WalkControl& control, CountWalkers* walkers)
+CountTotals CountFolder(const std::string& folderPath, WalkControl& control, CountWalkers* walkers,
+                        TreeRecorder* recorder)
 {
     std::optional<CountWalkers> own;
     if (walkers == nullptr)
@@ -752,10 +784,13 @@ CountTotals CountFolder(const std::string& folderPath, WalkControl& control, Cou
     UniqueFd top(::open(folderPath.c_str(), kSubfolderFlags));
     if (!top.valid()) {
         // Gone since the table listed it (moved away, say): not a row of nothing.
-        if (GoneSinceListed(errno))
+        if (GoneSinceListed(errno)) {
             totals.changedDuringCount = true;
-        else
+        } else {
             totals.unreadableFolders = 1;
+            if (recorder != nullptr)
+                recorder->hand(0).notOpened(nullptr, TopName(folderPath));
+        }
         return totals;
     }
     // The top's parent is the folder the caller lists; only a top on another device than it
@@ -767,11 +802,14 @@ CountTotals CountFolder(const std::string& folderPath, WalkControl& control, Cou
     if (mount.pseudo)
         return totals;
     Pool& pool = *walkers->pool_;
+    pool.recorder = recorder;
+    pool.topPath = folderPath;
     CallerTurn turn(pool, control);
     {
         Row row(pool);
         row.walk(Opened{std::move(top), mount}, turn);
     }
+    pool.recorder = nullptr;
     // The figures are read once the threads are idle: the row's end waits for them.
     for (const Tally& tally : pool.tallies)
         tally.addTo(totals);

@@ -14,6 +14,7 @@
 // them and asks the control every few milliseconds. The other walkers look at the control's
 // answer through the count: a stop ends every walker at its next entry, and the count has no
 // thread busy and no descriptor open when it returns, however it returns.
+#include "measure/FolderTree.h"
 #include "measure/Walk.h"
 
 #include <cstdint>
@@ -97,7 +98,7 @@ public:
     struct Pool;  // what the walkers share
 
 private:
-    friend CountTotals CountFolder(const std::string&, WalkControl&, CountWalkers*);
+    friend CountTotals CountFolder(const std::string&, WalkControl&, CountWalkers*, TreeRecorder*);
     std::unique_ptr<Pool> pool_;
 };
 
@@ -106,6 +107,9 @@ private:
 // it the files counted so far first) and every few milliseconds while it waits for the
 // others; a no ends the count at once, with what was counted so far. `folderPath` never ends
 // in '/' (except the root itself). Without `walkers`, the count takes threads for itself alone.
-CountTotals CountFolder(const std::string& folderPath, WalkControl& control, CountWalkers* walkers = nullptr);
+// With `recorder`, every folder and counted file of the tree goes to it as well (from every
+// walker, each with its own hand); finish it once the count has returned.
+CountTotals CountFolder(const std::string& folderPath, WalkControl& control, CountWalkers* walkers = nullptr,
+                        TreeRecorder* recorder = nullptr);
 
 }  // namespace measure

@@ -1,0 +1,248 @@
+#include "measure/CountFolder.h"
+#include "measure/FolderTree.h"
+#include "measure_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace measure_test;
+
+namespace {
+
+constexpr int64_t kBudget = int64_t{512} << 20;
+
+struct Kept {
+    measure::FolderTree tree;
+    measure::CountTotals totals;
+};
+
+// A count of `folder` that keeps its tree.
+Kept CountKeeping(const std::string& folder, int walkers, int64_t budget = kBudget)
+{
+    measure::CountWalkers pool(walkers);
+    EntryControl goOn;
+    measure::TreeRecorder recorder(folder, budget);
+    Kept kept;
+    kept.totals = measure::CountFolder(folder, goOn, &pool, &recorder);
+    kept.tree = recorder.finish();
+    return kept;
+}
+
+// Both measures of a folder counted on its own, without a kept tree.
+measure::TreeFigures CountedAlone(const std::string& folder)
+{
+    measure::CountWalkers pool(1);
+    EntryControl goOn;
+    const measure::CountTotals t = measure::CountFolder(folder, goOn, &pool);
+    return {t.diskBytes, t.lengthBytes, t.files, t.unreadableFolders, t.unexaminedEntries};
+}
+
+// Every kept folder by its path.
+std::map<std::string, measure::FolderTree::Index> ByPath(const measure::FolderTree& tree)
+{
+    std::map<std::string, measure::FolderTree::Index> paths;
+    for (measure::FolderTree::Index i = 0; i < tree.size(); ++i)
+        paths[tree.path(i)] = i;
+    return paths;
+}
+
+// Levels of folders, files of many sizes, one sparse, and enough subfolders for many walkers
+// to share; `linked`: a file of two names in two of them.
+struct BreakdownTree {
+    TempTree temp;
+    std::string top;
+    explicit BreakdownTree(bool linked = false)
+    {
+        top = temp / "top";
+        MakeFolder(top);
+        WriteFile(top + "/loose.bin", 777);
+        WriteFile(top + "/sparse", int64_t{3} << 30, kSparse);
+        std::string deep = top;
+        for (const char* level : {"/a", "/b", "/c", "/d"}) {
+            deep += level;
+            MakeFolder(deep);
+            WriteFile(deep + "/f", 10);
+        }
+        WriteFile(top + "/a/b/c/largest", 900000);
+        MakeFolder(top + "/many");
+        for (int i = 0; i < 60; ++i) {
+            const std::string sub = top + "/many/s" + std::to_string(i);
+            MakeFolder(sub);
+            for (int j = 0; j < 30; ++j)
+                WriteFile(sub + "/g" + std::to_string(j), 1 + i * 30 + j);
+        }
+        if (!linked)
+            return;
+        WriteFile(top + "/a/linked", 5000);
+        if (::link((top + "/a/linked").c_str(), (top + "/many/s0/linked-again").c_str()) != 0)
+            throw std::runtime_error("link");
+    }
+};
+
+TEST(FolderTreeTest, EveryKeptFolderHasTheFiguresOfItsOwnCountInBothMeasuresWithAnyNumberOfWalkers)
+{
+    BreakdownTree fixture;
+    for (const int walkers : {1, 8}) {
+        SCOPED_TRACE(std::to_string(walkers) + " walkers");
+        const Kept kept = CountKeeping(fixture.top, walkers);
+        const measure::FolderTree& tree = kept.tree;
+        ASSERT_FALSE(tree.empty());
+        EXPECT_FALSE(tree.trimmed());
+        EXPECT_EQ(tree.path(0), fixture.top);
+        EXPECT_EQ(tree.node(0).figures.lengthBytes, kept.totals.lengthBytes);
+        EXPECT_EQ(tree.node(0).figures.diskBytes, kept.totals.diskBytes);
+        EXPECT_EQ(tree.node(0).figures.files, kept.totals.files);
+        // The top, a, b, c, d, many and its 60.
+        EXPECT_EQ(tree.size(), 1u + 4 + 1 + 60);
+        const auto paths = ByPath(tree);
+        for (const std::string& folder : {fixture.top, fixture.top + "/a", fixture.top + "/a/b/c",
+                                          fixture.top + "/a/b/c/d", fixture.top + "/many/s17"}) {
+            ASSERT_TRUE(paths.count(folder)) << folder;
+            EXPECT_EQ(tree.node(paths.at(folder)).figures, CountedAlone(folder)) << folder;
+        }
+        // Subfolders follow each other, in breadth-first order below their parent.
+        for (measure::FolderTree::Index i = 1; i < tree.size(); ++i) {
+            const auto& parent = tree.node(tree.node(i).parent);
+            EXPECT_GE(i, parent.firstChild);
+            EXPECT_LT(i, parent.firstChild + parent.childCount);
+        }
+        // The files directly in the top: the loose one and the sparse one.
+        const measure::TreeFigures own = tree.ownFiles(0);
+        EXPECT_EQ(own.files, 2);
+        EXPECT_EQ(own.lengthBytes, 777 + (int64_t{3} << 30));
+        // The largest files: the sparse one is largest by length, not on disk.
+        const std::vector<measure::KeptFile>& largest = tree.largestFiles();
+        ASSERT_FALSE(largest.empty());
+        EXPECT_EQ(tree.path(largest.front()), fixture.top + "/a/b/c/largest");
+        EXPECT_EQ(largest.front().lengthBytes, 900000);
+        const auto sparse = std::find_if(largest.begin(), largest.end(), [&](const measure::KeptFile& f) {
+            return tree.path(f) == fixture.top + "/sparse";
+        });
+        ASSERT_NE(sparse, largest.end());
+        EXPECT_EQ(sparse->folder, 0u);
+        EXPECT_TRUE(tree.within(paths.at(fixture.top + "/a/b/c"), paths.at(fixture.top + "/a")));
+        EXPECT_FALSE(tree.within(paths.at(fixture.top + "/a"), paths.at(fixture.top + "/many")));
+    }
+}
+
+TEST(FolderTreeTest, LargestFilesAreTheTopThousandOfEachMeasureEachOnce)
+{
+    TempTree temp;
+    const std::string top = temp / "top";
+    MakeFolder(top);
+    for (int i = 0; i < 1500; ++i)
+        WriteFile(top + "/f" + std::to_string(i), 10 + i);
+    WriteFile(top + "/holes", int64_t{1} << 30, kSparse);
+    for (const int walkers : {1, 4}) {
+        const measure::FolderTree tree = CountKeeping(top, walkers).tree;
+        const std::vector<measure::KeptFile>& largest = tree.largestFiles();
+        // The thousand longest (the sparse one and f501 to f1499) are also those largest on disk,
+        // where blocks round them alike; a tie is broken either way, so some more may come.
+        std::map<std::string, int> seen;
+        for (const measure::KeptFile& file : largest)
+            ++seen[tree.path(file)];
+        for (const auto& [path, times] : seen)
+            EXPECT_EQ(times, 1) << path;
+        EXPECT_TRUE(seen.count(top + "/holes"));
+        for (int i = 501; i < 1500; ++i)
+            EXPECT_TRUE(seen.count(top + "/f" + std::to_string(i))) << i;
+        EXPECT_LE(largest.size(), 2 * measure::kKeptLargestFiles);
+        for (size_t i = 1; i < largest.size(); ++i)
+            EXPECT_GE(largest[i - 1].diskBytes, largest[i].diskBytes);
+    }
+}
+
+TEST(FolderTreeTest, HardLinkedFileIsInTheTreeOnceAsTheCountCountsIt)
+{
+    BreakdownTree fixture(true);
+    const Kept kept = CountKeeping(fixture.top, 8);
+    // Whatever the count makes of the two names, the tree makes the same, and every file is in
+    // exactly one folder's own files.
+    measure::TreeFigures sumOfOwn;
+    for (measure::FolderTree::Index i = 0; i < kept.tree.size(); ++i)
+        sumOfOwn += kept.tree.ownFiles(i);
+    EXPECT_EQ(sumOfOwn, kept.tree.node(0).figures);
+    EXPECT_EQ(sumOfOwn.lengthBytes, kept.totals.lengthBytes);
+    EXPECT_EQ(sumOfOwn.files, kept.totals.files);
+    // The file of two names is one file of the row, in the folder where the count met it first.
+    EXPECT_EQ(kept.totals.files, 2 + 4 + 1 + 60 * 30 + 1);
+    const int64_t linkedIn = kept.tree.ownFiles(ByPath(kept.tree).at(fixture.top + "/a")).files +
+                             kept.tree.ownFiles(ByPath(kept.tree).at(fixture.top + "/many/s0")).files;
+    EXPECT_EQ(linkedIn, 1 + 30 + 1);
+}
+
+TEST(FolderTreeTest, AFolderThatCannotBeOpenedIsKeptAsOneAndCountsAsUnreadableAbove)
+{
+    BreakdownTree fixture;
+    const std::string locked = fixture.top + "/a/b/locked";
+    MakeFolder(locked);
+    WriteFile(locked + "/secret", 4000);
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    // As an unprivileged user: root reads any folder.
+    const std::optional<std::string> result = RunInChild(
+        [&] {
+            const Kept kept = CountKeeping(fixture.top, 4);
+            const auto paths = ByPath(kept.tree);
+            std::ostringstream out;
+            const auto& at = kept.tree.node(paths.at(locked));
+            out << kept.tree.notOpened(paths.at(locked)) << ' ' << at.figures.unreadableFolders << ' '
+                << at.figures.files << ' '
+                << kept.tree.node(paths.at(fixture.top + "/a")).figures.unreadableFolders << ' '
+                << kept.tree.node(0).figures.unreadableFolders << ' ' << kept.totals.unreadableFolders << ' '
+                << kept.tree.node(paths.at(fixture.top + "/many")).figures.unreadableFolders;
+            const Kept lockedTop = CountKeeping(locked, 1);
+            out << ' ' << lockedTop.tree.size() << ' ' << lockedTop.tree.notOpened(0);
+            return out.str();
+        },
+        1024);
+    ASSERT_TRUE(result) << "the child failed or hung";
+    EXPECT_EQ(*result, "1 1 0 1 1 1 0 1 1");
+}
+
+TEST(FolderTreeTest, PastTheBudgetTheUpperLevelsAreKeptWithTheFiguresOfEverythingBelow)
+{
+    BreakdownTree fixture;
+    const Kept whole = CountKeeping(fixture.top, 1);
+    const auto wholeBytes = static_cast<int64_t>(whole.tree.folderBytes());
+    struct Case {
+        int64_t budget;
+        int deepestAtMost;
+    };
+    // One folder short: the deepest level goes (the count may have left out more on its way);
+    // room for a few; none at all: the top alone.
+    for (const Case c : {Case{wholeBytes - 1, 3}, Case{1000, 4}, Case{0, 0}}) {
+        for (const int walkers : {1, 8}) {
+            SCOPED_TRACE("budget " + std::to_string(c.budget) + ", " + std::to_string(walkers) + " walkers");
+            const Kept kept = CountKeeping(fixture.top, walkers, c.budget);
+            const measure::FolderTree& tree = kept.tree;
+            EXPECT_TRUE(tree.trimmed());
+            EXPECT_GE(tree.size(), 1u);
+            EXPECT_LT(tree.size(), whole.tree.size());
+            EXPECT_LE(static_cast<int64_t>(tree.folderBytes()), std::max<int64_t>(c.budget, 64));
+            EXPECT_EQ(tree.node(0).figures, whole.tree.node(0).figures);
+            int deepest = 0;
+            bool notKeptSaid = false;
+            for (measure::FolderTree::Index i = 0; i < tree.size(); ++i) {
+                deepest = std::max(deepest, tree.depth(i));
+                // A kept folder has the figures of its whole tree, counted or not below it.
+                EXPECT_EQ(tree.node(i).figures, CountedAlone(tree.path(i))) << tree.path(i);
+                notKeptSaid = notKeptSaid || !tree.childrenKept(i);
+            }
+            EXPECT_TRUE(notKeptSaid);
+            EXPECT_LE(deepest, c.deepestAtMost);
+            // Every largest file is still found by its path from a kept folder.
+            for (const measure::KeptFile& file : tree.largestFiles()) {
+                ASSERT_LT(file.folder, tree.size());
+                struct stat st {};
+                EXPECT_EQ(::lstat(tree.path(file).c_str(), &st), 0) << tree.path(file);
+                EXPECT_EQ(st.st_size, file.lengthBytes) << tree.path(file);
+            }
+        }
+    }
+}
+
+}  // namespace
