@@ -120,14 +120,16 @@ QString LineView::plainText() const
 }
 
 void LineView::setTabs(const QList<QTextOption::Tab>& tabs, qreal distance, const QList<qreal>& columnLefts,
-                       qreal leastWidth)
+                       qreal leastWidth, qreal wholeWidth)
 {
-    if (tabs == tabs_ && distance == tabStop_ && columnLefts == columnLefts_ && leastWidth == leastWidth_)
+    if (tabs == tabs_ && distance == tabStop_ && columnLefts == columnLefts_ && leastWidth == leastWidth_ &&
+        wholeWidth == wholeWidth_)
         return;
     tabs_ = tabs;
     tabStop_ = distance;
     columnLefts_ = columnLefts;
     leastWidth_ = leastWidth;
+    wholeWidth_ = wholeWidth;
     forgetLayouts();
     updateScrollRange();
     viewport()->update();
@@ -657,9 +659,12 @@ int LineView::pageLines() const
     return std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
 }
 
+// A view narrower than the least width scrolls sideways anyway: its lines then go whole, rather
+// than wrap their last field into a strip out of sight.
 qreal LineView::textWidth() const
 {
-    return std::max(leastWidth_, static_cast<qreal>(std::max(1, viewport()->width() - 2 * kMargin)));
+    const auto view = static_cast<qreal>(std::max(1, viewport()->width() - 2 * kMargin));
+    return view >= leastWidth_ ? view : std::max(leastWidth_, wholeWidth_);
 }
 
 int LineView::scrollX() const { return horizontalScrollBar()->value(); }
@@ -697,7 +702,7 @@ void LineView::updateScrollRange()
     verticalScrollBar()->setPageStep(pageLines());
     settingScrollBar_ = false;
     const int across = viewport()->width() - 2 * kMargin;
-    horizontalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(leastWidth_)) - across));
+    horizontalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(textWidth())) - across));
     horizontalScrollBar()->setPageStep(std::max(1, across));
     horizontalScrollBar()->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 4));
     setTop(top_);

@@ -72,9 +72,10 @@ public:
     QString plainText() const;
 
     // The tab stops of every line, and the distance of those past them; where each column
-    // after the first starts (ColumnLefts), and the least width to lay lines out at.
+    // after the first starts (ColumnLefts), the least width to lay lines out at, and the width
+    // that holds them whole, taken once the view is narrower than the least and scrolls anyway.
     void setTabs(const QList<QTextOption::Tab>& tabs, qreal distance, const QList<qreal>& columnLefts = {},
-                 qreal leastWidth = 0);
+                 qreal leastWidth = 0, qreal wholeWidth = 0);
     qreal tabStopDistance() const { return tabStop_; }
 
     bool hasSelection() const { return anchor_ != caret_; }
@@ -170,6 +171,7 @@ private:
     qreal tabStop_ = 80;
     QList<qreal> columnLefts_;
     qreal leastWidth_ = 0;
+    qreal wholeWidth_ = 0;
     Top top_;
     TextPosition anchor_;
     TextPosition caret_;

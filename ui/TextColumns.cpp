@@ -1,5 +1,7 @@
 #include "ui/TextColumns.h"
 
+#include "ui/LineView.h"
+
 #include <algorithm>
 
 namespace ui {
@@ -48,6 +50,8 @@ void AddLineFields(QStringView line, const QFontMetricsF& metrics, std::vector<T
     }
 }
 
+bool IsFigureColumn(const TextColumn& column) { return column.figures > column.words; }
+
 QList<QTextOption::Tab> ColumnTabs(const std::vector<TextColumn>& columns, qreal gap)
 {
     QList<QTextOption::Tab> tabs;
@@ -55,8 +59,7 @@ QList<QTextOption::Tab> ColumnTabs(const std::vector<TextColumn>& columns, qreal
     for (size_t index = 0; index + 1 < columns.size(); ++index) {
         left += columns[index].widest + gap;
         const TextColumn& next = columns[index + 1];
-        // The last column is not measured; its figures line up on the left.
-        const bool right = next.figures > next.words && index + 2 < columns.size();
+        const bool right = IsFigureColumn(next);
         tabs.append(right ? QTextOption::Tab(left + next.widest, QTextOption::RightTab)
                           : QTextOption::Tab(left, QTextOption::LeftTab));
     }
@@ -72,6 +75,39 @@ QList<qreal> ColumnLefts(const std::vector<TextColumn>& columns, qreal gap)
         lefts.append(left);
     }
     return lefts;
+}
+
+// One stop per column of the lines with tabs (see TextColumns.h), two blanks between columns;
+// a text without tabs has the default stops. Only lines with a tab are decoded, so a long file
+// list costs one scan of its bytes. Tabbed lines are laid out at least as wide as every column
+// but the last, with room for some of the last (a path); narrower, the view scrolls sideways
+// with the lines whole rather than break a row's figures away from their columns.
+qreal SetColumnStops(LineView& view)
+{
+    constexpr qreal kDefaultTabStop = 80;  // Qt's own
+    constexpr int kLeastLastColumn = 20;   // characters of the last column in view at the least
+    qsizetype columnCount = 0;
+    for (qsizetype line = 0; line < view.lineCount(); ++line)
+        columnCount = std::max(columnCount, view.lineBytes(line).count('\t') + 1);
+    if (columnCount < 2) {
+        view.setTabs({}, kDefaultTabStop);
+        return 0;
+    }
+    const QFontMetricsF metrics(view.font());
+    std::vector<TextColumn> columns(static_cast<size_t>(columnCount));
+    for (qsizetype line = 0; line < view.lineCount(); ++line) {
+        if (view.lineBytes(line).contains('\t'))
+            AddLineFields(view.lineText(line), metrics, columns);
+    }
+    const qreal gap = 2 * metrics.horizontalAdvance(QLatin1Char(' '));
+    const QList<qreal> lefts = ColumnLefts(columns, gap);
+    const qreal last = columns.back().widest;
+    // Figures in the last column (a history's newest list) end at its right edge: all of it.
+    const qreal lastRoom =
+        IsFigureColumn(columns.back()) ? last : std::min(last, kLeastLastColumn * metrics.averageCharWidth());
+    view.setTabs(ColumnTabs(columns, gap), kDefaultTabStop, lefts, lefts.back() + lastRoom,
+                 lefts.back() + last);
+    return lefts.back() + last;
 }
 
 }  // namespace ui

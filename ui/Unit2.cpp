@@ -203,36 +203,7 @@ void TForm2::setTextBytes(QByteArray bytes)
     setTabStops();
 }
 
-// One stop per column of the lines with tabs (see TextColumns.h), two blanks between columns;
-// a text without tabs has the default stops. Only lines with a tab are decoded, so a long file
-// list costs one scan of its bytes. Tabbed lines are laid out at least as wide as every column
-// but the last, with room for some of the last (a path): narrower, the view scrolls sideways
-// rather than break a row's figures away from their columns.
-void TForm2::setTabStops()
-{
-    constexpr qreal kDefaultTabStop = 80;  // Qt's own
-    constexpr int kLeastLastColumn = 20;   // characters of the last column in view at the least
-    qsizetype columnCount = 0;
-    for (qsizetype line = 0; line < RichEdit1->lineCount(); ++line)
-        columnCount = std::max(columnCount, RichEdit1->lineBytes(line).count('\t') + 1);
-    columnsWidth_ = 0;
-    if (columnCount < 2) {
-        RichEdit1->setTabs({}, kDefaultTabStop);
-        return;
-    }
-    const QFontMetricsF metrics(RichEdit1->font());
-    std::vector<TextColumn> columns(static_cast<size_t>(columnCount));
-    for (qsizetype line = 0; line < RichEdit1->lineCount(); ++line) {
-        if (RichEdit1->lineBytes(line).contains('\t'))
-            AddLineFields(RichEdit1->lineText(line), metrics, columns);
-    }
-    const qreal gap = 2 * metrics.horizontalAdvance(QLatin1Char(' '));
-    const QList<qreal> lefts = ColumnLefts(columns, gap);
-    const qreal last = columns.back().widest;
-    columnsWidth_ = lefts.back() + last;
-    RichEdit1->setTabs(ColumnTabs(columns, gap), kDefaultTabStop, lefts,
-                       lefts.back() + std::min(last, kLeastLastColumn * metrics.averageCharWidth()));
-}
+void TForm2::setTabStops() { columnsWidth_ = SetColumnStops(*RichEdit1); }
 
 QString TForm2::firstDisplayLine() const { return RichEdit1->firstDisplayLine(); }
 
