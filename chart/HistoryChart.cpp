@@ -1,9 +1,11 @@
 #include "chart/HistoryChart.h"
 
+#include "platform/DisplayName.h"
 #include "platform/PlatformError.h"
 #include "platform/WholeFile.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QDateTimeAxis>
 #include <QGraphicsScene>
 #include <QImage>
@@ -13,6 +15,8 @@
 #include <QValueAxis>
 #include <QtCharts/QChart>
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace chart {
 namespace {
@@ -43,7 +47,8 @@ ChartLine RestLine(const report::History& history, const std::vector<qint64>& ti
 
 ChartLine RowLine(const report::HistoryRow& row, const std::vector<qint64>& times)
 {
-    ChartLine line{QString::fromUtf8(row.folder), {}};
+    // A name that is not UTF-8 (Shift-JIS from an old disk) reads as the table shows it.
+    ChartLine line{platform::DisplayText(row.folder), {}};
     for (size_t column = 0; column < times.size(); ++column) {
         if (times[column] >= 0 && row.bytes[column] >= 0)
             line.points.emplace_back(static_cast<qreal>(times[column]),
@@ -137,9 +142,12 @@ QString DateAxisFormat(qint64 spanMilliseconds)
     return QStringLiteral("HH:mm:ss");
 }
 
-std::unique_ptr<QChart> MakeChart(const ChartData& data, std::optional<int64_t> limitBytes)
+std::unique_ptr<QChart> MakeChart(const ChartData& data, std::optional<int64_t> limitBytes, bool dark)
 {
     auto chart = std::make_unique<QChart>();
+    // The theme first: setting it gives every series the theme's colours again.
+    if (dark)
+        chart->setTheme(QChart::ChartThemeDark);
     chart->setTitle(QStringLiteral("フォルダサイズの推移"));
     auto* dates = new QDateTimeAxis;
     dates->setTitleText(QStringLiteral("日付"));
@@ -155,8 +163,13 @@ std::unique_ptr<QChart> MakeChart(const ChartData& data, std::optional<int64_t> 
     chart->addAxis(dates, Qt::AlignBottom);
     chart->addAxis(sizes, Qt::AlignLeft);
     std::vector<QLineSeries*> all;
-    for (const ChartLine& line : data.lines)
+    for (const ChartLine& line : data.lines) {
         all.push_back(SeriesOf(line, data.unit.bytes));
+        QPen pen = all.back()->pen();
+        pen.setColor(LineColour(all.size() - 1, dark));
+        pen.setWidthF(2);
+        all.back()->setPen(pen);
+    }
     if (limitBytes)
         all.push_back(LimitSeries(data, *limitBytes));
     for (QLineSeries* series : all) {
@@ -168,12 +181,48 @@ std::unique_ptr<QChart> MakeChart(const ChartData& data, std::optional<int64_t> 
     return chart;
 }
 
+QColor LineColour(size_t index, bool dark)
+{
+    // Ten hues told apart on white and on the dark theme's grey, then the rest's grey; the
+    // theme's own palette has five, so lines shared colours.
+    static constexpr std::array<QRgb, kOwnLines + 1> kColours = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0x9467bd,
+                                                                 0x8c564b, 0xe377c2, 0xbcbd22, 0x17becf,
+                                                                 0x3f51b5, 0x00897b, 0x7f7f7f};
+    QColor colour = QColor::fromRgb(kColours[std::min(index, kColours.size() - 1)]);
+    if (dark && colour.lightness() < 128)
+        colour = colour.lighter(150);
+    return colour;
+}
+
 QString PointText(const QString& line, const QPointF& point, const SizeUnit& unit)
 {
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(point.x()));
     return QStringLiteral("%1  %2  %3 %4")
         .arg(line, when.toString(QStringLiteral("yyyy/MM/dd HH:mm")), QString::number(point.y(), 'f', 2),
              unit.name);
+}
+
+QPointF NearestPoint(const QList<QPointF>& points, const QPointF& at)
+{
+    const auto nearest =
+        std::min_element(points.begin(), points.end(), [&at](const QPointF& a, const QPointF& b) {
+            return std::abs(a.x() - at.x()) < std::abs(b.x() - at.x());
+        });
+    return nearest == points.end() ? at : *nearest;
+}
+
+QString LineSummary(const ChartLine& line, const SizeUnit& unit)
+{
+    if (line.points.empty())
+        return line.name;
+    const auto figure = [&unit](const QPointF& p) {
+        return QStringLiteral("%1  %2 %3")
+            .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(p.x()))
+                     .toString(QStringLiteral("yyyy/MM/dd HH:mm")),
+                 QString::number(p.y() / unit.bytes, 'f', 2), unit.name);
+    };
+    return QStringLiteral("%1  最古 %2  最新 %3")
+        .arg(line.name, figure(line.points.front()), figure(line.points.back()));
 }
 
 QByteArray ChartPng(QChart& chart, QSize size)

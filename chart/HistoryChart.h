@@ -20,6 +20,8 @@ class QGraphicsSimpleTextItem;
 class QLineSeries;
 QT_END_NAMESPACE
 
+class QColor;
+
 namespace chart {
 
 // The folders drawn as lines of their own; the others share one line.
@@ -39,7 +41,7 @@ SizeUnit UnitFor(double bytes);
 QString DateAxisFormat(qint64 spanMilliseconds);
 
 struct ChartLine {
-    QString name;                 // the folder's name; the rest's line is "その他"
+    QString name;                 // the folder's name as the table shows it; the rest's line is "その他"
     std::vector<QPointF> points;  // x: milliseconds since the epoch; y: bytes. Gaps left out
 };
 
@@ -55,12 +57,26 @@ struct ChartData {
 // with the limit in bytes taken into the range when given.
 ChartData ChartDataOf(const report::History& history, std::optional<int64_t> limitBytes);
 
-// A chart of `data`: a line series per line, named as the line, and the limit's dashed line
-// named "上限" when given; the axes' ranges hold every point.
-std::unique_ptr<QChart> MakeChart(const ChartData& data, std::optional<int64_t> limitBytes);
+// A chart of `data`: a line series per line, named as the line, each in a colour of its own
+// (LineColour), and the limit's dashed line named "上限" when given; the axes' ranges hold every
+// point. `dark`: the dark theme, for a window of a dark palette (a picture is always light).
+std::unique_ptr<QChart> MakeChart(const ChartData& data, std::optional<int64_t> limitBytes,
+                                  bool dark = false);
+
+// The colour of the line at `index`: the ten folders' lines each their own, the rest's (the
+// line after them) grey; none is the limit's red. On a dark chart the darker ones are lightened.
+QColor LineColour(size_t index, bool dark);
 
 // The text that tells a point of a line: its name, date and time, and size in the chart's unit.
 QString PointText(const QString& line, const QPointF& point, const SizeUnit& unit);
+
+// The point of `points` nearest in time to `at` (a place on the line under the pointer); `at`
+// itself when there is none.
+QPointF NearestPoint(const QList<QPointF>& points, const QPointF& at);
+
+// What a screen reader is told of a line: its name, then its oldest and its newest figure with
+// their dates ("写真  最古 2026/12/01 03:00  1.00 GB  最新 …"); the name alone for a line of no point.
+QString LineSummary(const ChartLine& line, const SizeUnit& unit);
 
 // The chart drawn offscreen into a PNG of `size` pixels (needs a QApplication); empty when it
 // cannot be encoded. The chart must be in no scene (not shown by a view).

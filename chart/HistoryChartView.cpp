@@ -5,6 +5,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QStringList>
 #include <QtCharts/QChart>
 
 namespace chart {
@@ -15,9 +16,12 @@ HistoryChartView::HistoryChartView(const report::History& history, std::optional
 {
     // The view made a chart of its own, which it lets go of when given another.
     const std::unique_ptr<QChart> made(chart());
-    setChart(MakeChart(data_, limitBytes).release());
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    setChart(MakeChart(data_, limitBytes, dark).release());
     setRenderHint(QPainter::Antialiasing);
-    setMinimumSize(kPictureSize / 2);
+    setFocusPolicy(Qt::NoFocus);
+    // Small enough for a window that fits a 1280 x 800 screen at twice the scale.
+    setMinimumSize(kPictureSize * 3 / 10);
     pointLabel_ = new QGraphicsSimpleTextItem(chart());
     pointLabel_->setZValue(10);
     for (QAbstractSeries* s : chart()->series()) {
@@ -27,6 +31,20 @@ HistoryChartView::HistoryChartView(const report::History& history, std::optional
     }
     connectLegend();
     setAccessibleName(chart()->title());
+    setAccessibleDescription(linesText());
+}
+
+QString HistoryChartView::linesText() const
+{
+    QStringList lines;
+    for (const ChartLine& line : data_.lines)
+        lines.append(LineSummary(line, data_.unit));
+    if (limitBytes_)
+        lines.append(PointText(
+            QStringLiteral("上限"),
+            QPointF(static_cast<qreal>(data_.lastTime), static_cast<double>(*limitBytes_) / data_.unit.bytes),
+            data_.unit));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString HistoryChartView::pointText() const
@@ -48,13 +66,15 @@ void HistoryChartView::showPoint(QLineSeries* series, const QPointF& point, bool
 {
     if (!on) {
         pointLabel_->hide();
-        setAccessibleDescription(QString());
+        setAccessibleDescription(linesText());
         return;
     }
-    // The series holds sizes in the chart's unit already.
-    const QString text = PointText(series->name(), point, data_.unit);
+    // The pointer is somewhere on the line; what it means is the list nearest in time. The
+    // series holds sizes in the chart's unit already.
+    const QPointF nearest = NearestPoint(series->points(), point);
+    const QString text = PointText(series->name(), nearest, data_.unit);
     pointLabel_->setText(text);
-    const QPointF at = chart()->mapToPosition(point, series);
+    const QPointF at = chart()->mapToPosition(nearest, series);
     pointLabel_->setPos(at + QPointF(8, -pointLabel_->boundingRect().height() - 4));
     pointLabel_->show();
     setAccessibleDescription(text);
@@ -62,16 +82,27 @@ void HistoryChartView::showPoint(QLineSeries* series, const QPointF& point, bool
 
 void HistoryChartView::toggleLine(QLegendMarker* marker)
 {
-    QAbstractSeries* series = marker->series();
-    series->setVisible(!series->isVisible());
+    setLineVisible(static_cast<int>(chart()->series().indexOf(marker->series())),
+                   !marker->series()->isVisible());
+}
+
+void HistoryChartView::setLineVisible(int index, bool visible)
+{
+    const QList<QAbstractSeries*> all = chart()->series();
+    if (index < 0 || index >= all.size() || all[index]->isVisible() == visible)
+        return;
+    QAbstractSeries* series = all[index];
+    series->setVisible(visible);
     // A hidden series hides its marker too; it stays, dimmed, so that it can be clicked again.
-    marker->setVisible(true);
-    const qreal alpha = series->isVisible() ? 1.0 : 0.4;
-    QBrush label = marker->labelBrush();
-    QColor color = label.color();
-    color.setAlphaF(static_cast<float>(alpha));
-    label.setColor(color);
-    marker->setLabelBrush(label);
+    for (QLegendMarker* marker : chart()->legend()->markers(series)) {
+        marker->setVisible(true);
+        QBrush label = marker->labelBrush();
+        QColor color = label.color();
+        color.setAlphaF(visible ? 1.0F : 0.4F);
+        label.setColor(color);
+        marker->setLabelBrush(label);
+    }
+    emit lineVisibilityChanged(index, visible);
 }
 
 void HistoryChartView::connectLegend()

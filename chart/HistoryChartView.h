@@ -1,6 +1,8 @@
 #pragma once
-// The history's chart on screen: the value under the pointer shown beside it (and told to a
-// screen reader as the view's description), and each legend entry hiding and showing its line.
+// The history's chart on screen: the data point nearest the pointer shown beside it (and told
+// to a screen reader as the view's description, which otherwise tells every line's oldest and
+// newest figure), and each legend entry hiding and showing its line. The view takes no focus:
+// the window's own legend list is where the keyboard hides and shows lines.
 #include "chart/HistoryChart.h"
 
 #include <QChartView>
@@ -30,6 +32,14 @@ public:
     // What a hover over `point` of `series` and a click on `marker` do (the tests call them).
     void showPoint(QLineSeries* series, const QPointF& point, bool on);
     void toggleLine(QLegendMarker* marker);
+
+    // Shows or hides the series at `index` of the chart (its legend entry stays, dimmed).
+    void setLineVisible(int index, bool visible);
+    // Every line's summary (LineSummary), a line each; the limit's line is named alone.
+    QString linesText() const;
+
+signals:
+    void lineVisibilityChanged(int index, bool visible);
 
 private:
     void connectLegend();

@@ -10,6 +10,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <QtCharts/QChart>
@@ -136,8 +137,38 @@ TEST(HistoryChart, LegendHidesAndShowsLinesAndThePointerTellsTheValue)
     emit line->hovered(QPointF(Ms(2), 4), true);
     EXPECT_EQ(view.pointText(), QStringLiteral("f1  2026/12/02 03:00  4.00 MB"));
     EXPECT_EQ(view.accessibleDescription(), view.pointText());
+    // The pointer anywhere on the line tells the list nearest in time, not its own place.
+    constexpr qreal kHours = 60 * 60 * 1000;
+    emit line->hovered(QPointF(Ms(2) + 11 * kHours, 4.9), true);
+    EXPECT_EQ(view.pointText(), QStringLiteral("f1  2026/12/02 03:00  4.00 MB"));
+    emit line->hovered(QPointF(Ms(2) + 13 * kHours, 5.1), true);
+    EXPECT_EQ(view.pointText(), QStringLiteral("f1  2026/12/03 03:00  6.00 MB"));
     emit line->hovered(QPointF(Ms(2), 4), false);
     EXPECT_TRUE(view.pointText().isEmpty());
+    // Otherwise a screen reader is told every line's oldest and newest figure.
+    EXPECT_EQ(view.accessibleDescription(),
+              QStringLiteral("f1  最古 2026/12/01 03:00  2.00 MB  最新 2026/12/03 03:00  6.00 MB\n"
+                             "f0  最古 2026/12/03 03:00  3.00 MB  最新 2026/12/03 03:00  3.00 MB"));
+    EXPECT_EQ(view.focusPolicy(), Qt::NoFocus) << "the window's legend list takes the keys";
+}
+
+// Eleven lines, eleven colours, none the limit's red, on the light and on the dark theme; a
+// Shift-JIS name reads as the table shows it.
+TEST(HistoryChart, EveryLineInAColourOfItsOwnAndNamesAsTheTableShowsThem)
+{
+    report::History history = MakeHistory(13);
+    history.rows[0].folder = "\x8e\x91\x97\xbf";  // 資料 in Shift-JIS
+    const std::optional<int64_t> limit = 100 * kMiB;
+    const chart::ChartData data = chart::ChartDataOf(history, limit);
+    EXPECT_EQ(data.lines[0].name, QStringLiteral("資料"));
+    for (const bool dark : {false, true}) {
+        const std::unique_ptr<QChart> c = chart::MakeChart(data, limit, dark);
+        QSet<QRgb> colours;
+        for (QAbstractSeries* s : c->series())
+            colours.insert(qobject_cast<QLineSeries*>(s)->pen().color().rgb());
+        EXPECT_EQ(colours.size(), 12) << "dark " << dark;
+        EXPECT_EQ(qobject_cast<QLineSeries*>(c->series().back())->pen().color(), QColor(Qt::red));
+    }
 }
 
 TEST(HistoryChart, PictureSavedWholeOrNotAtAll)

@@ -6,9 +6,11 @@
 // Where any of them cannot start, the test is skipped with the reason.
 #include "platform/MessageBox.h"
 #include "report/Figures.h"
+#include "report/History.h"
 #include "tests/test_support.h"
 #include "tests/x_session.h"
 #include "ui/DirectoryListBox.h"
+#include "ui/HistoryWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/UpDown.h"
@@ -24,6 +26,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -139,6 +142,17 @@ TEST(ViewerOnTheAccessibilityBus, AScreenReaderReadsTheWholeText)
     EXPECT_EQ(QString::fromUtf8(read), viewer.RichEdit1->plainText());
 }
 
+// The window manager frames a window after it is mapped, and Qt learns of the frame later
+// still: the frame once it is known (a few seconds at most), else the window's own rectangle.
+QRect OuterRect(const QWidget& window)
+{
+    const auto framed = [&window] {
+        return window.frameGeometry().contains(window.geometry()) &&
+               window.frameGeometry() != window.geometry();
+    };
+    return QTest::qWaitFor(framed, 5000) ? window.frameGeometry() : window.geometry();
+}
+
 // Where a screen reader finds the fields of the tabbed lines: line -> field -> place.
 struct FieldPlace {
     int left = 0;
@@ -220,8 +234,10 @@ TEST(ViewerOnTheAccessibilityBus, LongNamesKeepEveryRowInItsColumns)
             ui::OpenReportViewer(&mainWindow, lines, [](const QString&) { return QStringLiteral("viewer"); });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
         const QRect free = viewer->screen()->availableGeometry();
-        EXPECT_GT(viewer->width(), 1000) << "wide enough for the columns";
-        EXPECT_TRUE(free.contains(viewer->frameGeometry())) << "inside the screen's free area";
+        const QRect outer = OuterRect(*viewer);
+        EXPECT_GE(viewer->width(), std::min(1000, free.width() - 40))
+            << "as wide as the columns ask, or the free area";
+        EXPECT_TRUE(free.contains(outer)) << "inside the screen's free area";
         QString failure;
         ExpectRowsInColumns(
             ParseFieldPlaces(AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_FIELD_PLACES), failure)), fields,
@@ -229,13 +245,83 @@ TEST(ViewerOnTheAccessibilityBus, LongNamesKeepEveryRowInItsColumns)
         EXPECT_EQ(failure, QString());
 
         viewer->resize(600, viewer->height());
-        QTRY_COMPARE(viewer->RichEdit1->width(), 600);
+        EXPECT_TRUE(QTest::qWaitFor([viewer] { return viewer->RichEdit1->width() == 600; }));
         ExpectRowsInColumns(
             ParseFieldPlaces(AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_FIELD_PLACES), failure)), fields,
             "at 600 pixels");
         EXPECT_EQ(failure, QString());
         delete viewer;
     }
+}
+
+// AskThroughTheBus with arguments for the client after the process id.
+QByteArray AskAbout(const QString& script, const QString& name, QString& failure)
+{
+    QProcess client;
+    QEventLoop loop;
+    QObject::connect(&client, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&client, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    client.start(SystemPython(), {script, QString::number(QCoreApplication::applicationPid()), name});
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (client.state() != QProcess::NotRunning) {
+        client.kill();
+        client.waitForFinished(5000);
+    }
+    failure = QString::fromUtf8(client.readAllStandardError());
+    if (client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0)
+        failure.clear();
+    return client.readAllStandardOutput();
+}
+
+// Six nightly lists of eleven folders, one named in Shift-JIS, on a 1280 x 800 screen (run at
+// twice the scale as well): the window's frame inside the free area, and a screen reader hears
+// the chart's lines and each legend entry's oldest and newest figure.
+TEST(HistoryOnTheAccessibilityBus, TheWindowFitsAndEveryLineIsHeard)
+{
+    if (!g_whyNot.isEmpty())
+        GTEST_SKIP() << g_whyNot.toStdString();
+    report::History history;
+    for (int night = 0; night < 6; ++night) {
+        report::HistoryColumn column;
+        column.when = QDateTime(QDate(2026, 12, 10 + night), QTime(3, 0));
+        history.columns.push_back(column);
+    }
+    for (int folder = 0; folder < 11; ++folder) {
+        report::HistoryRow row{
+            folder == 0 ? QByteArray("\x8e\x91\x97\xbf") : "f" + QByteArray::number(folder), {}, {}};
+        for (int night = 0; night < 6; ++night)
+            row.bytes.push_back(int64_t{11 - folder} * report::kBytesPerMb * (night + 1));
+        row.path = "/srv/" + row.folder;
+        history.rows.push_back(row);
+    }
+    QWidget owner;
+    owner.resize(616, 327);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ui::HistoryWindow window(history, std::nullopt, &owner);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect free = window.screen()->availableGeometry();
+    const QRect outer = OuterRect(window);
+    EXPECT_TRUE(free.contains(outer))
+        << "frame " << outer.width() << "x" << outer.height() << " at " << outer.x() << "," << outer.y();
+
+    QString failure;
+    const QString legend =
+        QString::fromUtf8(AskAbout(QStringLiteral(MORVIK_ATSPI_CHILDREN), QStringLiteral("凡例"), failure));
+    EXPECT_EQ(failure, QString());
+    EXPECT_TRUE(legend.contains(
+        QStringLiteral("item: 資料  最古 2026/12/10 03:00  11.00 MB  最新 2026/12/15 03:00  66.00 MB")))
+        << legend.toStdString();
+    EXPECT_EQ(legend.count(QStringLiteral("item: ")), 11) << legend.toStdString();
+    const QString chart = QString::fromUtf8(
+        AskAbout(QStringLiteral(MORVIK_ATSPI_CHILDREN), QStringLiteral("フォルダサイズの推移"), failure));
+    EXPECT_EQ(failure, QString());
+    EXPECT_TRUE(
+        chart.startsWith(QStringLiteral("フォルダサイズの推移: 資料  最古 2026/12/10 03:00  11.00 MB")))
+        << chart.toStdString();
 }
 
 // After a count with the size limit on, as a screen reader walks the main window: every control

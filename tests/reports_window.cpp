@@ -13,6 +13,7 @@
 #include "ui/DirectoryListBox.h"
 #include "ui/FolderTable.h"
 #include "ui/HistoryWindow.h"
+#include "ui/LineView.h"
 #include "ui/SharedFlags.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -28,7 +29,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -36,6 +40,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtCharts/QChart>
 #include <gtest/gtest.h>
@@ -748,6 +753,80 @@ TEST_F(ResultListWindow, ComparisonDuringACountShowsTheFiguresSoFar)
 // ---------------------------------------------------------------------------------------------
 // Sizes over time
 
+// Six nightly lists of twelve folders, one named in Shift-JIS: every value stands under its
+// list's date, the name reads as the table shows it, the window fits the screen, the chart
+// leaves the keys to the legend list, where Space hides and shows a line.
+TEST_F(ResultListWindow, HistoryWindowShowsValuesUnderTheirDatesAndItsLegendTakesTheKeys)
+{
+    const QByteArray saved = QFile::encodeName(ProgramFolder());
+    QList<QByteArray> chosen;
+    for (int night = 0; night < 6; ++night) {
+        QByteArray list = "2008/11/" + QByteArray::number(25 + night) + " 3:00:00 【 ファイルサイズ 】\r\n" +
+                          report::ResultListColumnLine() + "\r\n";
+        for (int folder = 0; folder < 12; ++folder) {
+            const QByteArray name =
+                folder == 0 ? QByteArray("\x8e\x91\x97\xbf") : "f" + QByteArray::number(folder);
+            const QByteArray bytes = QByteArray::number((12 - folder) * 1000 * (night + 1) + night * 7);
+            list += "*\t" + name + "\t" + bytes + "\t0\t0\t0.00\t1\t" + base_ + "/" + name + "\r\n";
+        }
+        chosen.append(saved + "/2008-11" + QByteArray::number(25 + night) + "_030000.txt");
+        test_support::WriteFile(chosen.back(), list);
+    }
+    platform::ScopedFilesDialogOverride dialog([&](const platform::FilesDialogRequest&) { return chosen; });
+    form_->History1->trigger();
+    const auto windows = form_->findChildren<ui::HistoryWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    ui::HistoryWindow* window = windows[0];
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(window->frameGeometry()));
+
+    ui::LineView* figures = window->figures();
+    const qsizetype heading = 1;  // the title line, then the column line
+    ASSERT_GT(figures->lineCount(), heading + 12);
+    EXPECT_TRUE(figures->lineText(heading + 1).startsWith(QStringLiteral("資料\t")))
+        << "the largest, decoded";
+    const auto fieldEnds = [figures](qsizetype line) {
+        const QTextLayout& layout = figures->lineLayout(line);
+        const QString text = layout.text();
+        std::vector<qreal> ends;
+        for (qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0;
+             tab = text.indexOf(QLatin1Char('\t'), tab + 1))
+            ends.push_back(
+                layout.lineForTextPosition(static_cast<int>(tab)).cursorToX(static_cast<int>(tab)));
+        ends.push_back(layout.lineForTextPosition(static_cast<int>(text.size()))
+                           .cursorToX(static_cast<int>(text.size())));
+        return ends;
+    };
+    const std::vector<qreal> dates = fieldEnds(heading);
+    ASSERT_EQ(dates.size(), 8u) << "Folder, Path and six dates";
+    for (qsizetype line = heading + 1; line < heading + 13; ++line) {
+        const std::vector<qreal> values = fieldEnds(line);
+        ASSERT_EQ(values.size(), dates.size()) << line;
+        for (size_t column = 2; column < dates.size(); ++column)
+            EXPECT_NEAR(values[column], dates[column], 0.5) << "line " << line << " column " << column;
+    }
+
+    QListWidget* legend = window->legend();
+    const QList<QAbstractSeries*> series = window->chartView()->chart()->series();
+    ASSERT_EQ(legend->count(), 11) << "the ten largest and the rest";
+    ASSERT_EQ(series.size(), 11);
+    EXPECT_EQ(legend->item(0)->text(), QStringLiteral("資料"));
+    EXPECT_EQ(legend->item(10)->text(), QStringLiteral("その他"));
+    EXPECT_TRUE(
+        legend->item(0)->data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("最新 2008/11/30")));
+    EXPECT_EQ(window->chartView()->focusPolicy(), Qt::NoFocus);
+    EXPECT_NE(legend->focusPolicy(), Qt::NoFocus);
+    legend->setFocus();
+    QTest::keyClick(legend, Qt::Key_Down);
+    QTest::keyClick(legend, Qt::Key_Space);
+    EXPECT_FALSE(series[1]->isVisible());
+    EXPECT_EQ(legend->item(1)->checkState(), Qt::Unchecked);
+    QTest::keyClick(legend, Qt::Key_Space);
+    EXPECT_TRUE(series[1]->isVisible());
+    window->chartView()->toggleLine(window->chartView()->chart()->legend()->markers(series[2]).value(0));
+    EXPECT_EQ(legend->item(2)->checkState(), Qt::Unchecked) << "the chart's own legend and the list agree";
+    window->close();
+}
+
 // "推移グラフ" offers the saved lists of the table's folder, charts what is chosen in a window of
 // its own (one per choice, closed and gone on its own), saves its picture whole and copies the
 // figures; a cancelled dialog opens nothing.
@@ -788,11 +867,11 @@ TEST_F(ResultListWindow, HistoryChartsTheChosenListsInWindowsOfTheirOwn)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("推移グラフ"));
     // docs, then the limit's line.
     EXPECT_EQ(window->chartView()->chart()->series().size(), 2);
-    EXPECT_EQ(window->figures()->toPlainText().split(QLatin1Char('\n')).mid(1, 2),
+    EXPECT_EQ(window->figures()->plainText().split(QLatin1Char('\n')).mid(1, 2),
               (QStringList{QStringLiteral("Folder\tPath\t2008-11-28 09:00:00\t2008-11-30 09:00:00"),
                            QStringLiteral("docs\t%1/docs\t1000\t2048").arg(QString::fromUtf8(base_))}));
     window->copyButton()->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), window->figures()->toPlainText());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), window->figures()->plainText());
 
     const QByteArray png = saved + "/chart.png";
     test_support::WriteFile(png, "old");

@@ -1,7 +1,9 @@
 #pragma once
-// "推移グラフ": a window charting saved result lists over time, with the figures as text beside
-// the chart, the picture saved as PNG and the figures copied. Each opening is a window of its
-// own, deleted when closed.
+// "推移グラフ": a window charting saved result lists over time, with the figures as text in
+// columns under the chart, a legend list that hides and shows lines from the keyboard (and
+// tells a screen reader each line's oldest and newest figure), the picture saved as PNG and the
+// figures copied. It opens within the screen's free area. Each opening is a window of its own,
+// deleted when closed.
 #include "report/History.h"
 
 #include <QByteArray>
@@ -9,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-class QPlainTextEdit;
+class QListWidget;
 class QPushButton;
 
 namespace chart {
@@ -18,13 +20,17 @@ class HistoryChartView;
 
 namespace ui {
 
+class LineView;
+
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
     HistoryWindow(const report::History& history, std::optional<int64_t> limitBytes, QWidget* owner);
 
     chart::HistoryChartView* chartView() const { return chart_; }
-    QPlainTextEdit* figures() const { return figures_; }
+    LineView* figures() const { return figures_; }
+    // One checkable entry per line of the chart (and the limit's), in the chart's order.
+    QListWidget* legend() const { return legend_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* copyButton() const { return copy_; }
 
@@ -34,8 +40,12 @@ public:
     void copyFigures();
 
 private:
+    void fillLegend();
+    void fitOnScreen(const QWidget* owner);
+
     chart::HistoryChartView* chart_;
-    QPlainTextEdit* figures_;
+    LineView* figures_;
+    QListWidget* legend_;
     QPushButton* save_;
     QPushButton* copy_;
 };
