@@ -113,6 +113,22 @@ void DirSearch::Close() { impl_.reset(); }
 
 bool DirSearch::isOpen() const { return impl_ != nullptr; }
 
+bool CanReadFolder(const std::string& folder)
+{
+    UniqueFd fd(::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        return false;
+    // Looking anything up in it, "." too, needs the right to enter it.
+    struct stat st {};
+    if (::fstatat(fd.get(), ".", &st, 0) != 0)
+        return false;
+    DirReader reader(std::move(fd));
+    RawEntry entry;
+    while (reader.Next(entry) && IsDotOrDotDot(entry.name)) {
+    }
+    return reader.error() == 0;
+}
+
 std::vector<std::string> SubfolderNames(const std::string& folder)
 {
     std::vector<std::string> names;

@@ -67,6 +67,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Whether `folder` can be used at all: opened, listed and entered (its entries examined). A
+// folder of mode 0 cannot be opened; one of mode 644 can be listed but not entered.
+bool CanReadFolder(const std::string& folder);
+
 // The names of a folder's subfolders in the order the folder gives them, hidden ones passed
 // over, "." and ".." left out; none when the folder cannot be read. An empty folder is the
 // root. The folder table, the directory list and the benchmarks all list through this.

@@ -678,6 +678,34 @@ TEST_F(ProgramTest, SlashSNamesRowsWithUnreadableFoldersOnStandardError)
     EXPECT_EQ(ResultFiles(program).size(), 1);
 }
 
+// A folder that is there but cannot be read at all (mode 0: not opened; mode 644: listed but
+// not entered), given to /S by an ordinary user, gets the message for a folder the program
+// cannot use and status 1; no list of its title lines alone is saved as a count.
+TEST_F(ProgramTest, SlashSOnAFolderThatCannotBeReadSaysSoAndSavesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as an ordinary user (a folder of mode 0 keeps no one else out)";
+    ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+    const QString folder = work_.filePath(QStringLiteral("program"));
+    const QString program = Install(folder);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    for (const mode_t mode : {mode_t{0}, mode_t{0644}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(tree_).constData(), mode), 0);
+        const Outcome outcome = Run(program, {tree_, QStringLiteral("/S")}, Screen::None, [] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(125);
+        });
+        ::chmod(QFile::encodeName(tree_).constData(), 0755);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.standardError.contains(QStringLiteral("を読み取れません。終了します。")))
+            << outcome.standardError.toStdString();
+        EXPECT_TRUE(outcome.standardOutput.isEmpty());
+        EXPECT_TRUE(ResultFiles(program).isEmpty());
+    }
+}
+
 // The program's folder is read as bytes: one named in Shift-JIS gets the list, not "/".
 TEST_F(ProgramTest, AProgramFolderNamedInShiftJisHoldsTheSavedList)
 {

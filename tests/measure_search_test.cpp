@@ -130,4 +130,34 @@ TEST(DirSearchTest, EmptyFolderPatternListsTheRoot)
     EXPECT_NE(std::find(names.begin(), names.end(), "usr"), names.end());
 }
 
+// A folder is of use when it can be opened, listed and entered; as an ordinary user, one of
+// mode 0 cannot be opened and one of mode 644 cannot be entered.
+TEST(DirSearchTest, AFolderThatCannotBeListedOrEnteredCannotBeRead)
+{
+    TempTree temp;
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool readable;
+    } cases[] = {{"open", 0755, true},
+                 {"closed", 0, false},
+                 {"listed-only", 0644, false},
+                 {"not-writable", 0555, true}};
+    for (const auto& c : cases) {
+        MakeFolder(temp / c.name);
+        WriteFile(temp / c.name + "/f", 1);
+        ASSERT_EQ(::chmod((temp / c.name).c_str(), c.mode), 0);
+    }
+    const std::optional<std::string> result = RunInChild(
+        [&] {
+            std::string out;
+            for (const auto& c : cases)
+                out += measure::CanReadFolder(temp / c.name) ? '1' : '0';
+            return out + (measure::CanReadFolder(temp / "missing") ? '1' : '0');
+        },
+        1024);
+    ASSERT_TRUE(result) << "the child failed or hung";
+    EXPECT_EQ(*result, "10010");
+}
+
 }  // namespace

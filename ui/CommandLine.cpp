@@ -1,5 +1,6 @@
 #include "ui/CommandLine.h"
 
+#include "measure/DirSearch.h"
 #include "platform/DisplayName.h"
 #include "platform/MallocedText.h"
 #include "platform/PathKind.h"
@@ -67,6 +68,13 @@ CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters, const QB
         request.message = FolderMissingText(folderParameter);
         return request;
     }
+    // A folder that cannot be read at all would give an empty table, and a run a list of its
+    // title lines alone passing for a count.
+    if (!measure::CanReadFolder(absolute.toStdString())) {
+        request.outcome = CommandLineOutcome::FolderMissing;
+        request.message = FolderUnreadableText(folderParameter, true);
+        return request;
+    }
     request.folder = NormalFolderPath(absolute);
     if (switchText.isEmpty()) {
         request.outcome = CommandLineOutcome::Folder;
@@ -96,6 +104,14 @@ QString FolderMissingText(const QByteArray& folder)
     return QStringLiteral("指定されたフォルダ\r\n\r\n") + QStringLiteral("[ ") +
            platform::NameForMessage(folder) + QStringLiteral(" ]") + QStringLiteral("\r\n") +
            QStringLiteral("\r\n") + QStringLiteral("が存在しません。終了します。");
+}
+
+QString FolderUnreadableText(const QByteArray& folder, bool ending)
+{
+    return QStringLiteral("指定されたフォルダ\r\n\r\n") + QStringLiteral("[ ") +
+           platform::NameForMessage(folder) + QStringLiteral(" ]") + QStringLiteral("\r\n") +
+           QStringLiteral("\r\n") +
+           (ending ? QStringLiteral("を読み取れません。終了します。") : QStringLiteral("を読み取れません。"));
 }
 
 QString BadSwitchText()

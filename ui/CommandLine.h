@@ -15,7 +15,7 @@ namespace ui {
 enum class CommandLineOutcome {
     NoParameter,    // nothing given: the window opens as usual, AutoMode stays 0
     Folder,         // open on `folder`; AutoMode becomes `autoMode` (0 no switch, 1 "/S", 2 "/SE")
-    FolderMissing,  // show `message`, then end the program; nothing else is set
+    FolderMissing,  // no folder, or one that cannot be read: show `message`, then end the program
     BadSwitch,      // open on `folder`, show `message`, then end the program; AutoMode stays 0
 };
 
@@ -36,8 +36,12 @@ CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters, const QB
 // The process's working directory as raw bytes; empty when it cannot be read (removed, say).
 QByteArray WorkingDirectory();
 
-// The two messages, exactly as the user sees them. `folder` is the parameter as given.
+// The messages, exactly as the user sees them. `folder` is the parameter as given, or the
+// folder chosen in the window.
 QString FolderMissingText(const QByteArray& folder);
+// A folder that is there but cannot be listed or entered; `ending` follows the folder's
+// sentence (the command line ends the program, the window goes on).
+QString FolderUnreadableText(const QByteArray& folder, bool ending);
 QString BadSwitchText();
 
 }  // namespace ui

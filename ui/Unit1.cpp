@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "measure/CountFolder.h"
+#include "measure/DirSearch.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DisplayName.h"
@@ -423,6 +424,10 @@ void TForm1::FormActivate()
 // system refused the shutdown request.
 bool TForm1::AutoSearchExe()
 {
+    // A folder that cannot be read at all (since the command line was read) gets no list of
+    // its title lines alone passing for a count.
+    if (!measure::CanReadFolder(DirectoryListBox1->directory().toStdString()))
+        throw platform::PlatformError(ui::FolderUnreadableText(DirectoryListBox1->directory(), false));
     DirectoryListBox1Change();
     flags_.SizeMode = true;
     SizeGetStart();
@@ -700,6 +705,8 @@ void TForm1::DirectoryListBox1Change()
     ui::ListSubFolders(folder, ListView1);
     SortCheck();
     busy.end();
+    // An empty table of a folder that cannot be read would pass for a folder without subfolders.
+    const bool readable = measure::CanReadFolder(folder.toStdString());
 
     const int count = ListView1->rowCount();
     Label2->setText(QStringLiteral("フォルダ数：%1").arg(count));
@@ -709,6 +716,9 @@ void TForm1::DirectoryListBox1Change()
     FitWidth(Label4);
     Label4->move(Label2->x() + Label2->width() + 2, Label4->y());
     Button3->setEnabled(count > 0);
+    if (!readable)
+        platform::ShowMessageBox(platform::BoxKind::Warning,
+                                 ui::FolderUnreadableText(DirectoryListBox1->directory(), false));
 }
 
 // ---------------------------------------------------------------------------------------------
