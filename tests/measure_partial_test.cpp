@@ -143,8 +143,9 @@ TEST(PartialCountTest, AListingOrExaminationThatFailsPartWayMakesTheRowPartial)
         for (const char* mode : {"count", "list"}) {
             SCOPED_TRACE(mode);
             const std::optional<std::string> out =
-                Capture({"strace", "-f", "-qq", "-o", "/dev/null", "-P", folder, "-e",
-                         std::string("inject=") + c.inject, MORVIK_COUNT_PROBE, mode, folder});
+                // The leak check cannot run under a tracer (sanitized builds).
+                Capture({"strace", "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
+                         folder, "-e", std::string("inject=") + c.inject, MORVIK_COUNT_PROBE, mode, folder});
             ASSERT_TRUE(out && !out->empty()) << "the probe did not run";
             std::istringstream in(*out);
             std::string kind;
