@@ -5,6 +5,7 @@
 #include "platform/MessagePump.h"
 #include "platform/Regional.h"
 #include "report/NumberText.h"
+#include "ui/CommandLine.h"
 #include "ui/CountProgress.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -276,6 +278,24 @@ TEST_F(WindowTest, ShiftJisNamesReadAsJapaneseWhileTheirBytesOpenAndCount)
     EXPECT_EQ(Row(sjis).display, QStringLiteral("テスト"));
     form_->FileSizBTN->click();
     EXPECT_EQ(Row(sjis).cells[report::kFilesCell].trimmed(), QStringLiteral("3"));
+}
+
+// A folder chosen that cannot be read (gone since it was listed, here: root reads every folder
+// that is there) gets a warning with its empty table, not an empty table alone passing for a
+// folder without subfolders.
+TEST_F(WindowTest, AChosenFolderThatCannotBeReadGetsAWarning)
+{
+    MakeRows({{"a", 1}});
+    Open(root_);
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+    const QByteArray gone = Sub("a");
+    Open(gone);
+    EXPECT_TRUE(messages_.isEmpty()) << "a readable folder without subfolders says nothing";
+    Open(root_);
+    ASSERT_TRUE(QDir(QString::fromUtf8(gone)).removeRecursively());
+    Open(gone);
+    EXPECT_EQ(form_->ListView1->rowCount(), 0);
+    EXPECT_EQ(messages_, QStringList{ui::FolderUnreadableText(gone, false)});
 }
 
 // A row whose tree held folders that could not be read shows a sign and says how many; its
