@@ -9,7 +9,9 @@
 #include "report/History.h"
 #include "tests/test_support.h"
 #include "tests/x_session.h"
+#include "ui/BreakdownWindow.h"
 #include "ui/DirectoryListBox.h"
+#include "ui/FolderTable.h"
 #include "ui/HistoryWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -20,10 +22,12 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,14 +108,15 @@ QString SystemPython()
 
 // Runs the client `script` while this process's event loop answers its questions; its standard
 // output.
-QByteArray AskThroughTheBus(const QString& script, QString& failure)
+QByteArray AskThroughTheBus(const QString& script, QString& failure, const QStringList& more = {})
 {
     QProcess client;
     client.setProcessChannelMode(QProcess::SeparateChannels);
     QEventLoop loop;
     QObject::connect(&client, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&client, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    client.start(SystemPython(), {script, QString::number(QCoreApplication::applicationPid())});
+    client.start(SystemPython(),
+                 QStringList{script, QString::number(QCoreApplication::applicationPid())} + more);
     // The client gives up after 30 s of its own; this guard only keeps a hung one from hanging the test.
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
@@ -354,6 +359,60 @@ TEST(MainWindowOnTheAccessibilityBus, EveryControlIsNamedAndEachRowSaysItsMark)
     const QByteArray told = AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_CHECK_NAMES), failure);
     EXPECT_EQ(failure, QString());
     EXPECT_EQ(QString::fromUtf8(told), QStringLiteral("row: Over big\nrow: OK empty\nrow: OK small\n"));
+}
+
+TEST(BreakdownOnTheAccessibilityBus, TheTreeAndTheLargestFilesAreReadWithEveryFigureAndShare)
+{
+    if (!g_whyNot.isEmpty())
+        GTEST_SKIP() << g_whyNot.toStdString();
+    const platform::ScopedMessageBoxOverride boxes{
+        [](platform::BoxKind, const QString&, const QString& text) {
+            ADD_FAILURE() << "message: " << text.toStdString();
+        }};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path());
+    for (const char* name : {"big", "big/sub", "small", ".hidden"})
+        test_support::MakeFolder(root + '/' + name);
+    test_support::WriteFile(root + "/big/sub/f", 3000);
+    test_support::WriteFile(root + "/big/g", 1000);
+    test_support::WriteFile(root + "/small/h", 1000);
+    test_support::WriteFile(root + "/.hidden/x", 500);
+    test_support::WriteFile(root + "/loose", 500);
+
+    TForm1 form(QList<QByteArray>{});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.DirectoryListBox1->setDirectory(root);
+    form.FileSizBTN->click();
+    ui::BreakdownWindow* window = ui::OpenBreakdownWindow(form, form.ListView1->rowAt(0).id);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitFor([window] { return window->restCounted(); }, 20000));
+    window->lengthButton()->click();
+    window->tree()->expandAll();
+
+    QString failure;
+    const QString told = QString::fromUtf8(
+        AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_READ_TABLES), failure, {QStringLiteral("内訳")}));
+    EXPECT_EQ(failure, QString());
+    EXPECT_FALSE(told.contains(QStringLiteral("unnamed:"))) << told.toStdString();
+    // The tree, each folder with its figures and shares, the files directly in a folder, what no
+    // row counts; then the largest files of the row selected.
+    const QString tree = QStringLiteral(
+        "table: 内訳の木\n"
+        "row: big | 4,000 バイト | 0 MB | 親の 66.7% | 全体の 66.7% | 2 ファイル | \n"
+        "row: sub | 3,000 バイト | 0 MB | 親の 75.0% | 全体の 50.0% | 1 ファイル | \n"
+        "row: (このフォルダのファイル) | 1,000 バイト | 0 MB | 親の 25.0% | 全体の 16.7% | 1 ファイル | \n"
+        "row: small | 1,000 バイト | 0 MB | 親の 16.7% | 全体の 16.7% | 1 ファイル | \n"
+        "row: (このフォルダのファイル) | 500 バイト | 0 MB | 親の 8.3% | 全体の 8.3% | 1 ファイル | "
+        "表にないファイル\n"
+        "row: .hidden | 500 バイト | 0 MB | 親の 8.3% | 全体の 8.3% | 1 ファイル | "
+        "隠しフォルダ（表にない）\n");
+    EXPECT_TRUE(told.contains(tree)) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("table: 大きいファイル\nrow: ") + QString::fromUtf8(root) +
+                              QStringLiteral("/big/sub/f | 3,000 バイト | ")))
+        << told.toStdString();
+    window->close();
 }
 
 }  // namespace

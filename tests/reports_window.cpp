@@ -657,7 +657,8 @@ TEST_F(FileListWindow, ACloseDuringTheWalkEndsItAndClosesBackInTheMainLoop)
 TEST_F(ResultListWindow, ComparisonWithAnEarlierListOpensWhereListsAreSavedAndShowsEveryFolder)
 {
     EXPECT_EQ(form_->PopupMenu1->actions(),
-              (QList<QAction*>{form_->FolderOpen1, form_->Compare1, form_->History1, form_->ReadMe1}));
+              (QList<QAction*>{form_->FolderOpen1, form_->Compare1, form_->History1, form_->Breakdown1,
+                               form_->ReadMe1}));
     MakeTwoFolders();
     form_->FileSizBTN->click();
     const QByteArray earlier = report::JoinLinesCrLf(MakeList());

@@ -73,6 +73,40 @@ TEST(WalkPassTest, WhatEndsTheWalkUnderWayAndWhatEndsThePass)
     }
 }
 
+// A breakdown window's own count yields to everything: its stop, a refill, a close, and a count
+// pass begun while it walks (nested in it); the main window's stop is not its own. It never
+// shows the busy cursor: the window shows its progress.
+TEST(WalkPassTest, ABreakdownsOwnCountEndsForItsStopARefillACloseOrACountPass)
+{
+    enum class What { Nothing, MainStop, OwnStop, Refill, Close, CountPass };
+    for (const What what :
+         {What::Nothing, What::MainStop, What::OwnStop, What::Refill, What::Close, What::CountPass}) {
+        ui::FolderTableModel rows;
+        rows.appendRows({"a"});
+        ui::PassTracker tracker([] {});
+        ui::SharedFlags flags;
+        bool stop = false;
+        ui::WalkPass pass(tracker, flags, PassKind::Breakdown, rows, {}, &stop);
+        EXPECT_FALSE(usr::BusyCursorShown());
+        platform::ScopedPumpOverride pump([&] {
+            if (what == What::MainStop)
+                flags.StopRequested = true;
+            else if (what == What::OwnStop)
+                stop = true;
+            else if (what == What::Refill)
+                rows.removeAllRows();
+            else if (what == What::Close)
+                EXPECT_FALSE(tracker.admitClose());
+            else if (what == What::CountPass)
+                ui::WalkPass count(tracker, flags, PassKind::Count, rows);
+        });
+        const bool goesOn = pass.goOn();
+        const bool expected = what == What::Nothing || what == What::MainStop;
+        EXPECT_EQ(goesOn, expected) << static_cast<int>(what);
+        EXPECT_EQ(pass.ended(), !expected) << static_cast<int>(what);
+    }
+}
+
 TEST(WalkPassTest, ACloseWaitsForTheOutermostPassAndEveryEndPutsTheControlsBack)
 {
     ui::FolderTableModel rows;

@@ -15,6 +15,8 @@
 #include "report/FileList.h"
 #include "report/NumberText.h"
 #include "report/ResultList.h"
+#include "ui/Breakdown.h"
+#include "ui/BreakdownWindow.h"
 #include "ui/CommandLine.h"
 #include "ui/CountProgress.h"
 #include "ui/Countdown.h"
@@ -92,7 +94,8 @@ TForm1::TForm1(QList<QByteArray> parameters, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       parameters_(std::move(parameters)),
-      passes_([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); })
+      passes_([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }),
+      kept_(std::make_shared<ui::KeptCount>())
 {
     // Noto's Latin letters stay crisp at 12 pixels where IPAGothic's blur; IPAGothic is what a
     // system without Noto has.
@@ -147,6 +150,7 @@ void TForm1::createControls()
     FolderOpen1 = PopupMenu1->addAction(QStringLiteral("Folder Open"));
     Compare1 = PopupMenu1->addAction(QStringLiteral("前回と比較"));
     History1 = PopupMenu1->addAction(ui::HistoryCaption());
+    Breakdown1 = PopupMenu1->addAction(QStringLiteral("内訳"));
     ReadMe1 = PopupMenu1->addAction(QStringLiteral("ReadMe"));
     PopupMenu1->setFont(font());
 
@@ -262,6 +266,11 @@ void TForm1::connectHandlers()
     connect(FolderOpen1, &QAction::triggered, this, guarded(&TForm1::FolderOpen1Click));
     connect(Compare1, &QAction::triggered, this, guarded(&TForm1::Compare1Click));
     connect(History1, &QAction::triggered, this, guarded(&TForm1::History1Click));
+    connect(Breakdown1, &QAction::triggered, this, guarded(&TForm1::Breakdown1Click));
+    // A double click on a counted row shows its breakdown; Enter does too (eventFilter).
+    connect(ListView1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        platform::RunGuarded([this, index] { openBreakdownOf(index); });
+    });
     connect(ReadMe1, &QAction::triggered, this, guarded(&TForm1::ReadMe1Click));
 }
 
@@ -301,6 +310,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
                static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::Key_F5)) {
         // F5 anywhere in the window lists the current folder again, as a file manager does.
         DirectoryListBox1->refresh();
+        return true;
+    } else if (event->type() == QEvent::KeyPress && watched == ListView1 &&
+               (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
+        platform::RunGuarded([this] { openBreakdownOf(ListView1->currentIndex()); });
         return true;
     } else if (event->type() == QEvent::ContextMenu) {
         PopupMenu1->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
@@ -585,6 +599,23 @@ void TForm1::History1Click()
     ui::OpenHistoryWindow(this, currentFolder(), limit);
 }
 
+void TForm1::Breakdown1Click()
+{
+    const QModelIndex current = ListView1->currentIndex();
+    ui::OpenBreakdownWindow(*this, current.isValid() ? ListView1->rowAt(current.row()).id : 0);
+}
+
+// Only a counted row opens its breakdown from the table itself: an uncounted one has none yet.
+void TForm1::openBreakdownOf(const QModelIndex& index)
+{
+    if (!index.isValid() || index.row() >= ListView1->rowCount())
+        return;
+    const ui::FolderRow& row = ListView1->rowAt(index.row());
+    if (kept_->rowOf(row.id) == nullptr)
+        return;
+    ui::OpenBreakdownWindow(*this, row.id);
+}
+
 void TForm1::ReadMe1Click()
 {
     if (form2_ != nullptr)
@@ -626,6 +657,7 @@ void TForm1::SizeGetStart()
                       {Button2, DiskSizBTN, FileSizBTN});
     countRows(pass);
     flags_.StopRequested = false;
+    emit keptCountChanged();
     SortCheck();
     restoreTableView(before);
     // The selected rows may have figures now.
@@ -648,14 +680,30 @@ void TForm1::countRows(ui::WalkPass& pass)
     for (size_t i = 0; i < snapshot.size(); ++i) {
         const ui::PassRow& row = snapshot[i];
         progress.startRow(static_cast<int>(i), row);
-        const measure::CountTotals totals =
-            measure::CountFolder(ui::JoinFolderPath(folder, row.name).toStdString(), progress, &walkers);
+        const std::string path = ui::JoinFolderPath(folder, row.name).toStdString();
+        measure::TreeRecorder recorder(path, ui::kKeptTreeBudget - kept_->folderBytes(row.id));
+        const measure::CountTotals totals = measure::CountFolder(path, progress, &walkers, &recorder);
         if (pass.ended())
             return;
+        keepRowTree(row.id, row.name, recorder.finish());
         const int64_t bytes = totals.bytes(flags_.SizeMode);
         const int mark = report::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
         rows->setFigures(pass.positionOf(row.id), mark, report::FigureTexts(bytes, totals.files), totals);
     }
+}
+
+// The row's tree replaces what an earlier pass kept of it; nothing else of the count changes.
+void TForm1::keepRowTree(quint64 rowId, const QByteArray& name, measure::FolderTree tree)
+{
+    auto kept = std::make_shared<ui::KeptCount>(*kept_);
+    std::erase_if(kept->rows, [rowId](const ui::KeptRow& row) { return row.rowId == rowId; });
+    // The stamp is only shown in the breakdown: it reads the system's clock, not the platform's,
+    // whose readings are the reports' own (tests script them one by one).
+    kept->rows.push_back({rowId, name, QDateTime::currentDateTime(),
+                          std::make_shared<const measure::FolderTree>(std::move(tree))});
+    ++kept->version;
+    kept_ = std::move(kept);
+    emit keptCountChanged();
 }
 
 void TForm1::Button2Click() { flags_.StopRequested = true; }
@@ -699,6 +747,12 @@ void TForm1::DirectoryListBox1Change()
     // A pass under way ends as the rows go (ui::WalkPass).
     usr::BusyCursorScope busy;
     ui::ResetFolderTable(ListView1);
+    // What was kept of the rows goes with them.
+    auto kept = std::make_shared<ui::KeptCount>();
+    kept->folder = DirectoryListBox1->directory();
+    kept->version = kept_->version + 1;
+    kept_ = std::move(kept);
+    emit keptCountChanged();
     QByteArray folder = DirectoryListBox1->directory();
     if (folder == "/")
         folder.clear();

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,7 @@ class QRadioButton;
 class QTranslator;
 
 namespace measure {
+class FolderTree;
 class LineBuffer;
 }  // namespace measure
 
@@ -40,6 +42,7 @@ class FolderTable;
 enum class HeaderOrder;
 class TForm2;
 class UpDown;
+struct KeptCount;
 }  // namespace ui
 
 namespace ui {
@@ -85,6 +88,7 @@ public:
     QAction* FolderOpen1;
     QAction* Compare1;
     QAction* History1;
+    QAction* Breakdown1;
     QAction* ReadMe1;
     // NOLINTEND(readability-identifier-naming)
 
@@ -97,6 +101,11 @@ public:
     bool endRequested() const { return endRequested_; }
     // The shared flags this window owns and hands to its passes and its countdown.
     ui::SharedFlags& flags() { return flags_; }
+    // The record of the passes under way, for a walk of another window (ui::WalkPass).
+    ui::PassTracker& passTracker() { return passes_; }
+    // What the count passes kept of the folder's rows (never null); a change of folder or a
+    // pass replaces it, and keptCountChanged() tells.
+    const std::shared_ptr<const ui::KeptCount>& keptCount() const { return kept_; }
 
     // The viewer that ReadMe1Click shows the ReadMe in. Not owned: its creator keeps it alive
     // as long as this window. Without one, ReadMe1Click does nothing.
@@ -138,6 +147,9 @@ public:
     // a result list.
     void Compare1Click();
     void History1Click();
+    // "内訳": the breakdown of the current row's folder (of the whole folder when none) in a
+    // new window.
+    void Breakdown1Click();
     void ReadMe1Click();
 
 signals:
@@ -145,6 +157,8 @@ signals:
     // mode 2. `succeeded` is false when a failure ended it (the result list could not be
     // saved, say) or the system refused the shutdown request; true after a cancel.
     void unattendedRunEnded(bool succeeded);
+    // The kept count was replaced (a pass counted rows, or the folder changed), or a pass ended.
+    void keptCountChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -166,6 +180,8 @@ private:
     void reportUnreadableFolders() const;
     QList<QByteArray> resultListNow() const;
     void countRows(ui::WalkPass& pass);
+    void keepRowTree(quint64 rowId, const QByteArray& name, measure::FolderTree tree);
+    void openBreakdownOf(const QModelIndex& index);
     void orderByHeader(ui::HeaderOrder order, bool again);
 
     // What the table shows: its rows' generation and order, and the row at the top of the view.
@@ -182,6 +198,7 @@ private:
     ui::TForm2* form2_ = nullptr;
     ui::SharedFlags flags_;
     ui::PassTracker passes_;
+    std::shared_ptr<const ui::KeptCount> kept_;
     bool countdownRunning_ = false;
     bool closeAfterCountdown_ = false;
     bool endRequested_ = false;

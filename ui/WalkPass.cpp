@@ -29,8 +29,10 @@ bool PassTracker::admitClose()
 void PassTracker::enter(bool counting)
 {
     ++depth_;
-    if (counting)
+    if (counting) {
         ++countDepth_;
+        ++countsBegun_;
+    }
 }
 
 void PassTracker::leave(bool counting)
@@ -44,15 +46,18 @@ void PassTracker::leave(bool counting)
 }
 
 WalkPass::WalkPass(PassTracker& tracker, SharedFlags& flags, PassKind kind, const FolderTableModel& rows,
-                   PassButtons buttons)
+                   PassButtons buttons, const bool* ownStop)
     : tracker_(tracker),
       flags_(flags),
       kind_(kind),
       rows_(rows),
       buttons_(buttons),
-      generation_(rows.generation())
+      generation_(rows.generation()),
+      countsBegun_(tracker.countsBegun()),
+      ownStop_(ownStop)
 {
-    usr::SetBusyCursor(true);
+    if (kind_ != PassKind::Breakdown)
+        usr::SetBusyCursor(true);
     if (kind_ == PassKind::Count)
         SetEnabled(buttons_.stop, true);
     tracker_.enter(kind_ == PassKind::Count);
@@ -66,7 +71,8 @@ WalkPass::~WalkPass()
         SetEnabled(buttons_.diskStart, true);
         SetEnabled(buttons_.fileStart, true);
     }
-    usr::SetBusyCursor(false);
+    if (kind_ != PassKind::Breakdown)
+        usr::SetBusyCursor(false);
     tracker_.leave(kind_ == PassKind::Count);
 }
 
@@ -84,6 +90,8 @@ int WalkPass::positionOf(quint64 id) const { return rows_.positionOf(id); }
 bool WalkPass::goOn()
 {
     platform::ProcessPendingMessages();
+    if (kind_ == PassKind::Breakdown)
+        return !yielded();
     if (flags_.StopRequested || closing())
         return false;
     // The file list's folder under way was chosen before the refill: it is listed to its end.
@@ -92,6 +100,8 @@ bool WalkPass::goOn()
 
 bool WalkPass::ended() const
 {
+    if (kind_ == PassKind::Breakdown)
+        return yielded();
     if (refilled() || closing())
         return true;
     // A stop ends a count pass; a file list gives its later rows their header lines.
@@ -99,5 +109,12 @@ bool WalkPass::ended() const
 }
 
 bool WalkPass::refilled() const { return rows_.generation() != generation_; }
+
+// A breakdown's own count ends for its stop, a refill, a close, or a count pass begun since.
+bool WalkPass::yielded() const
+{
+    return (ownStop_ != nullptr && *ownStop_) || refilled() || closing() ||
+           tracker_.countsBegun() != countsBegun_ || tracker_.countRunning();
+}
 
 }  // namespace ui

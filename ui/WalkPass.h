@@ -38,6 +38,8 @@ public:
     explicit PassTracker(std::function<void()> closeLater) : closeLater_(std::move(closeLater)) {}
 
     bool countRunning() const { return countDepth_ > 0; }
+    // Raised by every count pass as it begins.
+    quint64 countsBegun() const { return countsBegun_; }
     bool closeWaiting() const { return closeWaiting_; }
 
     // A close request: true when no pass runs and the close may go ahead. Otherwise every
@@ -52,12 +54,17 @@ private:
     std::function<void()> closeLater_;
     int depth_ = 0;
     int countDepth_ = 0;
+    quint64 countsBegun_ = 0;
     bool closeWaiting_ = false;
 };
 
 enum class PassKind {
     Count,     // the count pass: ends on a stop, a refill or a close
     FileList,  // the file list: its walks end on a stop or a close, its rows on a refill or a close
+    // A breakdown window's own count (what no row counts): ends on the window's stop, a
+    // refill, a close or a count pass begun meanwhile (it yields to every pass, nested or
+    // not). No busy cursor: the window shows its progress.
+    Breakdown,
 };
 
 // The controls a count pass switches: the stop button on while it runs, the start buttons
@@ -80,7 +87,7 @@ struct PassRow {
 class WalkPass : public measure::WalkControl {
 public:
     WalkPass(PassTracker& tracker, SharedFlags& flags, PassKind kind, const FolderTableModel& rows,
-             PassButtons buttons = {});
+             PassButtons buttons = {}, const bool* ownStop = nullptr);
     ~WalkPass() override;
     WalkPass(const WalkPass&) = delete;
     WalkPass& operator=(const WalkPass&) = delete;
@@ -99,6 +106,7 @@ public:
 
 private:
     bool refilled() const;
+    bool yielded() const;
 
     PassTracker& tracker_;
     SharedFlags& flags_;
@@ -106,6 +114,8 @@ private:
     const FolderTableModel& rows_;
     const PassButtons buttons_;
     const quint64 generation_;
+    const quint64 countsBegun_;
+    const bool* const ownStop_;
 };
 
 }  // namespace ui

@@ -1,0 +1,325 @@
+// The breakdown: the treemap's layout, and the window over what a count pass kept.
+#include "platform/MessageBox.h"
+#include "platform/ProcessStart.h"
+#include "platform/Regional.h"
+#include "tests/test_support.h"
+#include "ui/Breakdown.h"
+#include "ui/BreakdownWindow.h"
+#include "ui/DirectoryListBox.h"
+#include "ui/FolderTable.h"
+#include "ui/Treemap.h"
+#include "ui/Unit1.h"
+#include "usr/EntryLaunch.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using test_support::MakeFolder;
+using test_support::WriteFile;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+bool Inside(const QRectF& inner, const QRectF& outer)
+{
+    constexpr double kSlack = 1e-6;
+    return inner.left() >= outer.left() - kSlack && inner.top() >= outer.top() - kSlack &&
+           inner.right() <= outer.right() + kSlack && inner.bottom() <= outer.bottom() + kSlack;
+}
+
+TEST(TreemapLayoutTest, TilesFillTheAreaWithoutOverlapAndTheirAreasAreAsTheSizes)
+{
+    std::mt19937 random(7);
+    std::vector<double> many;
+    many.reserve(300);
+    for (int i = 0; i < 300; ++i)
+        many.push_back(1 + static_cast<double>(random() % 100000));
+    std::sort(many.rbegin(), many.rend());
+    const struct {
+        std::vector<double> sizes;
+        QRectF area;
+    } cases[] = {
+        {{6, 6, 4, 3, 2, 2, 1}, QRectF(0, 0, 600, 400)},
+        {{1}, QRectF(10, 20, 30, 40)},
+        {{100, 1, 1, 1}, QRectF(0, 0, 50, 400)},  // tall and narrow
+        {{5, 3, 0, 0}, QRectF(3, 3, 200, 100)},   // the empty take no room
+        {many, QRectF(0, 0, 320, 200)},
+        {{1e12, 1, 1}, QRectF(0, 0, 1000, 1000)},  // tiles far below a pixel
+    };
+    for (const auto& c : cases) {
+        const std::vector<QRectF> rects = ui::SquarifiedLayout(c.sizes, c.area);
+        ASSERT_EQ(rects.size(), c.sizes.size());
+        double total = 0;
+        for (const double s : c.sizes)
+            total += std::max(0.0, s);
+        double covered = 0;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            SCOPED_TRACE(std::to_string(c.sizes.size()) + " sizes, tile " + std::to_string(i));
+            EXPECT_TRUE(Inside(rects[i], c.area));
+            const double expected = c.area.width() * c.area.height() * std::max(0.0, c.sizes[i]) / total;
+            EXPECT_NEAR(rects[i].width() * rects[i].height(), expected,
+                        1e-6 * c.area.width() * c.area.height());
+            covered += rects[i].width() * rects[i].height();
+            for (size_t k = 0; k < i; ++k)
+                EXPECT_FALSE(rects[i].intersected(rects[k]).width() > 1e-6 &&
+                             rects[i].intersected(rects[k]).height() > 1e-6)
+                    << "overlaps " << k;
+        }
+        EXPECT_NEAR(covered, c.area.width() * c.area.height(), 1e-6 * c.area.width() * c.area.height());
+    }
+    // Squarified: the classic example's tiles are never thinner than one in three.
+    for (const QRectF& r : ui::SquarifiedLayout({6, 6, 4, 3, 2, 2, 1}, QRectF(0, 0, 600, 400)))
+        EXPECT_LE(std::max(r.width() / r.height(), r.height() / r.width()), 3.0);
+}
+
+TEST(TreemapLayoutTest, TheSecondLevelLiesInsideItsFirstLevelTileAsItsShares)
+{
+    std::vector<ui::TreemapEntry> entries(3);
+    entries[0] = {QStringLiteral("a"),
+                  600,
+                  {},
+                  0,
+                  {{QStringLiteral("a1"), 400, {}, 1, {}}, {QStringLiteral("a2"), 200, {}, 2, {}}}};
+    entries[1] = {QStringLiteral("b"), 300, {}, 3, {{QStringLiteral("b1"), 300, {}, 4, {}}}};
+    entries[2] = {QStringLiteral("c"), 100, {}, 5, {}};
+    const QRectF area(0, 0, 400, 300);
+    const std::vector<ui::TreemapTile> tiles = ui::TreemapLayout(entries, area, 2, 14);
+    ASSERT_EQ(tiles.size(), 6u);
+    const ui::TreemapTile* parent = nullptr;
+    for (const ui::TreemapTile& tile : tiles) {
+        EXPECT_TRUE(Inside(tile.rect, area));
+        if (tile.level == 1) {
+            parent = &tile;
+            EXPECT_NEAR(tile.rect.width() * tile.rect.height(), 400.0 * 300 * tile.entry->bytes / 1000, 1e-6);
+            continue;
+        }
+        ASSERT_NE(parent, nullptr);
+        EXPECT_EQ(tile.first, parent->first);
+        EXPECT_TRUE(Inside(tile.rect, parent->rect.adjusted(2, 2 + 14, -2, -2)))
+            << tile.entry->name.toStdString();
+    }
+    // The second level shares its parent's inner room as its sizes do.
+    const QRectF inner = tiles[0].rect.adjusted(2, 16, -2, -2);
+    EXPECT_NEAR(tiles[1].rect.width() * tiles[1].rect.height(), inner.width() * inner.height() * 2 / 3, 1e-6);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+// du's figure for a folder, the blocks of the folders themselves aside (a count adds files).
+int64_t DuLessFolderBlocks(const QByteArray& folder)
+{
+    QProcess du;
+    du.start(QStringLiteral("du"), {QStringLiteral("-sB1"), QString::fromUtf8(folder)});
+    EXPECT_TRUE(du.waitForFinished(60000));
+    const int64_t said =
+        QString::fromUtf8(du.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0).toLongLong();
+    int64_t folders = 0;
+    struct stat st {};
+    if (::lstat(folder.constData(), &st) == 0)
+        folders += static_cast<int64_t>(st.st_blocks) * 512;
+    for (const auto& e : fs::recursive_directory_iterator(folder.toStdString()))
+        if (::lstat(e.path().c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            folders += static_cast<int64_t>(st.st_blocks) * 512;
+    return said - folders;
+}
+
+class BreakdownTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetRegionalLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+        ASSERT_TRUE(dir_.isValid());
+        home_ = QFile::encodeName(dir_.path()) + "/home";
+        MakeFolder(home_);
+        // Rows: docs (three levels), music; hidden: .cache; loose files in the home itself.
+        MakeFolder(home_ + "/docs");
+        MakeFolder(home_ + "/docs/a");
+        MakeFolder(home_ + "/docs/a/b");
+        MakeFolder(home_ + "/docs/a/b/c");
+        WriteFile(home_ + "/docs/a/b/c/deep.bin", 70000);
+        WriteFile(home_ + "/docs/a/b/c/largest.iso", 300000);
+        WriteFile(home_ + "/docs/a/b/small", 10);
+        WriteFile(home_ + "/docs/readme", 3000);
+        MakeFolder(home_ + "/music");
+        for (int i = 0; i < 20; ++i)
+            WriteFile(home_ + "/music/t" + QByteArray::number(i), 5000 + i);
+        MakeFolder(home_ + "/.cache");
+        MakeFolder(home_ + "/.cache/x");
+        WriteFile(home_ + "/.cache/x/blob", 120000);
+        WriteFile(home_ + "/backup.tar", 200000);
+        WriteFile(home_ + "/.profile", 100);
+        form_ = std::make_unique<TForm1>(QList<QByteArray>{});
+        form_->show();
+        form_->DirectoryListBox1->setDirectory(home_);
+    }
+    void TearDown() override
+    {
+        form_.reset();
+        platform::ClearRegionalLocale();
+    }
+
+    // The entry of the model whose name cell reads `name`, below `parent`.
+    static QModelIndex Child(const QAbstractItemModel& model, const QString& name,
+                             const QModelIndex& parent = {})
+    {
+        for (int r = 0; r < model.rowCount(parent); ++r) {
+            const QModelIndex index = model.index(r, 0, parent);
+            if (index.data().toString() == name)
+                return index;
+        }
+        ADD_FAILURE() << "no entry " << name.toStdString();
+        return {};
+    }
+    static int64_t Bytes(const QModelIndex& index)
+    {
+        return index.data(ui::BreakdownModel::kBytesRole).toLongLong();
+    }
+
+    static void WaitForRest(ui::BreakdownWindow& window)
+    {
+        for (int i = 0; i < 2000 && !window.restCounted(); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(window.restCounted());
+    }
+
+    platform::ScopedMessageBoxOverride boxes_{[](platform::BoxKind, const QString&, const QString&) {}};
+    QTemporaryDir dir_;
+    QByteArray home_;
+    std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(BreakdownTest, WithTheTreeRemovedTheWindowStillShowsWhatDuSaidThreeLevelsDownAndTheLargestFile)
+{
+    const int64_t duDeep = DuLessFolderBlocks(home_ + "/docs/a/b/c");
+    const int64_t duDocs = DuLessFolderBlocks(home_ + "/docs");
+    form_->DiskSizBTNClick();
+    std::error_code ignored;
+    fs::remove_all((home_ + "/docs").toStdString(), ignored);
+    ASSERT_FALSE(fs::exists((home_ + "/docs").toStdString()));
+
+    ui::BreakdownWindow window(*form_, form_->ListView1->rowAt(0).id);
+    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("内訳")));
+    const ui::BreakdownModel& model = *window.model();
+    const QModelIndex docs = Child(model, QStringLiteral("docs"));
+    const QModelIndex deep =
+        Child(model, QStringLiteral("c"),
+              Child(model, QStringLiteral("b"), Child(model, QStringLiteral("a"), docs)));
+    EXPECT_EQ(Bytes(docs), duDocs);
+    EXPECT_EQ(Bytes(deep), duDeep);
+    EXPECT_EQ(model.index(deep.row(), ui::BreakdownModel::kFilesColumn, deep.parent()).data().toString(),
+              QStringLiteral("2"));
+    // A folder with subfolders has an entry for its own files; shares are of the parent.
+    const QModelIndex docsOwn = Child(model, QStringLiteral("(このフォルダのファイル)"), docs);
+    EXPECT_EQ(Bytes(docsOwn), Bytes(docs) - Bytes(Child(model, QStringLiteral("a"), docs)));
+    EXPECT_EQ(model.index(docs.row(), ui::BreakdownModel::kWholeShareColumn)
+                  .data(Qt::AccessibleTextRole)
+                  .toString()
+                  .left(4),
+              QStringLiteral("全体の "));
+
+    // Nothing selected: the largest files of everything, the largest first.
+    window.tree()->setCurrentIndex({});
+    window.tree()->setCurrentIndex(docs);
+    ASSERT_GT(window.files()->topLevelItemCount(), 0);
+    EXPECT_EQ(window.files()->topLevelItem(0)->text(0), QString::fromUtf8(home_ + "/docs/a/b/c/largest.iso"));
+    // Its folder opens through the program's folder launch.
+    QList<QByteArray> opened;
+    usr::ScopedEntryLaunchOverride launch([&](const QByteArray&, const QList<QByteArray>& files) {
+        opened += files;
+        return true;
+    });
+    platform::ScopedProgramStartOverride start([&](const QByteArray&, const QList<QByteArray>& args) {
+        opened += args;
+        return true;
+    });
+    window.files()->setCurrentItem(window.files()->topLevelItem(0));
+    EXPECT_TRUE(window.openFolderButton()->isEnabled());
+    window.openFolderButton()->click();
+    ASSERT_FALSE(opened.isEmpty());
+    EXPECT_EQ(opened.last(), home_ + "/docs/a/b/c");
+}
+
+TEST_F(BreakdownTest, HiddenFoldersAndLooseFilesAddUpWithTheRowsToDuOfTheFolder)
+{
+    form_->DiskSizBTNClick();
+    ui::BreakdownWindow window(*form_, 0);
+    WaitForRest(window);
+    const ui::BreakdownModel& model = *window.model();
+    int64_t sum = 0;
+    for (int r = 0; r < model.rowCount(); ++r)
+        sum += Bytes(model.index(r, 0));
+    EXPECT_EQ(sum, DuLessFolderBlocks(home_));
+    EXPECT_EQ(model.wholeBytes(), sum);
+    const QModelIndex cache = Child(model, QStringLiteral(".cache"));
+    EXPECT_TRUE(model.index(cache.row(), ui::BreakdownModel::kNoteColumn)
+                    .data()
+                    .toString()
+                    .contains(QStringLiteral("隠しフォルダ")));
+    EXPECT_EQ(Bytes(Child(model, QStringLiteral("(このフォルダのファイル)"))),
+              test_support::DiskBytes(home_) - test_support::DiskBytes(home_ + "/docs") -
+                  test_support::DiskBytes(home_ + "/music") - test_support::DiskBytes(home_ + "/.cache"));
+
+    // The measure switch orders and sizes by the files' lengths, at once.
+    window.lengthButton()->click();
+    EXPECT_EQ(Bytes(Child(model, QStringLiteral("(このフォルダのファイル)"))), 200000 + 100);
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("docs"));  // 373,010 bytes of length
+}
+
+TEST_F(BreakdownTest, AnotherPassOrFolderMakesTheWindowOutOfDateUntilItShowsTheNewCount)
+{
+    form_->DiskSizBTNClick();
+    ui::BreakdownWindow window(*form_, 0);
+    window.show();
+    WaitForRest(window);
+    EXPECT_FALSE(window.outOfDate());
+    EXPECT_FALSE(window.showNewButton()->isVisible());
+    WriteFile(home_ + "/music/new", 40000);
+    form_->FileSizBTNClick();
+    EXPECT_TRUE(window.outOfDate());
+    EXPECT_TRUE(window.showNewButton()->isVisible());
+    EXPECT_TRUE(window.staleLabel()->text().contains(QStringLiteral("新しい集計")));
+    window.showNewButton()->click();
+    EXPECT_FALSE(window.outOfDate());
+    EXPECT_EQ(window.model()
+                  ->data(Child(*window.model(), QStringLiteral("music"))
+                             .siblingAtColumn(ui::BreakdownModel::kFilesColumn),
+                         Qt::DisplayRole)
+                  .toString(),
+              QStringLiteral("21"));
+    // A change of folder drops what was kept: the window says so and offers the new one.
+    form_->DirectoryListBox1->setDirectory(home_ + "/music");
+    EXPECT_TRUE(window.outOfDate());
+    EXPECT_TRUE(window.staleLabel()->text().contains(QStringLiteral("フォルダが変わりました")));
+}
+
+TEST_F(BreakdownTest, TheTableOpensItFromItsMenuAndFromACountedRowOnly)
+{
+    const auto windows = [this] { return form_->findChildren<ui::BreakdownWindow*>().size(); };
+    form_->ListView1->setCurrentIndex(form_->ListView1->folderModel()->index(0, 0));
+    emit form_->ListView1->doubleClicked(form_->ListView1->currentIndex());
+    EXPECT_EQ(windows(), 0) << "an uncounted row has no breakdown";
+    form_->DiskSizBTNClick();
+    emit form_->ListView1->doubleClicked(form_->ListView1->currentIndex());
+    form_->Breakdown1->trigger();
+    EXPECT_EQ(windows(), 2) << "several can be open";
+    EXPECT_EQ(form_->Breakdown1->text(), QStringLiteral("内訳"));
+}
+
+}  // namespace

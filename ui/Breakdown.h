@@ -1,0 +1,125 @@
+#pragma once
+// The breakdown of a counted folder: what the count passes kept of each row's tree
+// (KeptCount), and the tree model the breakdown window shows of it (BreakdownModel): the rows,
+// every folder below them ordered by size, each folder's own files, and what no row counts.
+#include "measure/FolderTree.h"
+
+#include <QAbstractItemModel>
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+// What a count pass kept of one row's tree.
+struct KeptRow {
+    quint64 rowId = 0;
+    QByteArray name;
+    QDateTime countedAt;
+    std::shared_ptr<const measure::FolderTree> tree;
+};
+
+// The trees kept of the table's folder, a row's from the last pass that counted it. A change
+// of folder drops them; nothing is saved.
+struct KeptCount {
+    QByteArray folder;
+    quint64 version = 0;  // raised by every change, so a window can tell it is out of date
+    std::vector<KeptRow> rows;
+
+    const KeptRow* rowOf(quint64 id) const;
+    // What the kept folders take, the row `except` aside.
+    int64_t folderBytes(quint64 except = 0) const;
+};
+
+// The budget every kept tree of a folder shares.
+inline constexpr int64_t kKeptTreeBudget = int64_t{512} << 20;
+
+// An entry at the top of the breakdown: a row (counted or not), a hidden subfolder, or the
+// files lying in the chosen folder.
+struct BreakdownTop {
+    enum class Kind { Row, HiddenFolder, OwnFiles };
+    Kind kind = Kind::Row;
+    QByteArray name;                                  // raw
+    std::shared_ptr<const measure::FolderTree> tree;  // null: not counted
+    QDateTime countedAt;
+};
+
+class BreakdownModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Column {
+        kNameColumn,
+        kBytesColumn,
+        kMbColumn,
+        kParentShareColumn,
+        kWholeShareColumn,
+        kFilesColumn,
+        kNoteColumn
+    };
+    static constexpr int kColumns = 7;
+    // The size in the measure shown (qint64), -1 when not counted; the share of the parent in
+    // thousandths (int), for the bar.
+    static constexpr int kBytesRole = Qt::UserRole + 1;
+    static constexpr int kPermilleRole = Qt::UserRole + 2;
+
+    enum class Kind { Folder, OwnFiles, Uncounted };
+    // What an entry stands for: a kept folder, the files directly in one, or a row not counted.
+    struct Place {
+        Kind kind = Kind::Uncounted;
+        const measure::FolderTree* tree = nullptr;
+        measure::FolderTree::Index node = 0;
+        int top = -1;
+    };
+
+    explicit BreakdownModel(QObject* parent = nullptr);
+
+    void setTops(std::vector<BreakdownTop> tops);
+    const std::vector<BreakdownTop>& tops() const { return tops_; }
+    bool onDisk() const { return onDisk_; }
+    // Orders every entry again by the measure; the view keeps its expansion and selection.
+    void setOnDisk(bool onDisk);
+    Place placeOf(const QModelIndex& index) const;
+    // The sum of the entries at the top, in the measure shown: the whole the shares are of.
+    int64_t wholeBytes() const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Item {
+        Kind kind = Kind::Uncounted;
+        int top = -1;
+        measure::FolderTree::Index node = 0;
+        int parent = -1;  // item, -1 at the top
+        int row = 0;      // among its parent's children
+        bool built = false;
+        std::vector<int> children;
+    };
+    void ensureChildren(int item) const;
+    void sortChildren(std::vector<int>& children) const;
+    measure::TreeFigures figuresOf(const Item& item) const;
+    bool counted(const Item& item) const { return item.kind != Kind::Uncounted; }
+    int64_t bytesOf(const Item& item) const;
+    int64_t parentBytesOf(const Item& item) const;
+    QString nameOf(const Item& item) const;
+    QString noteOf(const Item& item) const;
+    int itemOf(const QModelIndex& index) const;
+
+    std::vector<BreakdownTop> tops_;
+    mutable std::vector<Item> items_;
+    mutable std::vector<int> topItems_;
+    bool onDisk_ = true;
+};
+
+// A share as "12.3%" (regional decimal separator); empty when the whole is 0.
+QString ShareText(int64_t part, int64_t whole);
+
+}  // namespace ui
