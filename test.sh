@@ -20,7 +20,7 @@ fi
 if [ "${1:-}" = "--tsan" ]; then
   "$here/scripts/setup.sh" "$build" "${extra[@]}"
   cd "$build"
-  ctest --output-on-failure -j"$(nproc)" -R '^(CountFolderTest|PartialCountTest|WalkTest|Walks/StopTest|Depths/RemovedFolderTest)\.'
+  ctest --output-on-failure -j"$(nproc)" -R '^(CountFolderTest|PartialCountTest|FolderTreeTest|WalkTest|Walks/StopTest|Depths/RemovedFolderTest)\.'
   exit 0
 fi
 "$here/scripts/setup.sh" "$build" "${extra[@]}"
