@@ -28,7 +28,7 @@ if [ "$testing" -eq 1 ]; then
   # The file-list tests read times in the Europe/Berlin zone.
   packages+=(tzdata)
   # The checks of the installed files and of the Debian package.
-  packages+=(desktop-file-utils appstream groff-base file dpkg-dev lintian)
+  packages+=(desktop-file-utils appstream groff-base man-db file dpkg-dev lintian)
   # systemd-analyze checks the nightly units (nothing is started by installing it).
   packages+=(systemd)
   # The regional settings the tests run under.

@@ -33,6 +33,7 @@ share/doc/morvik/examples/morvik-count@.timer
 share/icons/hicolor/16x16/apps/morvik.png
 share/icons/hicolor/32x32/apps/morvik.png
 share/icons/hicolor/scalable/apps/morvik.svg
+share/man/ja/man1/Morvik.1.gz
 share/man/man1/Morvik.1.gz
 share/metainfo/io.github.morvik.Morvik.metainfo.xml
 LIST
@@ -61,6 +62,14 @@ case_layout() {
   warnings="$(gzip -dc "$page" | groff -K utf8 -Tutf8 -man -ww -z 2>&1)"
   [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
   gzip -dc "$page" | sed -n 1p | grep -q "\"Morvik $version\"" || fail "the manual page is not for $version"
+  # The Japanese page: as clean, for the same version, and the one man finds for Japanese.
+  local japanese="$stage/share/man/ja/man1/Morvik.1.gz"
+  warnings="$(gzip -dc "$japanese" | groff -K utf8 -Tutf8 -man -ww -z 2>&1)"
+  [ -z "$warnings" ] || fail "the Japanese manual page has warnings: $warnings"
+  gzip -dc "$japanese" | sed -n 1p | grep -q "\"Morvik $version\"" || fail "the Japanese manual page is not for $version"
+  if command -v man >/dev/null 2>&1; then
+    [ "$(MANPATH="$stage/share/man" man -L ja -w Morvik)" = "$japanese" ] || fail "man -L ja does not find the Japanese page"
+  fi
   # The newest changelog entry is this version's: a new version needs its entry in dist/changelog.
   gzip -dc "$stage/share/doc/morvik/changelog.gz" | sed -n 1p | grep -q "^morvik ($version) " ||
     fail "the changelog has no entry for $version on top"
@@ -69,6 +78,7 @@ case_layout() {
   for place in '~/Documents/Morvik/' '$XDG_RUNTIME_DIR' '~/.cache/Morvik/' '_2.txt'; do
     grep -qF -- "$place" "$stage/share/doc/morvik/MorvikRM.txt" || fail "the ReadMe does not name $place"
     gzip -dc "$page" | grep -qF -- "$place" || fail "the manual page does not name $place"
+    gzip -dc "$japanese" | grep -qF -- "$place" || fail "the Japanese manual page does not name $place"
   done
 }
 
@@ -88,7 +98,10 @@ case_program() {
   out="$(cat "$scratch/out")"
   [ "$out" = "Morvik $version" ] || fail "--version printed '$out'"
   run_bare "$stage/bin/Morvik" --help >"$scratch/out"
-  grep -q -- "--version" "$scratch/out" || fail "--help does not name --version"
+  local option
+  for option in --version --compare --history --png; do
+    grep -q -- "$option" "$scratch/out" || fail "--help does not name $option"
+  done
   grep -q "/SE" "$scratch/out" || fail "--help does not name /SE"
   # The installed program finds its ReadMe in the installed documents folder.
   grep -qx "説明書: $stage/bin/../share/doc/morvik/MorvikRM.txt" "$scratch/out" ||
