@@ -383,6 +383,48 @@ TEST_F(ResultListWindow, UnattendedModesSaveTheViewersBytes)
     }
 }
 
+// Shift+F10 and the Menu key open the pop-up menu of the focused control, "Folder Open" in it
+// when the table has the focus and a selected row, wherever the pointer last was; the viewer's
+// menu opens from the keyboard too.
+TEST_F(ResultListWindow, TheKeyboardOpensThePopUpMenuOfTheFocusedControl)
+{
+    MakeTwoFolders();
+    const struct {
+        bool onTable;
+        bool selected;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool folderOpen;
+    } cases[] = {
+        {true, true, Qt::Key_F10, Qt::ShiftModifier, true},
+        {true, true, Qt::Key_Menu, Qt::NoModifier, true},
+        {true, false, Qt::Key_F10, Qt::ShiftModifier, false},
+        {false, true, Qt::Key_F10, Qt::ShiftModifier, false},
+        {false, true, Qt::Key_Menu, Qt::NoModifier, false},
+    };
+    for (const auto& c : cases) {
+        Select(c.selected ? QList<QByteArray>{"docs"} : QList<QByteArray>{});
+        // The pointer last over the other place than the focus.
+        if (c.onTable)
+            form_->DirectoryListBox1MouseMove();
+        else
+            form_->ListView1MouseMove();
+        QWidget* focused = c.onTable ? static_cast<QWidget*>(form_->ListView1) : form_->Button4;
+        focused->setFocus();
+        QTest::keyClick(focused, c.key, c.modifiers);
+        EXPECT_EQ(QApplication::activePopupWidget(), form_->PopupMenu1) << c.onTable << c.key;
+        EXPECT_EQ(form_->FolderOpen1->isVisible(), c.folderOpen) << c.onTable << c.key;
+        EXPECT_TRUE(form_->ReadMe1->isVisible());
+        form_->PopupMenu1->close();
+    }
+    const ui::TForm2* viewer = Report(form_->Button4);
+    ASSERT_NE(viewer, nullptr);
+    viewer->RichEdit1->setFocus();
+    QTest::keyClick(viewer->RichEdit1, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), viewer->PopupMenu1);
+    viewer->PopupMenu1->close();
+}
+
 // "名前を付けて保存…" (Ctrl+S) in the viewer writes the bytes an unattended save writes, whole,
 // where the dialog says; it opens where unattended runs save, on the time stamp's name, and a
 // file that is there already is replaced only after "はい".

@@ -289,6 +289,17 @@ void TForm1::watchPointerAndMenu()
     }
 }
 
+namespace {
+
+// The keys that ask for a control's pop-up menu: the Menu key and Shift+F10.
+bool IsMenuKey(const QKeyEvent& key)
+{
+    return key.keyCombination() == QKeyCombination(Qt::Key_Menu) ||
+           key.keyCombination() == QKeyCombination(Qt::ShiftModifier, Qt::Key_F10);
+}
+
+}  // namespace
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -316,11 +327,36 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
                 static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
         platform::RunGuarded([this] { openBreakdownOf(ListView1->currentIndex()); });
         return true;
+    } else if (event->type() == QEvent::KeyPress && IsMenuKey(*static_cast<QKeyEvent*>(event))) {
+        popupFromKeyboard(widget);
+        return true;
     } else if (event->type() == QEvent::ContextMenu) {
-        PopupMenu1->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        const auto* asked = static_cast<QContextMenuEvent*>(event);
+        if (asked->reason() == QContextMenuEvent::Keyboard)
+            popupFromKeyboard(widget);
+        else
+            PopupMenu1->popup(asked->globalPos());
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The menu asked for from the keyboard (the Menu key, Shift+F10, which go to the focused
+// control) opens at that control, at the table's current row when it is the table. Its "Folder
+// Open" follows the focus there, not the pointer: offered when a row of the table is selected.
+void TForm1::popupFromKeyboard(QWidget* focused)
+{
+    const bool onTable = focused == ListView1 || ListView1->isAncestorOf(focused);
+    bool anySelected = false;
+    for (int i = 0; i < ListView1->rowCount() && !anySelected; ++i)
+        anySelected = ListView1->isRowSelected(i);
+    FolderOpen1->setVisible(onTable && anySelected);
+    QPoint at = focused->rect().center();
+    if (onTable && ListView1->currentIndex().isValid()) {
+        const QRect row = ListView1->visualRect(ListView1->currentIndex());
+        at = ListView1->viewport()->mapTo(focused, row.center());
+    }
+    PopupMenu1->popup(focused->mapToGlobal(at));
 }
 
 bool TForm1::event(QEvent* event)

@@ -167,6 +167,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void popupFromKeyboard(QWidget* focused);
     void createControls();
     void nameUncaptionedControls();
     void placeControls();

@@ -268,6 +268,16 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
         (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress))
         return QWidget::eventFilter(watched, event);
     const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    // Shift+F10 opens the menu at the caret, as the Menu key does.
+    if (pressed == QKeySequence(Qt::SHIFT | Qt::Key_F10)) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            const std::optional<QRectF> caret = RichEdit1->cursorRect(RichEdit1->caret());
+            const QPoint at = caret ? caret->center().toPoint() : RichEdit1->viewport()->rect().center();
+            PopupMenu1->popup(RichEdit1->viewport()->mapToGlobal(at));
+        }
+        return true;
+    }
     if (pressed == QKeySequence(Qt::Key_Escape)) {
         event->accept();
         if (event->type() == QEvent::KeyPress)
