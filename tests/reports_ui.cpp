@@ -351,9 +351,10 @@ TEST_F(Viewer, AQuitRemovesTheFileHandedToTheEditorWithoutDestroyingAWindow)
     }
 }
 
-// The file handed to the editor is data: whatever stood at its name (a file that could be
-// run, a link to another file) is replaced by a new file for its owner alone, never executable.
-TEST_F(Viewer, ToTheEditorReplacesAnExecutableFileOrALinkWithAPrivateFile)
+// The file handed to the editor is data, made afresh for its owner alone and never executable;
+// whatever stands at its name already (a file that could be run, a link to another file) is
+// left alone and the next free name is taken.
+TEST_F(Viewer, ToTheEditorLeavesAFileOrALinkAtItsNameAndHandsAPrivateFile)
 {
     const QString path = Beside("fflist.txt");
     const QString victim = Beside("victim.sh");
@@ -368,18 +369,50 @@ TEST_F(Viewer, ToTheEditorReplacesAnExecutableFileOrALinkWithAPrivateFile)
             ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner |
                                                         QFileDevice::ExeGroup | QFileDevice::ExeOther));
         }
-        TForm2 viewer;
-        viewer.setTextBytes("$(touch PWNED)\r\n");
+        const QByteArray before = ReadFile(path);
+        auto viewer = std::make_unique<TForm2>();
+        viewer->setTextBytes("$(touch PWNED)\r\n");
 
-        viewer.Memo1Click();
+        viewer->Memo1Click();
 
-        const QFileInfo handed(path);
+        const QString handedPath = Beside("fflist_2.txt");
+        EXPECT_EQ(viewer->handedFiles(), QList<QByteArray>{QFile::encodeName(handedPath)});
+        const QFileInfo handed(handedPath);
         EXPECT_FALSE(handed.isSymLink());
         EXPECT_EQ(handed.permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                      QFileDevice::ReadUser | QFileDevice::WriteUser);
-        EXPECT_EQ(ReadFile(path), "$(touch PWNED)\r\n");
+        EXPECT_EQ(ReadFile(handedPath), "$(touch PWNED)\r\n");
+        EXPECT_EQ(ReadFile(path), before);
+        EXPECT_EQ(QFileInfo(path).isSymLink(), link);
         EXPECT_EQ(ReadFile(victim), "#!/bin/sh\n");
+        viewer.reset();
+        EXPECT_FALSE(QFile::exists(handedPath));
+        EXPECT_EQ(ReadFile(path), before) << "what was there is not ours to remove";
     }
+}
+
+// Two Morviks (two viewers here) each hand the editor a file of their own: the second never
+// writes over the first's, nor removes it at its end; one viewer handing twice keeps both files
+// (an editor may still have the first open) and removes both at its end.
+TEST_F(Viewer, EachHandOverGetsItsOwnFileAndOnlyOwnFilesAreRemoved)
+{
+    auto first = std::make_unique<TForm2>();
+    auto second = std::make_unique<TForm2>();
+    first->setTextBytes("first\r\n");
+    second->setTextBytes("second\r\n");
+    first->Memo1Click();
+    second->Memo1Click();
+    second->Memo1Click();
+    EXPECT_EQ(first->handedFiles(), QList<QByteArray>{QFile::encodeName(Beside("fflist.txt"))});
+    EXPECT_EQ(second->handedFiles(), (QList<QByteArray>{QFile::encodeName(Beside("fflist_2.txt")),
+                                                        QFile::encodeName(Beside("fflist_3.txt"))}));
+    EXPECT_EQ(ReadFile(Beside("fflist.txt")), "first\r\n");
+    second.reset();
+    EXPECT_FALSE(QFile::exists(Beside("fflist_2.txt")));
+    EXPECT_FALSE(QFile::exists(Beside("fflist_3.txt")));
+    EXPECT_EQ(ReadFile(Beside("fflist.txt")), "first\r\n");
+    first.reset();
+    EXPECT_FALSE(QFile::exists(Beside("fflist.txt")));
 }
 
 // A program folder that cannot be written hands the file from the cache folder; when that

@@ -136,20 +136,28 @@ TForm2::TForm2(QWidget* owner)
     connect(Save1, &QAction::triggered, this, [this] { platform::RunGuarded([this] { Save1Click(); }); });
 }
 
-// A viewer lives until the program ends, so this is where "fflist.txt" goes: the editor was
-// started asynchronously and may read the file at any time before. A file the user has saved
-// over in the editor since is not ours any more and stays.
-TForm2::~TForm2() { removeHandedFile(); }
+// A viewer lives until the program ends, so this is where its "fflist.txt" files go: the
+// editor was started asynchronously and may read a file at any time before. A file the user
+// has saved over in the editor since is not ours any more and stays.
+TForm2::~TForm2() { removeHandedFiles(); }
 
-void TForm2::removeHandedFile() const
+void TForm2::removeHandedFiles() const
 {
-    if (handedPath_.isEmpty())
-        return;
-    QByteArray now;
-    if (platform::ReadWholeFile(handedPath_, now) != platform::ReadResult::Read ||
-        now.size() != handedSize_ || Digest(now) != handedDigest_)
-        return;
-    ::unlink(handedPath_.constData());
+    for (const HandedFile& file : handed_) {
+        QByteArray now;
+        if (platform::ReadWholeFile(file.path, now) != platform::ReadResult::Read ||
+            now.size() != file.size || Digest(now) != file.digest)
+            continue;
+        ::unlink(file.path.constData());
+    }
+}
+
+QList<QByteArray> TForm2::handedFiles() const
+{
+    QList<QByteArray> paths;
+    for (const HandedFile& file : handed_)
+        paths.append(file.path);
+    return paths;
 }
 
 // Nothing selected leaves the clipboard as it was, rather than emptying it.
@@ -164,12 +172,11 @@ void TForm2::N1Click() { QGuiApplication::clipboard()->setText(platform::Display
 
 void TForm2::Memo1Click()
 {
-    const QByteArray path = usr::SavePath(usr::SavedFile::HandedFile, QByteArrayLiteral("fflist.txt"));
     setPlainText(true);
-    saveToFile(path, platform::FileAccess::OwnerOnly);
-    handedPath_ = path;
-    handedSize_ = bytes_.size();
-    handedDigest_ = Digest(bytes_);
+    const QByteArray path = platform::WriteNewWholeFileOrThrow(
+        usr::SavePath(usr::SavedFile::HandedFile, QByteArrayLiteral("fflist.txt")), bytes_,
+        platform::FileAccess::OwnerOnly);
+    handed_.push_back(HandedFile{path, bytes_.size(), Digest(bytes_)});
     usr::OpenWithAssociatedApp(path);
 }
 
@@ -304,9 +311,9 @@ std::unique_ptr<TForm2> MakeForm2()
 
 void RemoveHandedFiles(const QWidget& mainWindow, const TForm2& form2)
 {
-    form2.removeHandedFile();
+    form2.removeHandedFiles();
     for (const TForm2* viewer : mainWindow.findChildren<TForm2*>())
-        viewer->removeHandedFile();
+        viewer->removeHandedFiles();
 }
 
 TForm2* OpenReportViewer(QWidget* mainWindow, const QList<QByteArray>& lines,

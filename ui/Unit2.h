@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -50,10 +51,12 @@ public:
     void N1Click();
     // Writes the text to "fflist.txt" beside the program and opens it with the associated
     // application. The file is made afresh each time, readable by its owner alone and never
-    // executable: the editor is handed data, whatever an older file of that name was.
-    // PlatformError (CannotCreateFileText / "path: " + StreamWriteErrorText) when the file cannot be
-    // written; then no application is started. The file is removed when this viewer is
-    // destroyed at the program's end (see the destructor).
+    // executable: the editor is handed data. It never replaces a file: where "fflist.txt" is
+    // taken (another Morvik's, or one an editor still has open), the first free of
+    // "fflist_2.txt", "fflist_3.txt", ... is written. PlatformError (CannotCreateFileText /
+    // "path: " + StreamWriteErrorText) when the file cannot be written; then no application is
+    // started. Each file handed is removed when this viewer is destroyed at the program's end
+    // (see the destructor).
     void Memo1Click();
 
     // Writes the text's bytes, as an unattended save does, where the save dialog says: whole,
@@ -92,8 +95,10 @@ public:
     // "path: " + StreamWriteErrorText(); nothing is left at `path` or beside it then.
     void saveToFile(const QByteArray& path, platform::FileAccess access) const;
 
-    // Removes the "fflist.txt" last handed to the editor, unless it holds something else now.
-    void removeHandedFile() const;
+    // Removes the files this viewer handed to the editor, each unless it holds something else now.
+    void removeHandedFiles() const;
+    // The files handed to the editor so far, oldest first.
+    QList<QByteArray> handedFiles() const;
 
     // A report viewer is never shown again once closed: from then on its close gives back the
     // text and the document (the ReadMe viewer, shown again and again, keeps them).
@@ -114,10 +119,13 @@ private:
     bool plainText_ = false;
     bool shownBefore_ = false;
     bool releaseOnClose_ = false;
-    // The last "fflist.txt" handed to the editor and what was written to it.
-    QByteArray handedPath_;
-    qsizetype handedSize_ = 0;
-    QByteArray handedDigest_;  // SHA-256 of what was written, so the text need not stay
+    // Each file handed to the editor and what was written to it.
+    struct HandedFile {
+        QByteArray path;
+        qsizetype size = 0;
+        QByteArray digest;  // SHA-256 of what was written, so the text need not stay
+    };
+    std::vector<HandedFile> handed_;
 };
 
 // The hidden viewer made at start-up for the ReadMe, Form2. It has no owner: its creator
