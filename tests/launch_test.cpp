@@ -67,6 +67,12 @@ public:
         WriteFile(apps + QStringLiteral("/morvik-rec-uris.desktop"), Entry(rec + " %U", {}));
         WriteFile(apps + QStringLiteral("/morvik-rec-nofuse.desktop"),
                   Entry(rec + " %U", {}) + "X-GIO-NoFuse=true\n");
+        WriteFile(apps + QStringLiteral("/morvik-rec-terminal.desktop"),
+                  Entry(rec + " --in-terminal %f", {}) + "Terminal=true\n");
+        // The user's terminal as Debian names it: it records what it was asked to run.
+        QDir().mkpath(root + QStringLiteral("/terminal"));
+        WriteFile(root + QStringLiteral("/terminal/x-terminal-emulator"),
+                  "#!/bin/sh\nPATH=/usr/bin:/bin\nexport PATH\nexec " + rec + " terminal \"$@\"\n", true);
         WriteFile(apps + QStringLiteral("/mimeapps.list"),
                   "[Default Applications]\ntext/plain=morvik-rec-editor.desktop\n"
                   "inode/directory=morvik-rec-files.desktop\n");
@@ -174,6 +180,33 @@ TEST_F(LaunchTest, AFolderArrivesAsOneArgumentWhateverItsName)
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(QByteArray(path), folder);
     g_free(path);
+    EXPECT_TRUE(NothingRan());
+}
+
+// An entry that runs in a terminal, where GIO knows none of the terminals in PATH: it runs in
+// x-terminal-emulator, its field codes expanded as GIO expands them; with no such terminal it
+// is not started, and it is known to need one.
+TEST_F(LaunchTest, AnEntryForATerminalRunsInTheUsersTerminal)
+{
+    const QByteArray savedPath = qgetenv("PATH");
+    const QByteArray document = HostileFolder() + "/notes.txt";
+    test_support::WriteFile(document, QByteArray("x\n"));
+    EXPECT_TRUE(usr::EntryNeedsTerminal("morvik-rec-terminal.desktop"));
+    EXPECT_FALSE(usr::EntryNeedsTerminal("morvik-rec-editor.desktop"));
+
+    qputenv("PATH", QFile::encodeName(g_desktop.root + QStringLiteral("/terminal")));
+    const bool started = usr::LaunchDesktopEntry("morvik-rec-terminal.desktop", {document});
+    qputenv("PATH", QFile::encodeName(g_desktop.root + QStringLiteral("/no-terminal")));
+    const bool withoutTerminal = usr::LaunchDesktopEntry("morvik-rec-terminal.desktop", {document});
+    qputenv("PATH", savedPath);
+
+    ASSERT_TRUE(started);
+    const QList<QByteArray> recorded = RecordedLaunch();
+    ASSERT_EQ(recorded.size(), 6) << recorded.join(' ').toStdString();
+    EXPECT_EQ(recorded.mid(1, 2), (QList<QByteArray>{"terminal", "-e"}));
+    EXPECT_TRUE(recorded[3].endsWith("/rec.sh")) << recorded[3].toStdString();
+    EXPECT_EQ(recorded.mid(4), (QList<QByteArray>{"--in-terminal", document}));
+    EXPECT_FALSE(withoutTerminal);
     EXPECT_TRUE(NothingRan());
 }
 

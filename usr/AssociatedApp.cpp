@@ -108,9 +108,15 @@ bool OpenWithAssociatedApp(const QByteArray& documentPath)
         return false;
     }
     if (!LaunchDesktopEntry(app.entryId, {documentPath})) {
+        // An editor that runs in a terminal (vim) fails for want of one: the message says so.
+        const QString why =
+            EntryNeedsTerminal(app.entryId)
+                ? QStringLiteral(" (端末の中で動くアプリですが、端末 x-terminal-emulator が見つかりません)")
+                : QString();
         platform::ShowMessageBox(
             platform::BoxKind::Error,
-            QStringLiteral("再生アプリ[ %1 ]が実行できなかった").arg(FileNameForMessage(app.executable)));
+            QStringLiteral("再生アプリ[ %1 ]が実行できなかった").arg(FileNameForMessage(app.executable)) +
+                why);
         return false;
     }
     return true;

@@ -16,7 +16,8 @@ QByteArray FindAssociatedExe(const QByteArray& documentPath);
 // Launches the associated application's entry with the document. False after a warning
 // "このデータ[ name ]のさいせいアプリがありません" (the document's file name alone) when there
 // is none, or after an error "再生アプリ[ name ]が実行できなかった" (the executable's file
-// name) when it cannot be started; true when it was started.
+// name) when it cannot be started, which says that it needs a terminal for an entry that runs in
+// one; true when it was started.
 bool OpenWithAssociatedApp(const QByteArray& documentPath);
 
 // Opens the folder in the desktop's file manager: GIO's default application for folders (its

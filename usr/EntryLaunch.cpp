@@ -6,6 +6,8 @@
 
 #include "usr/GioHandles.h"
 
+#include <QByteArray>
+
 namespace usr {
 namespace {
 
@@ -33,17 +35,51 @@ struct UriList {
     GList* list = nullptr;
 };
 
+bool Launch(GDesktopAppInfo* entry, const UriList& uris)
+{
+    GError* error = nullptr;
+    const bool started = g_app_info_launch_uris(G_APP_INFO(entry), uris.list, nullptr, &error) != FALSE;
+    if (error != nullptr)
+        g_error_free(error);
+    return started;
+}
+
+// The entry made anew from its file with "x-terminal-emulator -e" before its command and
+// Terminal off, so that GIO still expands its field codes itself; null when there is no such
+// terminal or the entry's file cannot be read again.
+GObjectPtr<GDesktopAppInfo> InUsersTerminal(GDesktopAppInfo* entry)
+{
+    const GCharsPtr terminal(g_find_program_in_path("x-terminal-emulator"));
+    const char* file = g_desktop_app_info_get_filename(entry);
+    if (!terminal || file == nullptr)
+        return nullptr;
+    const GKeyFilePtr keys(g_key_file_new());
+    if (!g_key_file_load_from_file(keys.get(), file, G_KEY_FILE_NONE, nullptr))
+        return nullptr;
+    const GCharsPtr exec(
+        g_key_file_get_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
+    if (!exec)
+        return nullptr;
+    const GCharsPtr quoted(g_shell_quote(terminal.get()));
+    const QByteArray line = QByteArray(quoted.get()) + " -e " + exec.get();
+    g_key_file_set_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC,
+                          line.constData());
+    g_key_file_set_boolean(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
+    return GObjectPtr<GDesktopAppInfo>(g_desktop_app_info_new_from_keyfile(keys.get()));
+}
+
 bool LaunchWithGio(const QByteArray& entryId, const QList<QByteArray>& files)
 {
     const GObjectPtr<GDesktopAppInfo> entry(g_desktop_app_info_new(entryId.constData()));
     if (!entry)
         return false;
     const UriList uris(files);
-    GError* error = nullptr;
-    const bool started = g_app_info_launch_uris(G_APP_INFO(entry.get()), uris.list, nullptr, &error) != FALSE;
-    if (error != nullptr)
-        g_error_free(error);
-    return started;
+    if (Launch(entry.get(), uris))
+        return true;
+    if (g_desktop_app_info_get_boolean(entry.get(), G_KEY_FILE_DESKTOP_KEY_TERMINAL) == FALSE)
+        return false;
+    const GObjectPtr<GDesktopAppInfo> inTerminal = InUsersTerminal(entry.get());
+    return inTerminal && Launch(inTerminal.get(), uris);
 }
 
 }  // namespace
@@ -53,6 +89,12 @@ bool LaunchDesktopEntry(const QByteArray& entryId, const QList<QByteArray>& file
     if (const EntryLaunch& launch = LaunchOverride())
         return launch(entryId, files);
     return LaunchWithGio(entryId, files);
+}
+
+bool EntryNeedsTerminal(const QByteArray& entryId)
+{
+    const GObjectPtr<GDesktopAppInfo> entry(g_desktop_app_info_new(entryId.constData()));
+    return entry && g_desktop_app_info_get_boolean(entry.get(), G_KEY_FILE_DESKTOP_KEY_TERMINAL) != FALSE;
 }
 
 ScopedEntryLaunchOverride::ScopedEntryLaunchOverride(EntryLaunch launch)

@@ -14,8 +14,14 @@ namespace usr {
 
 // Launches the entry whose desktop file id is `entryId` ("editor.desktop") with `files`
 // (paths, raw bytes). True when GIO started it; false when the entry is unknown or GIO
-// reports that it could not be started.
+// reports that it could not be started. An entry that runs in a terminal (Terminal=true)
+// which GIO cannot start, since it knows none of the terminals installed, is started in the
+// user's terminal as Debian names it, x-terminal-emulator, as GIO starts it in those it knows:
+// "TERMINAL -e" and the entry's command.
 bool LaunchDesktopEntry(const QByteArray& entryId, const QList<QByteArray>& files);
+
+// Whether the entry runs in a terminal (Terminal=true); false for an unknown entry.
+bool EntryNeedsTerminal(const QByteArray& entryId);
 
 // Test seam: while the object lives, LaunchDesktopEntry() calls `launch` instead of GIO.
 using EntryLaunch = std::function<bool(const QByteArray& entryId, const QList<QByteArray>& files)>;

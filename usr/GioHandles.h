@@ -11,8 +11,12 @@ struct GObjectUnref {
 struct GFreeChars {
     void operator()(gchar* text) const { g_free(text); }
 };
+struct GKeyFileFree {
+    void operator()(GKeyFile* keys) const { g_key_file_free(keys); }
+};
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using GKeyFilePtr = std::unique_ptr<GKeyFile, GKeyFileFree>;
 using GCharsPtr = std::unique_ptr<gchar, GFreeChars>;
 
 }  // namespace usr
