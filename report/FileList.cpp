@@ -32,9 +32,15 @@ public:
         format_.times->appendTo(lines_, file.modified);
     }
 
+    void folderNotRead() override { whole_ = false; }
+    void entryNotExamined() override { whole_ = false; }
+    void folderChanged() override { whole_ = false; }
+    bool whole() const { return whole_; }
+
 private:
     measure::LineBuffer& lines_;
     const FileLineFormat& format_;
+    bool whole_ = true;
 };
 
 template <class Format>
@@ -48,19 +54,21 @@ const std::string& Cached(std::unordered_map<uint16_t, std::string>& texts, uint
 
 }  // namespace
 
-QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk)
+QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk, bool listedWhole)
 {
     const auto cell = [&row](int i) { return TrimCell(row.cells[i]).toUtf8(); };
-    return "[ " + platform::ControlsAsQuestionMarks(row.caption) + " (" + MeasureName(sizeModeOnDisk) +
+    const QByteArray sign = row.partial || !listedWhole ? UnreadableSuffix() : QByteArray();
+    return "[ " + platform::ControlsAsQuestionMarks(row.caption) + sign + " (" + MeasureName(sizeModeOnDisk) +
            " : " + cell(0) + " B  " + cell(1) + " KB  " + cell(2) + " MB  " + cell(3) + " GB)( " +
            platform::ControlsAsQuestionMarks(row.path) + " ) ]";
 }
 
-void ListFolderFiles(const std::string& folderPath, measure::LineBuffer& lines, const FileLineFormat& format,
+bool ListFolderFiles(const std::string& folderPath, measure::LineBuffer& lines, const FileLineFormat& format,
                      measure::WalkControl& control)
 {
     Lines sink(lines, format);
     measure::Walk(folderPath, sink, control);
+    return sink.whole();
 }
 
 void FileTimeTexts::appendTo(measure::LineBuffer& lines, time_t modified)

@@ -19,8 +19,10 @@ class WalkControl;
 
 namespace report {
 
-// "[ caption (measure : B  KB  MB  GB)( path ) ]" for one selected row of the file list.
-QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk);
+// "[ caption (measure : B  KB  MB  GB)( path ) ]" for one selected row of the file list; the
+// caption followed by UnreadableSuffix() when the row's figures are partial or its files could
+// not all be listed (`listedWhole` false).
+QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk, bool listedWhole = true);
 
 // The time texts of file lines: a last-write time as the local DOS stamp (even seconds, 1980
 // to 2107) in the user's short date and long time; the date alone at midnight. Each distinct
@@ -46,8 +48,10 @@ struct FileLineFormat {
 
 // Walks `folderPath` as CountFolder does and appends one line per file to `lines`: the
 // file's full path (raw bytes), or, when `format.detailsChosen()` is true for that file,
-// "PATH, LENGTH, TIME" (plain decimal length, then the time text).
-void ListFolderFiles(const std::string& folderPath, measure::LineBuffer& lines, const FileLineFormat& format,
+// "PATH, LENGTH, TIME" (plain decimal length, then the time text). False when the walk could
+// not list the tree whole: a folder it could not open or read to its end, an entry it could
+// not examine, a folder that vanished or moved under it.
+bool ListFolderFiles(const std::string& folderPath, measure::LineBuffer& lines, const FileLineFormat& format,
                      measure::WalkControl& control);
 
 // The text of a file list: its lines sorted, every header line (beginning with '[') before

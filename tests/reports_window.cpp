@@ -665,6 +665,19 @@ TEST_F(FileListWindow, AChangeOfFolderDuringTheWalkEndsTheListWithWhatWasListed)
     EXPECT_TRUE(changed);
 }
 
+// A folder that is gone by the time its files are listed is not listed whole: its row's header
+// says so with the partial sign (the other tests' headers show none).
+TEST_F(FileListWindow, AFolderNotListedWholeIsMarkedInItsHeader)
+{
+    MakeFolders();
+    Select({"B", "c"});
+    fs::remove_all(Sub("c").toStdString());
+    const QList<QByteArray> lines = MakeList();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("[ B (ディスク上のサイズ : ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "[ c ※ (ディスク上のサイズ :  B   KB   MB   GB)( " + Sub("c") + " ) ]");
+}
+
 // A close request during the walk: the list ends at once, without a viewer or a message, and
 // the window closes back in the main loop.
 TEST_F(FileListWindow, ACloseDuringTheWalkEndsItAndClosesBackInTheMainLoop)

@@ -584,9 +584,11 @@ bool TForm1::listSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines)
             continue;
         anySelected = true;
         const report::ReportRow row = ReportRowAt(*ListView1, i, currentFolder());
-        const QByteArray header = report::FileListHeaderLine(row, flags_.SizeMode);
+        // The header after the walk, so that it can say whether the files are all there; the
+        // list is sorted afterwards, headers first.
+        const bool whole = report::ListFolderFiles(row.path.toStdString(), lines, format, pass);
+        const QByteArray header = report::FileListHeaderLine(row, flags_.SizeMode, whole);
         lines.Add(std::string_view(header.constData(), static_cast<size_t>(header.size())));
-        report::ListFolderFiles(row.path.toStdString(), lines, format, pass);
     }
     return anySelected;
 }
