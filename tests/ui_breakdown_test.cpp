@@ -309,6 +309,31 @@ TEST_F(BreakdownTest, AnotherPassOrFolderMakesTheWindowOutOfDateUntilItShowsTheN
     EXPECT_TRUE(window.staleLabel()->text().contains(QStringLiteral("フォルダが変わりました")));
 }
 
+TEST_F(BreakdownTest, AFolderWhoseSubfoldersThePassCouldNotKeepIsCountedWhenOpened)
+{
+    form_->setKeptTreeBudget(0);  // the rows' tops alone
+    form_->DiskSizBTNClick();
+    ui::BreakdownWindow window(*form_, 0);
+    ui::BreakdownModel& model = *window.model();
+    const QModelIndex docs = Child(model, QStringLiteral("docs"));
+    ASSERT_TRUE(model.needsCounting(docs));
+    EXPECT_TRUE(model.index(docs.row(), ui::BreakdownModel::kNoteColumn)
+                    .data()
+                    .toString()
+                    .contains(QStringLiteral("保持していません")));
+    const int64_t before = Bytes(docs);
+    emit window.tree()->activated(docs);
+    EXPECT_FALSE(model.needsCounting(docs));
+    EXPECT_EQ(Bytes(docs), before);
+    const QModelIndex deep =
+        Child(model, QStringLiteral("c"),
+              Child(model, QStringLiteral("b"), Child(model, QStringLiteral("a"), docs)));
+    EXPECT_EQ(Bytes(deep), DuLessFolderBlocks(home_ + "/docs/a/b/c"));
+    window.tree()->setCurrentIndex(deep);
+    ASSERT_GT(window.files()->topLevelItemCount(), 0);
+    EXPECT_EQ(window.files()->topLevelItem(0)->text(0), QString::fromUtf8(home_ + "/docs/a/b/c/largest.iso"));
+}
+
 TEST_F(BreakdownTest, TheTableOpensItFromItsMenuAndFromACountedRowOnly)
 {
     const auto windows = [this] { return form_->findChildren<ui::BreakdownWindow*>().size(); };

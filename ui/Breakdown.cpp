@@ -58,9 +58,11 @@ void BreakdownModel::setTops(std::vector<BreakdownTop> tops)
     tops_ = std::move(tops);
     items_.clear();
     topItems_.clear();
+    grafts_.clear();
     for (size_t i = 0; i < tops_.size(); ++i) {
         Item item;
         item.top = static_cast<int>(i);
+        item.tree = tops_[i].tree.get();
         item.kind = !tops_[i].tree || tops_[i].tree->empty()        ? Kind::Uncounted
                     : tops_[i].kind == BreakdownTop::Kind::OwnFiles ? Kind::OwnFiles
                                                                     : Kind::Folder;
@@ -106,7 +108,9 @@ BreakdownModel::Place BreakdownModel::placeOf(const QModelIndex& index) const
     if (at < 0)
         return {};
     const Item& item = items_[static_cast<size_t>(at)];
-    return {item.kind, tops_[static_cast<size_t>(item.top)].tree.get(), item.node, item.top};
+    if (item.graft >= 0)
+        return {item.kind, grafts_[static_cast<size_t>(item.graft)].get(), 0, item.top};
+    return {item.kind, item.tree, item.node, item.top};
 }
 
 int64_t BreakdownModel::wholeBytes() const
@@ -127,7 +131,7 @@ int BreakdownModel::itemOf(const QModelIndex& index) const
 
 measure::TreeFigures BreakdownModel::figuresOf(const Item& item) const
 {
-    const measure::FolderTree* tree = tops_[static_cast<size_t>(item.top)].tree.get();
+    const measure::FolderTree* tree = item.tree;
     if (item.kind == Kind::Uncounted || tree == nullptr)
         return {};
     if (item.kind == Kind::OwnFiles)
@@ -165,33 +169,76 @@ void BreakdownModel::ensureChildren(int at) const
     if (items_[static_cast<size_t>(at)].built)
         return;
     items_[static_cast<size_t>(at)].built = true;
+    std::vector<int> children = makeChildren(at);
+    items_[static_cast<size_t>(at)].children = std::move(children);
+}
+
+std::vector<int> BreakdownModel::makeChildren(int at) const
+{
     const Item parent = items_[static_cast<size_t>(at)];
-    if (parent.kind != Kind::Folder)
-        return;
-    const measure::FolderTree& tree = *tops_[static_cast<size_t>(parent.top)].tree;
-    const measure::FolderTree::Node& node = tree.node(parent.node);
     std::vector<int> children;
+    if (parent.kind != Kind::Folder)
+        return children;
+    const measure::FolderTree& tree =
+        parent.graft >= 0 ? *grafts_[static_cast<size_t>(parent.graft)] : *parent.tree;
+    const measure::FolderTree::Index folder = parent.graft >= 0 ? 0 : parent.node;
+    const measure::FolderTree::Node& node = tree.node(folder);
     for (uint32_t c = 0; c < node.childCount; ++c) {
         Item child;
         child.kind = Kind::Folder;
         child.top = parent.top;
+        child.tree = &tree;
         child.node = node.firstChild + c;
         child.parent = at;
         children.push_back(static_cast<int>(items_.size()));
         items_.push_back(child);
     }
-    const measure::TreeFigures own = tree.ownFiles(parent.node);
-    if ((node.childCount > 0 && (own.files > 0 || !own.whole())) || !tree.childrenKept(parent.node)) {
-        Item own;
-        own.kind = Kind::OwnFiles;
-        own.top = parent.top;
-        own.node = parent.node;
-        own.parent = at;
+    const measure::TreeFigures own = tree.ownFiles(folder);
+    if ((node.childCount > 0 && (own.files > 0 || !own.whole())) || !tree.childrenKept(folder)) {
+        Item ownFiles;
+        ownFiles.kind = Kind::OwnFiles;
+        ownFiles.top = parent.top;
+        ownFiles.tree = &tree;
+        ownFiles.node = folder;
+        ownFiles.parent = at;
         children.push_back(static_cast<int>(items_.size()));
-        items_.push_back(own);
+        items_.push_back(ownFiles);
     }
     sortChildren(children);
-    items_[static_cast<size_t>(at)].children = std::move(children);
+    return children;
+}
+
+bool BreakdownModel::needsCounting(const QModelIndex& index) const
+{
+    const int at = itemOf(index);
+    if (at < 0)
+        return false;
+    const Item& item = items_[static_cast<size_t>(at)];
+    return item.kind == Kind::Folder && item.graft < 0 && !item.tree->childrenKept(item.node);
+}
+
+void BreakdownModel::graft(const QModelIndex& index, std::shared_ptr<const measure::FolderTree> tree)
+{
+    const QModelIndex folder = index.siblingAtColumn(0);
+    const int at = itemOf(folder);
+    if (at < 0 || !tree || tree->empty())
+        return;
+    ensureChildren(at);
+    const int before = static_cast<int>(items_[static_cast<size_t>(at)].children.size());
+    if (before > 0) {
+        beginRemoveRows(folder, 0, before - 1);
+        items_[static_cast<size_t>(at)].children.clear();
+        endRemoveRows();
+    }
+    grafts_.push_back(std::move(tree));
+    items_[static_cast<size_t>(at)].graft = static_cast<int>(grafts_.size() - 1);
+    std::vector<int> children = makeChildren(at);
+    if (!children.empty()) {
+        beginInsertRows(folder, 0, static_cast<int>(children.size()) - 1);
+        items_[static_cast<size_t>(at)].children = std::move(children);
+        endInsertRows();
+    }
+    emit dataChanged(folder, folder.siblingAtColumn(kColumns - 1));
 }
 
 QModelIndex BreakdownModel::index(int row, int column, const QModelIndex& parent) const
@@ -241,8 +288,9 @@ bool BreakdownModel::hasChildren(const QModelIndex& parent) const
     const Item& item = items_[static_cast<size_t>(at)];
     if (item.kind != Kind::Folder)
         return false;
-    const measure::FolderTree& tree = *tops_[static_cast<size_t>(item.top)].tree;
-    return tree.node(item.node).childCount > 0 || !tree.childrenKept(item.node);
+    if (item.graft >= 0)
+        return grafts_[static_cast<size_t>(item.graft)]->node(0).childCount > 0;
+    return item.tree->node(item.node).childCount > 0 || !item.tree->childrenKept(item.node);
 }
 
 QString BreakdownModel::nameOf(const Item& item) const
@@ -253,7 +301,7 @@ QString BreakdownModel::nameOf(const Item& item) const
     QString name =
         item.parent < 0
             ? platform::DisplayText(top.name)
-            : platform::DisplayText(QByteArray::fromStdString(std::string(top.tree->name(item.node))));
+            : platform::DisplayText(QByteArray::fromStdString(std::string(item.tree->name(item.node))));
     if (counted(item) && !figuresOf(item).whole())
         name += QStringLiteral(" ※");
     return name;
@@ -271,7 +319,7 @@ QString BreakdownModel::noteOf(const Item& item) const
         notes << QStringLiteral("未集計");
         return notes.join(QStringLiteral("、"));
     }
-    const measure::FolderTree& tree = *top.tree;
+    const measure::FolderTree& tree = *item.tree;
     const measure::TreeFigures figures = figuresOf(item);
     if (item.kind == Kind::Folder && tree.notOpened(item.node)) {
         notes << QStringLiteral("※ 開けませんでした");
@@ -282,9 +330,12 @@ QString BreakdownModel::noteOf(const Item& item) const
         notes << QStringLiteral("※ ") +
                      report::PartialTip(partial).replace(QLatin1Char('\n'), QStringLiteral("、"));
     }
-    if (!tree.childrenKept(item.node))
-        notes << (item.kind == Kind::OwnFiles ? QStringLiteral("保持していない下位フォルダを含む")
-                                              : QStringLiteral("下位フォルダの一部は保持していません"));
+    if (item.graft >= 0)
+        notes << QStringLiteral("開いたときに数え直しました");
+    else if (!tree.childrenKept(item.node))
+        notes << (item.kind == Kind::OwnFiles
+                      ? QStringLiteral("保持していない下位フォルダを含む")
+                      : QStringLiteral("下位フォルダの一部は保持していません（Enter で数えます）"));
     return notes.join(QStringLiteral("、"));
 }
 

@@ -82,6 +82,11 @@ public:
     // Orders every entry again by the measure; the view keeps its expansion and selection.
     void setOnDisk(bool onDisk);
     Place placeOf(const QModelIndex& index) const;
+    // A kept folder whose subfolders the budget left out, not counted again yet.
+    bool needsCounting(const QModelIndex& index) const;
+    // The folder at `index` counted again (`tree`, its own, of the same folder): its entries
+    // are the new tree's from now on; its own figures stay those of the pass.
+    void graft(const QModelIndex& index, std::shared_ptr<const measure::FolderTree> tree);
     // The sum of the entries at the top, in the measure shown: the whole the shares are of.
     int64_t wholeBytes() const;
 
@@ -97,13 +102,16 @@ private:
     struct Item {
         Kind kind = Kind::Uncounted;
         int top = -1;
+        const measure::FolderTree* tree = nullptr;  // the tree `node` is of
         measure::FolderTree::Index node = 0;
+        int graft = -1;   // the folder counted again: grafts_'s tree holds its entries
         int parent = -1;  // item, -1 at the top
         int row = 0;      // among its parent's children
         bool built = false;
         std::vector<int> children;
     };
     void ensureChildren(int item) const;
+    std::vector<int> makeChildren(int item) const;
     void sortChildren(std::vector<int>& children) const;
     measure::TreeFigures figuresOf(const Item& item) const;
     bool counted(const Item& item) const { return item.kind != Kind::Uncounted; }
@@ -114,6 +122,7 @@ private:
     int itemOf(const QModelIndex& index) const;
 
     std::vector<BreakdownTop> tops_;
+    std::vector<std::shared_ptr<const measure::FolderTree>> grafts_;
     mutable std::vector<Item> items_;
     mutable std::vector<int> topItems_;
     bool onDisk_ = true;

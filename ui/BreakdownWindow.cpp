@@ -193,6 +193,8 @@ void BreakdownWindow::build()
     connect(files_, &QTreeWidget::currentItemChanged, this,
             [this] { openFolder_->setEnabled(files_->currentItem() != nullptr); });
     connect(files_, &QTreeWidget::itemActivated, this, [this] { openSelectedFileFolder(); });
+    connect(tree_, &QTreeView::activated, this,
+            [this](const QModelIndex& index) { platform::RunGuarded([this, index] { countBelow(index); }); });
     connect(openFolder_, &QPushButton::clicked, this,
             [this] { platform::RunGuarded([this] { openSelectedFileFolder(); }); });
     connect(showNew_, &QPushButton::clicked, this,
@@ -493,6 +495,47 @@ void BreakdownWindow::countRest()
         for (int r = 0; r < model_->rowCount(); ++r)
             if (model_->placeOf(model_->index(r, 0)).top == place.top)
                 tree_->setCurrentIndex(model_->index(r, 0));
+    selectionChanged();
+}
+
+void BreakdownWindow::countBelow(const QModelIndex& index)
+{
+    if (walking_ || main_.countPassRunning() || !model_->needsCounting(index))
+        return;
+    const BreakdownModel::Place place = model_->placeOf(index);
+    const std::string path = place.tree->path(place.node);
+    // The model may be refilled while the walk processes messages: the entry is found again.
+    const QPersistentModelIndex folder(index.siblingAtColumn(0));
+    walking_ = true;
+    stopAsked_ = false;
+    stop_->setEnabled(true);
+    std::shared_ptr<const measure::FolderTree> tree;
+    bool ended = false;
+    {
+        WalkPass pass(main_.passTracker(), main_.flags(), PassKind::Breakdown,
+                      *main_.ListView1->folderModel(), {}, &stopAsked_);
+        RestControl control(pass, *progress_);
+        control.setWhat(QStringLiteral("数えています: ") +
+                        platform::DisplayText(QByteArray::fromStdString(path)));
+        measure::TreeRecorder recorder(path, kKeptTreeBudget);
+        measure::CountFolder(path, control, nullptr, &recorder);
+        ended = pass.ended();
+        if (!ended)
+            tree = std::make_shared<const measure::FolderTree>(recorder.finish());
+    }
+    walking_ = false;
+    stop_->setEnabled(false);
+    if (closeAfterWalk_) {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    progress_->setText(ended ? QStringLiteral("数えるのを中止しました")
+                             : QStringLiteral("数え直しました: ") +
+                                   platform::DisplayText(QByteArray::fromStdString(path)));
+    if (!tree || !folder.isValid())
+        return;
+    model_->graft(folder, tree);
+    tree_->expand(folder);
     selectionChanged();
 }
 

@@ -57,6 +57,9 @@ public:
     void countRest();
     // "フォルダを開く": the folder of the file selected in the largest files.
     void openSelectedFileFolder();
+    // A folder whose subfolders the pass could not keep, counted now (Enter or a double click
+    // on it): its entries are that count's.
+    void countBelow(const QModelIndex& index);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

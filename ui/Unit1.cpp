@@ -95,7 +95,8 @@ TForm1::TForm1(QList<QByteArray> parameters, QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       parameters_(std::move(parameters)),
       passes_([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }),
-      kept_(std::make_shared<ui::KeptCount>())
+      kept_(std::make_shared<ui::KeptCount>()),
+      keptTreeBudget_(ui::kKeptTreeBudget)
 {
     // Noto's Latin letters stay crisp at 12 pixels where IPAGothic's blur; IPAGothic is what a
     // system without Noto has.
@@ -719,7 +720,7 @@ void TForm1::countRows(ui::WalkPass& pass)
         const ui::PassRow& row = snapshot[i];
         progress.startRow(static_cast<int>(i), row);
         const std::string path = ui::JoinFolderPath(folder, row.name).toStdString();
-        measure::TreeRecorder recorder(path, ui::kKeptTreeBudget - kept_->folderBytes(row.id));
+        measure::TreeRecorder recorder(path, keptTreeBudget_ - kept_->folderBytes(row.id));
         const measure::CountTotals totals = measure::CountFolder(path, progress, &walkers, &recorder);
         if (pass.ended())
             return;

@@ -106,6 +106,8 @@ public:
     // What the count passes kept of the folder's rows (never null); a change of folder or a
     // pass replaces it, and keptCountChanged() tells.
     const std::shared_ptr<const ui::KeptCount>& keptCount() const { return kept_; }
+    // What the kept trees of the folder may take together (ui::kKeptTreeBudget; tests lower it).
+    void setKeptTreeBudget(int64_t bytes) { keptTreeBudget_ = bytes; }
 
     // The viewer that ReadMe1Click shows the ReadMe in. Not owned: its creator keeps it alive
     // as long as this window. Without one, ReadMe1Click does nothing.
@@ -200,6 +202,7 @@ private:
     ui::SharedFlags flags_;
     ui::PassTracker passes_;
     std::shared_ptr<const ui::KeptCount> kept_;
+    int64_t keptTreeBudget_;
     bool countdownRunning_ = false;
     bool closeAfterCountdown_ = false;
     bool endRequested_ = false;
