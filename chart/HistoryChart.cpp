@@ -26,21 +26,25 @@ constexpr qint64 kDayMilliseconds = qint64{24} * 60 * 60 * 1000;
 // The rest's figure in each column: the sum of what the other rows hold there.
 ChartLine RestLine(const report::History& history, const std::vector<qint64>& times)
 {
-    ChartLine rest{QStringLiteral("その他"), {}};
+    ChartLine rest{QStringLiteral("その他"), {}, {}};
     for (size_t column = 0; column < times.size(); ++column) {
         if (times[column] < 0)
             continue;
         double sum = 0;
         bool any = false;
+        bool partial = false;
         for (size_t r = kOwnLines; r < history.rows.size(); ++r) {
             const int64_t cell = history.rows[r].bytes[column];
             if (cell >= 0) {
                 sum += static_cast<double>(cell);
                 any = true;
+                partial = partial || history.rows[r].partialAt(column);
             }
         }
-        if (any)
+        if (any) {
             rest.points.emplace_back(static_cast<qreal>(times[column]), sum);
+            rest.partial.push_back(partial);
+        }
     }
     return rest;
 }
@@ -48,11 +52,13 @@ ChartLine RestLine(const report::History& history, const std::vector<qint64>& ti
 ChartLine RowLine(const report::HistoryRow& row, const std::vector<qint64>& times)
 {
     // A name that is not UTF-8 (Shift-JIS from an old disk) reads as the table shows it.
-    ChartLine line{platform::DisplayText(row.folder), {}};
+    ChartLine line{platform::DisplayText(row.folder), {}, {}};
     for (size_t column = 0; column < times.size(); ++column) {
-        if (times[column] >= 0 && row.bytes[column] >= 0)
+        if (times[column] >= 0 && row.bytes[column] >= 0) {
             line.points.emplace_back(static_cast<qreal>(times[column]),
                                      static_cast<double>(row.bytes[column]));
+            line.partial.push_back(row.partialAt(column));
+        }
     }
     return line;
 }
@@ -77,6 +83,14 @@ QLineSeries* SeriesOf(const ChartLine& line, double unitBytes)
         points.append(QPointF(p.x(), p.y() / unitBytes));
     series->replace(points);
     series->setPointsVisible(line.points.size() < 60);
+    // A lower bound is drawn as a larger hollow point, shown however many points there are.
+    for (size_t i = 0; i < line.points.size(); ++i) {
+        if (line.partialAt(i))
+            series->setPointConfiguration(static_cast<int>(i),
+                                          {{QXYSeries::PointConfiguration::Color, QColor(Qt::white)},
+                                           {QXYSeries::PointConfiguration::Size, 9.0},
+                                           {QXYSeries::PointConfiguration::Visibility, true}});
+    }
     return series;
 }
 
@@ -194,12 +208,12 @@ QColor LineColour(size_t index, bool dark)
     return colour;
 }
 
-QString PointText(const QString& line, const QPointF& point, const SizeUnit& unit)
+QString PointText(const QString& line, const QPointF& point, const SizeUnit& unit, bool partial)
 {
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(point.x()));
-    return QStringLiteral("%1  %2  %3 %4")
-        .arg(line, when.toString(QStringLiteral("yyyy/MM/dd HH:mm")), QString::number(point.y(), 'f', 2),
-             unit.name);
+    return QStringLiteral("%1  %2  %3%4 %5")
+        .arg(line, when.toString(QStringLiteral("yyyy/MM/dd HH:mm")),
+             partial ? QStringLiteral("≥") : QString(), QString::number(point.y(), 'f', 2), unit.name);
 }
 
 QPointF NearestPoint(const QList<QPointF>& points, const QPointF& at)
@@ -215,14 +229,16 @@ QString LineSummary(const ChartLine& line, const SizeUnit& unit)
 {
     if (line.points.empty())
         return line.name;
-    const auto figure = [&unit](const QPointF& p) {
-        return QStringLiteral("%1  %2 %3")
+    const auto figure = [&unit](const QPointF& p, bool partial) {
+        return QStringLiteral("%1  %2%3 %4")
             .arg(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(p.x()))
                      .toString(QStringLiteral("yyyy/MM/dd HH:mm")),
-                 QString::number(p.y() / unit.bytes, 'f', 2), unit.name);
+                 partial ? QStringLiteral("≥") : QString(), QString::number(p.y() / unit.bytes, 'f', 2),
+                 unit.name);
     };
     return QStringLiteral("%1  最古 %2  最新 %3")
-        .arg(line.name, figure(line.points.front()), figure(line.points.back()));
+        .arg(line.name, figure(line.points.front(), line.partialAt(0)),
+             figure(line.points.back(), line.partialAt(line.points.size() - 1)));
 }
 
 QByteArray ChartPng(QChart& chart, QSize size)

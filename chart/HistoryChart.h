@@ -43,6 +43,8 @@ QString DateAxisFormat(qint64 spanMilliseconds);
 struct ChartLine {
     QString name;                 // the folder's name as the table shows it; the rest's line is "その他"
     std::vector<QPointF> points;  // x: milliseconds since the epoch; y: bytes. Gaps left out
+    std::vector<bool> partial;    // per point: a lower bound (a tree not read whole), drawn hollow
+    bool partialAt(size_t point) const { return point < partial.size() && partial[point]; }
 };
 
 struct ChartData {
@@ -67,8 +69,9 @@ std::unique_ptr<QChart> MakeChart(const ChartData& data, std::optional<int64_t> 
 // line after them) grey; none is the limit's red. On a dark chart the darker ones are lightened.
 QColor LineColour(size_t index, bool dark);
 
-// The text that tells a point of a line: its name, date and time, and size in the chart's unit.
-QString PointText(const QString& line, const QPointF& point, const SizeUnit& unit);
+// The text that tells a point of a line: its name, date and time, and size in the chart's unit,
+// after "≥" for a lower bound.
+QString PointText(const QString& line, const QPointF& point, const SizeUnit& unit, bool partial = false);
 
 // The point of `points` nearest in time to `at` (a place on the line under the pointer); `at`
 // itself when there is none.

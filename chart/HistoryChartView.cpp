@@ -71,8 +71,13 @@ void HistoryChartView::showPoint(QLineSeries* series, const QPointF& point, bool
     }
     // The pointer is somewhere on the line; what it means is the list nearest in time. The
     // series holds sizes in the chart's unit already.
-    const QPointF nearest = NearestPoint(series->points(), point);
-    const QString text = PointText(series->name(), nearest, data_.unit);
+    const QList<QPointF> points = series->points();
+    const QPointF nearest = NearestPoint(points, point);
+    const qsizetype index = points.indexOf(nearest);
+    const qsizetype line = chart()->series().indexOf(series);
+    const bool partial = line >= 0 && static_cast<size_t>(line) < data_.lines.size() && index >= 0 &&
+                         data_.lines[static_cast<size_t>(line)].partialAt(static_cast<size_t>(index));
+    const QString text = PointText(series->name(), nearest, data_.unit, partial);
     pointLabel_->setText(text);
     const QPointF at = chart()->mapToPosition(nearest, series);
     pointLabel_->setPos(at + QPointF(8, -pointLabel_->boundingRect().height() - 4));

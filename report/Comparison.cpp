@@ -8,25 +8,37 @@
 namespace report {
 namespace {
 
+// A figure of a tree that could not be read whole is what was read: a lower bound, kept.
+bool Partial(const ListedFolder& folder) { return folder.unreadable && folder.bytes.has_value(); }
+
+ChangeKind KindOf(int64_t change)
+{
+    return change > 0 ? ChangeKind::Grown : change < 0 ? ChangeKind::Shrunk : ChangeKind::Unchanged;
+}
+
 FolderChange BothLists(const ListedFolder& old, const ListedFolder& now)
 {
     FolderChange c{
         ChangeKind::NotCounted, now.folder, now.path, old.bytes, now.bytes, old.files, now.files, {}};
-    // Figures of a tree that could not be read whole say nothing of its change.
-    if (!old.bytes || !now.bytes || old.unreadable || now.unreadable)
+    c.oldPartial = Partial(old);
+    c.newPartial = Partial(now);
+    // Two lower bounds say nothing of the change between them.
+    if (!old.bytes || !now.bytes || (c.oldPartial && c.newPartial))
         return c;
     // Both are at least 0, so the difference fits.
     c.byteChange = *now.bytes - *old.bytes;
-    c.kind = *c.byteChange > 0   ? ChangeKind::Grown
-             : *c.byteChange < 0 ? ChangeKind::Shrunk
-                                 : ChangeKind::Unchanged;
+    // A bound tells the direction only when it points away from zero: at least a growth, or
+    // at most a shrink.
+    const bool known = (!c.newPartial || *c.byteChange > 0) && (!c.oldPartial || *c.byteChange < 0);
+    c.kind = known ? KindOf(*c.byteChange) : ChangeKind::NotCounted;
     return c;
 }
 
 FolderChange OlderOnly(const ListedFolder& old)
 {
     FolderChange c{ChangeKind::Removed, old.folder, old.path, old.bytes, {}, old.files, {}, {}};
-    if (old.bytes && !old.unreadable)
+    c.oldPartial = Partial(old);
+    if (old.bytes)
         c.byteChange = -*old.bytes;
     return c;
 }
@@ -34,8 +46,8 @@ FolderChange OlderOnly(const ListedFolder& old)
 FolderChange NewerOnly(const ListedFolder& now)
 {
     FolderChange c{ChangeKind::Added, now.folder, now.path, {}, now.bytes, {}, now.files, {}};
-    if (!now.unreadable)
-        c.byteChange = now.bytes;
+    c.newPartial = Partial(now);
+    c.byteChange = now.bytes;
     return c;
 }
 
@@ -77,6 +89,32 @@ QByteArray Plain(const std::optional<int64_t>& value)
     return value ? QByteArray::number(*value) : QByteArray();
 }
 
+// A lower bound's figure: what was read, after "≥".
+QByteArray Figure(const std::optional<int64_t>& value, bool partial)
+{
+    return value && partial ? "≥" + Plain(value) : Plain(value);
+}
+
+// Where the change is a bound: "≥" when only the newer side is a lower bound, "≤" when only
+// the older side is.
+QByteArray BoundSign(const FolderChange& c)
+{
+    if (c.newPartial && !c.oldPartial)
+        return "≥";
+    if (c.oldPartial && !c.newPartial)
+        return "≤";
+    return {};
+}
+
+// A change of a side not read whole: its mark and " ※", or "※" alone when its direction is not
+// known.
+QByteArray MarkText(const FolderChange& c)
+{
+    if (!c.oldPartial && !c.newPartial)
+        return MarkOf(c.kind);
+    return c.kind == ChangeKind::NotCounted ? QByteArrayLiteral("※") : MarkOf(c.kind) + " ※";
+}
+
 QByteArray Signed(const std::optional<int64_t>& value)
 {
     if (!value)
@@ -116,8 +154,13 @@ QByteArray ChangeLine(const FolderChange& c)
 {
     QByteArray line;
     line.reserve(c.folder.size() + c.path.size() + 96);
-    for (const QByteArray& field : {MarkOf(c.kind), c.folder, Plain(c.oldBytes), Plain(c.newBytes),
-                                    Signed(c.byteChange), PerCent(c), Plain(c.oldFiles), Plain(c.newFiles)}) {
+    const QByteArray bound = BoundSign(c);
+    const QByteArray change = Signed(c.byteChange);
+    const QByteArray perCent = PerCent(c);
+    for (const QByteArray& field :
+         {MarkText(c), c.folder, Figure(c.oldBytes, c.oldPartial), Figure(c.newBytes, c.newPartial),
+          change.isEmpty() ? change : bound + change, perCent.isEmpty() ? perCent : bound + perCent,
+          Figure(c.oldFiles, c.oldPartial), Figure(c.newFiles, c.newPartial)}) {
         line += field;
         line += '\t';
     }

@@ -19,7 +19,7 @@ enum class ChangeKind {
     Unchanged,
     Added,       // only in the newer list
     Removed,     // only in the older list
-    NotCounted,  // in both, not counted (or not read whole) in one of them
+    NotCounted,  // in both, not counted in one of them; or not read whole and its direction not known
 };
 
 struct FolderChange {
@@ -31,8 +31,13 @@ struct FolderChange {
     std::optional<int64_t> oldFiles;
     std::optional<int64_t> newFiles;
     // New bytes minus old, a missing folder's bytes taken as 0; absent when a side that
-    // holds the folder did not count it or could not read its tree whole.
+    // holds the folder did not count it, or both sides' figures are lower bounds.
     std::optional<int64_t> byteChange;
+    // A side's figures are of a tree not read whole (` ※`): lower bounds, shown as "≥". Then
+    // the change is a bound too: at least byteChange when only the newer side is one, at most
+    // it when only the older side is.
+    bool oldPartial = false;
+    bool newPartial = false;
 };
 
 // Every folder of either list, matched by path (the n-th row of a path in one list with the
@@ -44,7 +49,9 @@ std::vector<FolderChange> CompareResultLists(const ResultList& older, const Resu
 // counted in different measures, the column line, then one tab-separated line per folder:
 // mark of change, folder, old bytes, new bytes, change in bytes, change in per cent (one
 // decimal, the regional decimal separator), old and new file counts, path. A field that a
-// list does not hold is empty.
+// list does not hold is empty. A side not read whole has its figures after "≥" and the mark
+// " ※" after the mark of change; the change is then "≥N" or "≤N" (a bound), or, both sides
+// being bounds, not known (mark "※" alone).
 QList<QByteArray> ComparisonLines(const ResultList& older, const ResultList& newer);
 
 // The caption of a comparison's viewer.

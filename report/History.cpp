@@ -83,10 +83,8 @@ QByteArray WithoutUnreadableSign(const QByteArray& folder)
     return folder.endsWith(UnreadableSuffix()) ? folder.chopped(UnreadableSuffix().size()) : folder;
 }
 
-int64_t CellOf(const ListedFolder& folder)
-{
-    return folder.bytes && !folder.unreadable ? *folder.bytes : kNotWhole;
-}
+// A figure of a tree not read whole is kept, as the lower bound it is (HistoryRow::partial).
+int64_t CellOf(const ListedFolder& folder) { return folder.bytes ? *folder.bytes : kNotWhole; }
 
 // The row's last figure and the column it is in; column -1 for a row of no figure.
 std::pair<qsizetype, int64_t> LastFigure(const HistoryRow& row)
@@ -110,11 +108,16 @@ void PutColumnsInOrder(std::vector<HistoryColumn>& columns, std::vector<HistoryR
         sorted.push_back(std::move(columns[i]));
     columns = std::move(sorted);
     std::vector<int64_t> cells(order.size());
+    std::vector<bool> partial(order.size());
     for (HistoryRow& row : rows) {
         row.bytes.resize(order.size(), kNotInList);
-        for (size_t i = 0; i < order.size(); ++i)
+        row.partial.resize(order.size(), false);
+        for (size_t i = 0; i < order.size(); ++i) {
             cells[i] = row.bytes[order[i]];
+            partial[i] = row.partial[order[i]];
+        }
         row.bytes.swap(cells);
+        row.partial.swap(partial);
     }
 }
 
@@ -279,13 +282,15 @@ void HistoryJoin::add(const ResultList& list, const QByteArray& source)
         size_t& n = taken[folder.path];
         if (n == rowsOfPath.size()) {
             rowsOfPath.push_back(rows_.size());
-            rows_.push_back({WithoutUnreadableSign(folder.folder), folder.path, {}});
+            rows_.push_back({WithoutUnreadableSign(folder.folder), folder.path, {}, {}});
             nameColumn_.push_back(column);
         }
         const size_t r = rowsOfPath[n++];
         HistoryRow& row = rows_[r];
         row.bytes.resize(column + 1, kNotInList);
         row.bytes[column] = CellOf(folder);
+        row.partial.resize(column + 1, false);
+        row.partial[column] = folder.unreadable && folder.bytes.has_value();
         if (!Earlier(columns_[column], columns_[nameColumn_[r]])) {
             row.folder = WithoutUnreadableSign(folder.folder);
             nameColumn_[r] = column;
@@ -325,10 +330,13 @@ QList<QByteArray> HistoryLines(const History& history)
         line += row.folder;
         line += '\t';
         line += row.path;
-        for (const int64_t cell : row.bytes) {
+        for (size_t column = 0; column < row.bytes.size(); ++column) {
             line += '\t';
-            if (cell >= 0)
-                line += QByteArray::number(cell);
+            if (row.bytes[column] < 0)
+                continue;
+            if (row.partialAt(column))
+                line += "≥";
+            line += QByteArray::number(row.bytes[column]);
         }
         lines.append(line);
     }

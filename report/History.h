@@ -17,12 +17,16 @@ namespace report {
 
 // A cell of the table: the folder's bytes, or one of these where there is no figure.
 inline constexpr int64_t kNotInList = -1;  // the list does not hold the folder
-inline constexpr int64_t kNotWhole = -2;   // held, but not counted or not read whole: a gap, not 0
+inline constexpr int64_t kNotWhole = -2;   // held, but not counted: a gap, not 0
 
 struct HistoryRow {
     QByteArray folder;           // the name in the newest list holding it, without the unreadable sign
     QByteArray path;             // what joins the lists
     std::vector<int64_t> bytes;  // one cell per list, oldest first
+    // Per cell: its figure is of a tree not read whole (` ※`), a lower bound. Cells past its
+    // end are whole.
+    std::vector<bool> partial;
+    bool partialAt(size_t column) const { return column < partial.size() && partial[column]; }
 };
 
 struct HistoryColumn {
@@ -62,7 +66,7 @@ private:
 
 // The table as text lines: a title line, the warnings, the column line (Folder, Path, one
 // column per list named by its date and time), one tab-separated line per folder in bytes,
-// empty where a list has no figure for it.
+// empty where a list has no figure for it, "≥" before a figure of a tree not read whole.
 QList<QByteArray> HistoryLines(const History& history);
 
 // The lists that the given paths name: a file is read as a result list; a folder gives every

@@ -31,7 +31,7 @@ report::History MakeHistory(int rows)
         h.columns.push_back(c);
     }
     for (int r = rows; r-- > 0;) {
-        report::HistoryRow row{"f" + QByteArray::number(r), "/d/f" + QByteArray::number(r), {}};
+        report::HistoryRow row{"f" + QByteArray::number(r), "/d/f" + QByteArray::number(r), {}, {}};
         for (int64_t day = 1; day <= 3; ++day)
             row.bytes.push_back((r + 1) * kMiB * day);
         h.rows.push_back(row);
@@ -169,6 +169,27 @@ TEST(HistoryChart, EveryLineInAColourOfItsOwnAndNamesAsTheTableShowsThem)
         EXPECT_EQ(colours.size(), 12) << "dark " << dark;
         EXPECT_EQ(qobject_cast<QLineSeries*>(c->series().back())->pen().color(), QColor(Qt::red));
     }
+}
+
+// A figure of a tree not read whole is drawn, as the lower bound it is: a hollow point, "≥" in
+// what the pointer and a screen reader tell.
+TEST(HistoryChart, ALowerBoundIsDrawnAndToldAsOne)
+{
+    report::History history = MakeHistory(2);
+    history.rows[0].partial = {false, false, true};
+    const chart::ChartData data = chart::ChartDataOf(history, std::nullopt);
+    ASSERT_EQ(data.lines[0].points.size(), 3u);
+    EXPECT_TRUE(data.lines[0].partialAt(2));
+    EXPECT_FALSE(data.lines[0].partialAt(1));
+    EXPECT_EQ(chart::LineSummary(data.lines[0], data.unit),
+              QStringLiteral("f1  最古 2026/12/01 03:00  2.00 MB  最新 2026/12/03 03:00  ≥6.00 MB"));
+    chart::HistoryChartView view(history, std::nullopt);
+    auto* line = qobject_cast<QLineSeries*>(view.chart()->series().value(0));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->pointConfiguration(2).contains(QXYSeries::PointConfiguration::Size));
+    EXPECT_TRUE(line->pointConfiguration(1).isEmpty());
+    emit line->hovered(QPointF(Ms(3), 6), true);
+    EXPECT_EQ(view.pointText(), QStringLiteral("f1  2026/12/03 03:00  ≥6.00 MB"));
 }
 
 TEST(HistoryChart, PictureSavedWholeOrNotAtAll)

@@ -232,9 +232,10 @@ TEST_F(Comparison, ASaturatedRowIsWrittenSoThatItReadsBack)
 }
 
 // A row whose tree held folders that could not be read is written with the unreadable sign
-// after its name; compared, its figures are shown but its change is not known ("未集計"), as
-// when it was not counted: its zero or partial total is no shrink.
-TEST_F(Comparison, RowsNotReadWholeCompareAsNotCounted)
+// after its name; compared, its figures are lower bounds ("≥"), the change a bound ("≥", "≤")
+// marked " ※", its direction claimed only where the bound settles it (a partial total of 0 is
+// no shrink), and nothing known of the change between two bounds.
+TEST_F(Comparison, RowsNotReadWholeCompareWithTheirFiguresAsLowerBounds)
 {
     report::ReportRow unreadable{"locked", 0, {"0", "0", "0", "0.00", "0"}, "/d/locked", true};
     report::ReportRow partly{"partly", 0, {"10", "0", "0", "0.00", "1"}, "/d/partly", true};
@@ -259,9 +260,18 @@ TEST_F(Comparison, RowsNotReadWholeCompareAsNotCounted)
                   "*\twhole\t8\t0\t0\t0.00\t1\t/d/whole", "*\tgone ※\t7\t0\t0\t0.00\t1\t/d/gone"}));
     EXPECT_EQ(report::ComparisonLines(before, now).mid(3),
               (QList<QByteArray>{"+\twhole\t8\t10\t+2\t+25.0\t1\t1\t/d/whole",
-                                 "削除\tgone ※\t7\t\t\t\t1\t\t/d/gone",
-                                 "未集計\tlocked ※\t5000\t0\t\t\t3\t0\t/d/locked",
-                                 "未集計\tpartly ※\t8\t10\t\t\t1\t1\t/d/partly"}));
+                                 "削除 ※\tgone ※\t≥7\t\t≤-7\t≤-100.0\t≥1\t\t/d/gone",
+                                 "※\tlocked ※\t5000\t≥0\t≥-5000\t≥-100.0\t3\t≥0\t/d/locked",
+                                 "※\tpartly ※\t≥8\t≥10\t\t\t≥1\t≥1\t/d/partly"}));
+    const report::ResultList grown =
+        Parsed(ListText("2026/12/01 【 ディスク上のサイズ 】", {"*\tlocked\t0\t0\t0\t0.00\t0\t/d/locked"}));
+    EXPECT_TRUE(report::ComparisonLines(grown, now).contains("※\tlocked ※\t0\t≥0\t≥0\t\t0\t≥0\t/d/locked"))
+        << "a bound of no growth tells no direction";
+    const report::ResultList big =
+        Parsed(ListText("2026/12/01 【 ディスク上のサイズ 】", {"*\tpartly\t1\t0\t0\t0.00\t1\t/d/partly"}));
+    EXPECT_TRUE(
+        report::ComparisonLines(big, now).contains("+ ※\tpartly ※\t1\t≥10\t≥+9\t≥+900.0\t1\t≥1\t/d/partly"))
+        << "at least a growth";
 }
 
 // A file is read as a result list, or refused with a message that names it, without being read

@@ -294,7 +294,7 @@ TEST(HistoryOnTheAccessibilityBus, TheWindowFitsAndEveryLineIsHeard)
     }
     for (int folder = 0; folder < 11; ++folder) {
         report::HistoryRow row{
-            folder == 0 ? QByteArray("\x8e\x91\x97\xbf") : "f" + QByteArray::number(folder), {}, {}};
+            folder == 0 ? QByteArray("\x8e\x91\x97\xbf") : "f" + QByteArray::number(folder), {}, {}, {}};
         for (int night = 0; night < 6; ++night)
             row.bytes.push_back(int64_t{11 - folder} * report::kBytesPerMb * (night + 1));
         row.path = "/srv/" + row.folder;

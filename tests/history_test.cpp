@@ -80,7 +80,7 @@ TEST_F(HistoryTest, ListsJoinedByFolderOverTime)
          false,
          {"推移: 結果一覧 3 件（2026-12-01 03:00:00 〜 2026-12-16 03:00:00）",
           "Folder\tPath\t2026-12-01 03:00:00\t2026-12-08 03:00:00\t2026-12-16 03:00:00",
-          "new\t/d/new\t\t\t400", "a\t/d/a\t100\t200\t300", "b\t/d/b\t10\t\t30", "gone\t/d/gone\t50\t\t"}},
+          "new\t/d/new\t\t\t400", "a\t/d/a\t100\t200\t300", "b\t/d/b\t10\t\t30", "gone\t/d/gone\t50\t≥60\t"}},
         {"measures mixed and the top folder renamed, named newest first",
          {{"late.txt", ListText("2026/12/03" + kFile, {"*\ta\t7\t0\t0\t0.00\t1\t/data2/a"})},
           {"early.txt", ListText("2026/12/02 23:59:59" + kDisk, {"*\ta\t5\t0\t0\t0.00\t1\t/data/a"})}},
