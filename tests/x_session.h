@@ -2,8 +2,8 @@
 // An X session of a test binary's own: Xvfb on a free display and openbox managing it,
 // started once before Qt, so that windows are placed, framed and focused as on a desktop.
 // Without Xvfb (or openbox) the session is not ready and says why.
+#include <QByteArray>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
@@ -124,20 +124,25 @@ private:
             whyNot_ = QStringLiteral("Xvfb or openbox is not installed (scripts/setup.sh installs them)");
             return;
         }
-        // Another test binary may start its own server at the same moment: a taken number
-        // makes this Xvfb fail, and the next number is tried.
-        for (int number = FreeDisplayNumber(200); number < 260 && connection_ == nullptr; ++number) {
-            if (!LooksFree(number))
-                continue;
-            display_ = QStringLiteral(":%1").arg(number);
-            server_ = std::make_unique<QProcess>();
-            server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            server_->start(xvfb, {display_, QStringLiteral("-screen"), QStringLiteral("0"), screen_,
-                                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            connection_ = ConnectWhileRunning(*server_);
-            if (connection_ == nullptr)
-                stop(server_);
+        // Xvfb takes a free display number itself and says which on its standard output once it
+        // accepts connections: a number chosen here could be taken by another test binary's
+        // server in the meantime, and a connection to it would reach that server's windows.
+        server_ = std::make_unique<QProcess>();
+        server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server_->start(xvfb,
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), screen_, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        const std::optional<int> number = AnnouncedDisplay(*server_);
+        if (number) {
+            display_ = QStringLiteral(":%1").arg(*number);
+            connection_ = xcb_connect(display_.toLatin1().constData(), nullptr);
+            if (xcb_connection_has_error(connection_) != 0) {
+                xcb_disconnect(connection_);
+                connection_ = nullptr;
+            }
         }
+        if (connection_ == nullptr)
+            stop(server_);
         if (connection_ == nullptr) {
             whyNot_ = QStringLiteral("Xvfb could not be started");
             return;
@@ -146,34 +151,21 @@ private:
         StartWindowManager(openbox);
     }
 
-    static int FreeDisplayNumber(int from)
-    {
-        int number = from;
-        while (!LooksFree(number))
-            ++number;
-        return number;
-    }
-
-    static bool LooksFree(int number)
-    {
-        return !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
-               !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number));
-    }
-
-    xcb_connection_t* ConnectWhileRunning(QProcess& server) const
+    // The display number Xvfb writes once it is ready; nullopt when it ends or says nothing.
+    static std::optional<int> AnnouncedDisplay(QProcess& server)
     {
         if (!server.waitForStarted(5000))
-            return nullptr;
+            return std::nullopt;
+        QByteArray said;
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 10000 && server.state() == QProcess::Running) {
-            xcb_connection_t* connection = xcb_connect(display_.toLatin1().constData(), nullptr);
-            if (xcb_connection_has_error(connection) == 0)
-                return connection;
-            xcb_disconnect(connection);
-            server.waitForFinished(100);
+        while (!said.contains('\n') && waited.elapsed() < 10000 && server.state() == QProcess::Running) {
+            server.waitForReadyRead(100);
+            said += server.readAllStandardOutput();
         }
-        return nullptr;
+        bool ok = false;
+        const int number = said.trimmed().toInt(&ok);
+        return ok && said.contains('\n') ? std::optional<int>(number) : std::nullopt;
     }
 
     void StartWindowManager(const QString& openbox)
