@@ -113,16 +113,21 @@ void CountAll(const Options& options, ProgressWindow* shownIn)
                                                        static_cast<int>(names.size()), -1);
     measure::WalkControl& control = progress ? static_cast<measure::WalkControl&>(*progress) : pumping;
     measure::CountWalkers walkers(options.walkers);
-    for (size_t i = 0; i < names.size(); ++i) {
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const std::string& name : names)
+        paths.push_back(Join(options.folder, name));
+    if (progress && !names.empty())
+        progress->startRow(0, {0, QByteArray::fromStdString(names[0])});
+    measure::CountRows(paths, control, walkers, [&](size_t i, const measure::CountTotals& totals) {
         const std::string& name = names[i];
-        if (progress)
-            progress->startRow(static_cast<int>(i), {0, QByteArray::fromStdString(name)});
-        const measure::CountTotals totals =
-            measure::CountFolder(Join(options.folder, name), control, &walkers);
         std::fwrite(name.data(), 1, name.size(), stdout);
         std::printf("\t%lld\t%lld\n", static_cast<long long>(totals.bytes(options.onDisk)),
                     static_cast<long long>(totals.files));
-    }
+        if (progress && i + 1 < names.size())
+            progress->startRow(static_cast<int>(i + 1), {0, QByteArray::fromStdString(names[i + 1])});
+        return true;
+    });
 }
 
 // Notes the longest time between two dispatches of the event queue: a precise 1 ms timer

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
@@ -21,7 +22,9 @@
 #include <sched.h>
 #include <shared_mutex>
 #include <sys/resource.h>
+
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -45,6 +48,8 @@ constexpr auto kWaitTurn = std::chrono::milliseconds(5);
 // The caller looks at the disk this often, reading the clock once per so many entries (a
 // look is one getrusage; a clock read per entry would cost a cached count a few percent).
 constexpr auto kLookInterval = std::chrono::milliseconds(100);
+// While reads wait, a look comes sooner, so that the walkers climb within a short count.
+constexpr auto kWaitingLookInterval = std::chrono::milliseconds(25);
 constexpr int kEntriesPerClockRead = 64;
 // The caller adds the other walkers' files to its progress once per so many entries.
 constexpr int kEntriesPerProgressSum = 64;
@@ -74,13 +79,16 @@ std::string_view TopName(std::string_view path)
     return slash == std::string_view::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
 }
 
-// A folder of the row whose subfolders were found: its descriptor is held while they wait,
-// so each is opened relative to it. The record itself lives as long as anything below it,
-// so that a folder that let its descriptor go can be found again from the top by its names.
+// A folder of the row being listed, or whose subfolders or files wait: its descriptor is held
+// while anything of it waits, so each subfolder is opened relative to it. The record itself
+// lives as long as anything below it, so that a folder that let its descriptor go can be
+// found again from the top by its names.
+struct RowCount;
+
 struct Folder {
     Folder(std::shared_ptr<Folder> parent, std::string name, const platform::FolderMount& mount,
-           TreePlace place)
-        : parent(std::move(parent)), name(std::move(name)), mount(mount), place(std::move(place))
+           RowCount& row, TreePlace place)
+        : parent(std::move(parent)), name(std::move(name)), mount(mount), row(row), place(std::move(place))
     {
     }
     // A chain thousands of levels deep is let go one level at a time, not by recursion: a
@@ -107,20 +115,43 @@ struct Folder {
     std::shared_ptr<Folder> parent;  // null for the row's top, whose descriptor lasts the row
     const std::string name;          // in the parent
     const platform::FolderMount mount;
-    // Once the folder is shared: read under a shared lock by the walkers opening its
-    // subfolders; changed under the lock alone, when the last of them is opened or when the
-    // process runs out of descriptors (LetGoAbove).
+    RowCount& row;
+    // Read under a shared lock by the walkers opening its subfolders; changed under the lock
+    // alone, when its last user is done with it or when the process runs out of descriptors
+    // (LetGoAbove).
     std::shared_mutex lock;
     bool letGo = false;  // it holds no descriptor: each subfolder's walker opens it again
+    bool held = false;   // counted among the descriptors the pool holds for waiting work
     UniqueFd fd;
-    std::atomic<int> waiting{0};  // subfolders not opened yet
-    const TreePlace place;        // where a kept tree has the folder
+    // Who still needs the descriptor: its lister, its subfolders not opened yet, its files
+    // handed to other walkers and not examined yet; and of them, those that read it.
+    std::atomic<int> users{1};
+    std::atomic<int> reading{1};
+    const TreePlace place;  // where a kept tree has the folder
 };
 
-// A subfolder waiting for a walker.
+// The files of a folder waiting to be examined. A file system keeps a folder's inodes
+// together in a table; examined in the order they are listed (often their names' hashes),
+// they read that table's blocks in any order, so a disk seeks back and forth within it; in
+// the order of their numbers, it reads them front to back. Each walker keeps one from folder
+// to folder, so that its memory is had once; a batch handed to another walker is one of its own.
+struct FilesToExamine {
+    std::string names;                                   // each ended by its NUL
+    std::vector<std::pair<uint64_t, uint32_t>> entries;  // a file's inode and where its name begins
+    void clear()
+    {
+        entries.clear();
+        names.clear();
+    }
+};
+
+// Work waiting for a walker: a subfolder of `parent` to list, files of `parent` to examine,
+// or, without a parent, the top of `row` (its path in `name`).
 struct Task {
     std::shared_ptr<Folder> parent;
     std::string name;
+    std::unique_ptr<FilesToExamine> files;
+    RowCount* row = nullptr;
 };
 
 // A byte sum that cannot overflow: one that would pass INT64_MAX stays there, and says so.
@@ -133,37 +164,26 @@ int64_t SaturatingSum(int64_t sum, int64_t more, bool& saturated)
     return more < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
 }
 
-// One walker's figures, written by it alone; the caller reads the files for its progress.
-struct alignas(64) Tally {
-    std::atomic<int64_t> diskBytes{0};
-    std::atomic<int64_t> lengthBytes{0};
-    std::atomic<int64_t> files{0};
-    std::atomic<int32_t> unreadable{0};
-    std::atomic<int32_t> unexamined{0};
-    std::atomic<bool> changed{false};
-    std::atomic<bool> saturated{false};
+// What one walker has counted of its task so far; added to the task's row as the task ends.
+struct Tally {
+    int64_t diskBytes = 0;
+    int64_t lengthBytes = 0;
+    int64_t files = 0;
+    int32_t unreadable = 0;
+    int32_t unexamined = 0;
+    bool changed = false;
+    bool saturated = false;
     TreeRecorder::Hand* tree = nullptr;  // the walker's hand in the row's kept tree, if one is kept
 
     void addFile(int64_t length, int64_t disk)
     {
-        bool over = false;
-        diskBytes.store(SaturatingSum(diskBytes.load(std::memory_order_relaxed), disk, over),
-                        std::memory_order_relaxed);
-        lengthBytes.store(SaturatingSum(lengthBytes.load(std::memory_order_relaxed), length, over),
-                          std::memory_order_relaxed);
-        files.store(files.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        if (over)
-            saturated.store(true, std::memory_order_relaxed);
+        diskBytes = SaturatingSum(diskBytes, disk, saturated);
+        lengthBytes = SaturatingSum(lengthBytes, length, saturated);
+        ++files;
     }
-    void addUnreadable()
-    {
-        unreadable.store(unreadable.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    }
-    void addUnexamined()
-    {
-        unexamined.store(unexamined.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    }
-    void markChanged() { changed.store(true, std::memory_order_relaxed); }
+    void addUnreadable() { ++unreadable; }
+    void addUnexamined() { ++unexamined; }
+    void markChanged() { changed = true; }
     // A folder that did not open or list whole: gone since it was listed, or not readable.
     void addUnopened(int error)
     {
@@ -172,28 +192,23 @@ struct alignas(64) Tally {
         else
             addUnreadable();
     }
-    void reset()
-    {
-        diskBytes.store(0, std::memory_order_relaxed);
-        lengthBytes.store(0, std::memory_order_relaxed);
-        files.store(0, std::memory_order_relaxed);
-        unreadable.store(0, std::memory_order_relaxed);
-        unexamined.store(0, std::memory_order_relaxed);
-        changed.store(false, std::memory_order_relaxed);
-        saturated.store(false, std::memory_order_relaxed);
-    }
-    // Adds this walker's figures to a row's, once the walker is idle.
+    bool empty() const { return files == 0 && unreadable == 0 && unexamined == 0 && !changed && !saturated; }
     void addTo(CountTotals& totals) const
     {
-        totals.diskBytes =
-            SaturatingSum(totals.diskBytes, diskBytes.load(std::memory_order_relaxed), totals.saturated);
-        totals.lengthBytes =
-            SaturatingSum(totals.lengthBytes, lengthBytes.load(std::memory_order_relaxed), totals.saturated);
-        totals.files += files.load(std::memory_order_relaxed);
-        totals.unreadableFolders += unreadable.load(std::memory_order_relaxed);
-        totals.unexaminedEntries += unexamined.load(std::memory_order_relaxed);
-        totals.changedDuringCount = totals.changedDuringCount || changed.load(std::memory_order_relaxed);
-        totals.saturated = totals.saturated || saturated.load(std::memory_order_relaxed);
+        totals.diskBytes = SaturatingSum(totals.diskBytes, diskBytes, totals.saturated);
+        totals.lengthBytes = SaturatingSum(totals.lengthBytes, lengthBytes, totals.saturated);
+        totals.files += files;
+        totals.unreadableFolders += unreadable;
+        totals.unexaminedEntries += unexamined;
+        totals.changedDuringCount = totals.changedDuringCount || changed;
+        totals.saturated = totals.saturated || saturated;
+    }
+    // The figures go to the row; the hand stays the walker's.
+    void clearFigures()
+    {
+        TreeRecorder::Hand* const hand = tree;
+        *this = Tally{};
+        tree = hand;
     }
 };
 
@@ -241,7 +256,47 @@ private:
     std::array<Stripe, kStripes> stripes_;
 };
 
-int WalkersAt(DiskPace pace, int warm) { return pace == DiskPace::Cached ? warm : kMostWalkers; }
+// One row of the count: its figures as its tasks end, and its tasks not yet done. The row is
+// counted once none is left.
+struct RowCount {
+    RowCount(size_t index, std::string path, TreeRecorder* recorder)
+        : index(index), path(std::move(path)), recorder(recorder)
+    {
+    }
+    const size_t index;
+    const std::string path;
+    TreeRecorder* const recorder;  // where the row's tree is kept, if it is
+    std::mutex mutex;              // over `totals`
+    CountTotals totals;
+    std::atomic<int64_t> files{0};  // the files of `totals`, for the progress
+    LinkedFiles linked;             // the row's files of several links, counted once
+    int open = 1;                   // tasks pending or in hand, its top's included; under the pool's lock
+    std::vector<Task> pending;      // the last goes next; under the pool's lock
+
+    void add(Tally& tally)
+    {
+        if (tally.empty())
+            return;
+        const std::lock_guard<std::mutex> lock(mutex);
+        tally.addTo(totals);
+        files.store(totals.files, std::memory_order_relaxed);
+        tally.clearFigures();
+    }
+};
+
+// The walkers at a pace: as the climb stands while reads wait.
+int WalkersAt(DiskPace pace, int warm, const InFlightClimb& climb)
+{
+    return pace == DiskPace::Cached ? warm : climb.walkers();
+}
+
+// A folder's files are examined this many at a time; a batch that fills while walkers are
+// idle is handed to one of them. On a share, where every examination waits, in small batches,
+// so that a folder's files are in flight together.
+constexpr size_t kFilesPerExamination = 1024;
+constexpr size_t kFilesPerShareBatch = 4;
+// One examination in so many is timed, to tell a share's waits from the caches' answers.
+constexpr int kExaminationsPerSample = 16;
 
 }  // namespace
 
@@ -250,31 +305,55 @@ struct CountWalkers::Pool {
     FileOrder order = FileOrder::AsTheDiskSays;
     int warm = 1;
     std::mutex mutex;
-    std::condition_variable work;     // the threads: a folder to take, or the end
-    std::condition_variable settled;  // the caller: a folder to take, or every thread idle
-    std::vector<Task> pending;        // the last goes next
-    int busy = 0;                     // threads with a folder in hand
-    int idle = 0;                     // threads waiting for a folder
-    int allowed = 1;                  // walkers that may take a folder, the caller included
+    std::condition_variable work;     // the threads: a task to take, or the end
+    std::condition_variable settled;  // the caller: a task to take, a row counted, or every thread idle
+    int busy = 0;                     // threads with a task in hand
+    int idle = 0;                     // threads waiting for a task
+    int allowed = 1;                  // walkers that may have a task at once, the caller included
     bool callerWaiting = false;
     bool quitting = false;
     std::atomic<bool> stop{false};
-    TreeRecorder* recorder = nullptr;  // the row's, while it is counted
-    std::string topPath;
-    std::atomic<int> held{0};                     // descriptors held by folders whose subfolders wait
+    std::atomic<int> held{0};  // descriptors held by folders whose subfolders or files wait
     std::atomic<int> mostHeld{kMostFoldersHeld};  // how many may be held, as the limit allows
-    std::atomic<bool> cached{false};              // the last look saw no read wait for the disk
+    // A kept tree has a hand for so many walkers: while one is kept, no more walk.
+    int mostWalkers = kMostWalkers;
+    // Where each row's tree is kept, when trees are kept: the caller prepares them for the
+    // rows that may be taken up next. Under the lock.
+    std::vector<TreeRecorder*> recorders;
+    size_t prepared = 0;                           // rows below this may be taken up
+    std::atomic<DiskPace> seen{DiskPace::Cached};  // the pace as the threads read it
+    // Entries done by every walker, and the timed examinations of the last look.
+    std::atomic<int64_t> entriesDone{0};
+    std::atomic<int> sampled{0};
+    std::atomic<int> slow{0};
     std::vector<std::thread> threads;
-    Tally tallies[kMostWalkers];  // [0] the caller's, [i] thread i's
-    LinkedFiles linked;           // the row's files of several links, counted once
     DiskPace pace = DiskPace::Cached;
+    bool paceKnown = false;  // a look, or the first row's file system, has set the pace
+    InFlightClimb climb;
+    // The rows of the count under way: the paths of all, and those taken up and not yet told,
+    // in row order; the first of them is the one the caller shows. Under the lock.
+    const std::vector<std::string>* paths = nullptr;
+    std::deque<std::unique_ptr<RowCount>> rows;
+    size_t nextRow = 0;  // the next row to take up
+    size_t pendingTasks = 0;
     // The caller's last look at the disk; it spans rows, so that rows shorter than a look
     // are looked at too.
     struct Look {
         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
         int64_t blocksRead = platform::BlocksReadByThisProcess();
+        int64_t entriesDone = 0;
         int untilClock = kEntriesPerClockRead;
     } look;
+
+    // The walkers that count, the caller included, at the pace set now. Under the lock.
+    int walkersNow() const { return std::min(fixed ? *fixed : WalkersAt(pace, warm, climb), mostWalkers); }
+    // Whether a walker out of work may take up the next row. Under the lock.
+    bool rowToTakeUp() const
+    {
+        return paths != nullptr && nextRow < prepared && rows.size() < static_cast<size_t>(kRowsAhead) &&
+               held.load(std::memory_order_relaxed) < mostHeld.load(std::memory_order_relaxed);
+    }
+    bool workWaiting() const { return pendingTasks > 0 || rowToTakeUp(); }
 };
 
 namespace {
@@ -308,26 +387,40 @@ UniqueFd Reopen(const Folder& folder)
 // Lets `folder` hold no descriptor (the top always holds its own). Under its lock.
 void LetGo(Pool& pool, Folder& folder)
 {
-    if (!folder.parent || folder.letGo || !folder.fd.valid())
+    if (!folder.parent)
+        return;
+    folder.letGo = true;
+    if (!folder.fd.valid())
         return;
     folder.fd.reset();
-    folder.letGo = true;
-    pool.held.fetch_sub(1, std::memory_order_relaxed);
+    if (folder.held) {
+        folder.held = false;
+        pool.held.fetch_sub(1, std::memory_order_relaxed);
+    }
 }
 
-// A subfolder of `parent` is opened: the last one lets the parent's descriptor go.
-void OneOpened(Pool& pool, Folder& parent)
+// One user of the folder's descriptor is done with it: the last lets it go (the top's lasts
+// the row). Subfolders of a folder that let its descriptor go are no users of it.
+void Release(Pool& pool, Folder& folder)
 {
-    if (parent.waiting.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    if (folder.users.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    const std::unique_lock<std::shared_mutex> lock(parent.lock);
-    LetGo(pool, parent);
+    const std::unique_lock<std::shared_mutex> lock(folder.lock);
+    LetGo(pool, folder);
+}
+
+// A reader of the folder's descriptor (its lister, a walker examining a batch of its files)
+// is done with it.
+void DoneReading(Pool& pool, Folder& folder)
+{
+    folder.reading.fetch_sub(1, std::memory_order_acq_rel);
+    Release(pool, folder);
 }
 
 // The process ran out of descriptors (EMFILE) opening a subfolder of `from`: every folder
-// from it up to the top's child lets its descriptor go, the farthest from the work first, and
-// no folder holds one from now on; they are opened again by their names when needed. False
-// when none held one.
+// from it up to the top's child that nobody reads lets its descriptor go, the farthest from
+// the work first, and no folder holds one from now on; they are opened again by their names
+// when needed. False when none held one.
 bool LetGoAbove(Pool& pool, Folder& from)
 {
     pool.mostHeld.store(0, std::memory_order_relaxed);
@@ -337,7 +430,9 @@ bool LetGoAbove(Pool& pool, Folder& from)
     bool freed = false;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const std::unique_lock<std::shared_mutex> lock((*it)->lock);
-        freed = freed || !(*it)->letGo;
+        if ((*it)->reading.load(std::memory_order_acquire) > 0 || !(*it)->fd.valid())
+            continue;
+        freed = true;
         LetGo(pool, **it);
     }
     return freed;
@@ -386,7 +481,7 @@ std::optional<Opened> OpenSubfolder(Pool& pool, const Task& task, Tally& tally)
     UniqueFd fd = OpenIn(parent, task.name, error);
     if (!fd.valid() && (error == EMFILE || error == ENFILE) && LetGoAbove(pool, parent))
         fd = OpenIn(parent, task.name, error);
-    OneOpened(pool, parent);
+    Release(pool, parent);
     if (!fd.valid()) {
         tally.addUnopened(error);
         if (tally.tree != nullptr && !GoneSinceListed(error))
@@ -402,27 +497,56 @@ std::optional<Opened> OpenSubfolder(Pool& pool, const Task& task, Tally& tally)
     return Opened{std::move(fd), mount};
 }
 
+// Opens a row's top folder by its path, as every subfolder is opened: a link put in its
+// place since the listing is a folder that cannot be read, so no count leaves the tree it
+// was given. A top on another device than the folder above it may be a pseudo file system's.
+std::optional<Opened> OpenTop(const std::string& path, Tally& tally)
+{
+    UniqueFd top(::open(path.c_str(), kSubfolderFlags));
+    if (!top.valid()) {
+        // Gone since the table listed it (moved away, say): not a row of nothing.
+        tally.addUnopened(errno);
+        if (tally.tree != nullptr && !GoneSinceListed(errno))
+            tally.tree->notOpened(nullptr, TopName(path));
+        return std::nullopt;
+    }
+    struct stat above {};
+    const bool aboveKnown = ::fstatat(top.get(), "..", &above, 0) == 0;
+    const platform::FolderMount mount =
+        platform::ExamineFolder(top.get(), aboveKnown ? &above.st_dev : nullptr);
+    if (mount.pseudo)
+        return std::nullopt;
+    return Opened{std::move(top), mount};
+}
+
 // The caller's turn at each entry it walks and while it waits: the control's answer, the
-// progress it is told, and the looks at the disk that set how many walkers count.
+// progress it is told (the files of the row it shows, its own task's among them), and the
+// looks at the disk that set how many walkers count.
 class CallerTurn {
 public:
     CallerTurn(Pool& pool, WalkControl& control) : pool_(pool), control_(control) {}
 
+    // The row shown now, and what the caller's own task has counted of a row so far.
+    void show(RowCount* row) { shown_ = row; }
+    void working(RowCount* row, const Tally* tally)
+    {
+        ownRow_ = row;
+        own_ = tally;
+    }
+
     bool goOn()
     {
-        if (--untilSum_ == 0) {
-            untilSum_ = kEntriesPerProgressSum;
-            othersFiles_ = 0;
-            for (int i = 1; i < kMostWalkers; ++i)
-                othersFiles_ += pool_.tallies[i].files.load(std::memory_order_relaxed);
-        }
-        const int64_t files = pool_.tallies[0].files.load(std::memory_order_relaxed) + othersFiles_;
+        int64_t files = shown_ != nullptr ? shown_->files.load(std::memory_order_relaxed) : 0;
+        if (own_ != nullptr && ownRow_ == shown_)
+            files += own_->files;
         control_.countedSoFar(
             static_cast<int32_t>(std::min<int64_t>(files, std::numeric_limits<int32_t>::max())));
         if (!control_.goOn())
             return false;
-        if (--pool_.look.untilClock == 0) {
-            pool_.look.untilClock = kEntriesPerClockRead;
+        if (--pool_.look.untilClock <= 0) {
+            // While reads wait, an entry takes far longer than a clock read.
+            pool_.look.untilClock =
+                pool_.seen.load(std::memory_order_relaxed) == DiskPace::Cached ? kEntriesPerClockRead : 1;
             lookIfDue();
         }
         return true;
@@ -440,18 +564,32 @@ private:
     {
         Pool::Look& last = pool_.look;
         const auto now = std::chrono::steady_clock::now();
-        if (now - last.start < kLookInterval || last.blocksRead < 0)
+        const bool cached = pool_.seen.load(std::memory_order_relaxed) == DiskPace::Cached;
+        if (now - last.start < (cached ? kLookInterval : kWaitingLookInterval) || last.blocksRead < 0)
             return;
         const int64_t blocksRead = platform::BlocksReadByThisProcess();
-        const DiskPace pace = PaceAfter(blocksRead - last.blocksRead);
+        const int64_t entries = pool_.entriesDone.load(std::memory_order_relaxed);
+        const std::optional<DiskPace> seen =
+            PaceAfter(blocksRead - last.blocksRead, pool_.slow.exchange(0, std::memory_order_relaxed),
+                      pool_.sampled.exchange(0, std::memory_order_relaxed));
+        const std::chrono::duration<double> took = now - last.start;
+        const double rate = static_cast<double>(entries - last.entriesDone) / took.count();
         last.blocksRead = blocksRead;
+        last.entriesDone = entries;
         last.start = now;
-        pool_.cached.store(pace == DiskPace::Cached, std::memory_order_relaxed);
+        const std::lock_guard<std::mutex> lock(pool_.mutex);
+        const DiskPace before = pool_.pace;
+        if (seen)
+            pool_.pace = *seen;
+        pool_.paceKnown = pool_.paceKnown || seen.has_value();
+        pool_.seen.store(pool_.pace, std::memory_order_relaxed);
         if (pool_.fixed)
             return;
-        const std::lock_guard<std::mutex> lock(pool_.mutex);
-        pool_.pace = pace;
-        const int allowed = WalkersAt(pool_.pace, pool_.warm);
+        if (pool_.pace == DiskPace::Cached)
+            pool_.climb = InFlightClimb();
+        else if (before != DiskPace::Cached && rate > 0)
+            pool_.climb.next(rate, pool_.pendingTasks > 0);
+        const int allowed = pool_.walkersNow();
         if (allowed > pool_.allowed)
             pool_.work.notify_all();
         pool_.allowed = allowed;
@@ -459,8 +597,9 @@ private:
 
     Pool& pool_;
     WalkControl& control_;
-    int untilSum_ = 1;
-    int64_t othersFiles_ = 0;
+    RowCount* shown_ = nullptr;
+    RowCount* ownRow_ = nullptr;
+    const Tally* own_ = nullptr;
 };
 
 // Whether the walk goes on: the caller's turn, or for a thread (no caller) the stop.
@@ -469,24 +608,11 @@ bool GoOn(const Pool& pool, CallerTurn* caller)
     return caller != nullptr ? caller->goOn() : !pool.stop.load(std::memory_order_relaxed);
 }
 
-// A folder's files are examined this many at a time, in the order of their inodes.
-constexpr size_t kFilesPerExamination = 1024;
-
-// The files of the folder a walker lists, waiting to be examined. A file system keeps a
-// folder's inodes together in a table; examined in the order they are listed (often their
-// names' hashes), they read that table's blocks in any order, so a disk seeks back and forth
-// within it; in the order of their numbers, it reads them front to back. Each walker keeps
-// one from folder to folder, so that its memory is had once.
-struct FilesToExamine {
-    std::string names;                                   // each ended by its NUL
-    std::vector<std::pair<uint64_t, uint32_t>> entries;  // a file's inode and where its name begins
-};
-
 // Examines one file: adds it to `tally` (a file of several links only at its first name in
 // the row), or to `found` when it is a folder after all. One that vanished since it was
 // listed is passed over; one that cannot be examined (no right to, a read error) is counted
 // as such.
-void ExamineFile(Pool& pool, int folder, const char* name, Tally& tally, std::vector<Task>& found)
+void ExamineFile(RowCount& row, int folder, const char* name, Tally& tally, std::vector<Task>& found)
 {
     struct stat st {};
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -498,230 +624,519 @@ void ExamineFile(Pool& pool, int folder, const char* name, Tally& tally, std::ve
         return;
     }
     if (S_ISDIR(st.st_mode)) {
-        found.push_back({nullptr, std::string(name)});  // a file system that does not tell kinds
-    } else if (st.st_nlink <= 1 || pool.linked.firstSight(st.st_dev, st.st_ino)) {
+        found.push_back({nullptr, std::string(name), nullptr});  // a file system that does not tell kinds
+    } else if (st.st_nlink <= 1 || row.linked.firstSight(st.st_dev, st.st_ino)) {
         tally.addFile(st.st_size, GetSizeOnDisk(st));
         if (tally.tree != nullptr)
             tally.tree->file(st, name);
     }
 }
 
-// Examines the files waiting, in the order of their inodes. The caller's turn comes at every
-// file. False when the count was ended.
-bool ExamineFiles(Pool& pool, int folder, FilesToExamine& files, Tally& tally, CallerTurn* caller,
-                  std::vector<Task>& found)
+// What a walker keeps from task to task.
+struct Scratch {
+    int walker = 0;           // 0 for the caller
+    Tally tally;              // the task's figures, not yet added to its row
+    std::vector<Task> found;  // subfolders found, not yet handed on
+    FilesToExamine files;     // files listed, not yet examined
+    int untilSample = kExaminationsPerSample;
+};
+
+// Examines the files waiting, by their inodes when `byInodes`, one in so many timed. The
+// caller's turn comes at every file. False when the count was ended.
+bool ExamineFiles(Pool& pool, RowCount& row, int folder, FilesToExamine& files, bool byInodes,
+                  CallerTurn* caller, Scratch& scratch)
 {
-    std::sort(files.entries.begin(), files.entries.end());
+    if (byInodes)
+        std::sort(files.entries.begin(), files.entries.end());
     for (const auto& [inode, at] : files.entries) {
         if (!GoOn(pool, caller))
             return false;
-        ExamineFile(pool, folder, files.names.c_str() + at, tally, found);
+        if (--scratch.untilSample > 0) {
+            ExamineFile(row, folder, files.names.c_str() + at, scratch.tally, scratch.found);
+            continue;
+        }
+        scratch.untilSample = kExaminationsPerSample;
+        const auto start = std::chrono::steady_clock::now();
+        ExamineFile(row, folder, files.names.c_str() + at, scratch.tally, scratch.found);
+        const auto took = std::chrono::steady_clock::now() - start;
+        pool.sampled.fetch_add(1, std::memory_order_relaxed);
+        if (took > std::chrono::nanoseconds(kSlowExaminationNs))
+            pool.slow.fetch_add(1, std::memory_order_relaxed);
     }
-    files.entries.clear();
-    files.names.clear();
+    pool.entriesDone.fetch_add(static_cast<int64_t>(files.entries.size()), std::memory_order_relaxed);
+    files.clear();
     return true;
 }
 
-// Lists an opened folder: adds its files to `tally` and appends its subfolders to `found`,
-// which then hold the folder's descriptor. The caller's turn comes at every entry (a thread's
-// `caller` is null and looks at the stop instead). Files are examined in the pool's order.
-// False when the count was ended.
-bool ListFolder(Pool& pool, Opened opened, const Task& task, Tally& tally, CallerTurn* caller,
-                std::vector<Task>& found, FilesToExamine& files)
-{
-    DirReader reader(std::move(opened.fd));
-    const size_t firstFound = found.size();
-    TreePlace place;
-    if (tally.tree != nullptr)
-        place = tally.tree->begin(task.parent ? &task.parent->place : nullptr,
-                                  task.parent ? std::string_view(task.name) : TopName(pool.topPath));
-    // What an ended or failed listing before left is not of this folder.
-    files.entries.clear();
-    files.names.clear();
-    const bool inInodeOrder =
-        pool.order == FileOrder::Inodes ||
-        (pool.order == FileOrder::AsTheDiskSays && !pool.cached.load(std::memory_order_relaxed));
-    RawEntry entry;
-    while (reader.Next(entry)) {
-        if (!GoOn(pool, caller))
-            return false;
-        if (IsDotOrDotDot(entry.name))
-            continue;
-        if (entry.type == DT_DIR) {
-            found.push_back({nullptr, std::string(entry.name)});
-            continue;
-        }
-        if (!inInodeOrder) {
-            ExamineFile(pool, reader.fd(), entry.name.data(), tally, found);
-            continue;
-        }
-        files.entries.emplace_back(entry.inode, static_cast<uint32_t>(files.names.size()));
-        files.names.append(entry.name);
-        files.names.push_back('\0');
-        if (files.entries.size() == kFilesPerExamination &&
-            !ExamineFiles(pool, reader.fd(), files, tally, caller, found))
-            return false;
-    }
-    if (!ExamineFiles(pool, reader.fd(), files, tally, caller, found))
-        return false;
-    // A failed read ends the listing with what it gave, and the folder was not read whole.
-    if (reader.error() != 0) {
-        tally.addUnopened(reader.error());
-        if (tally.tree != nullptr && !GoneSinceListed(reader.error()))
-            tally.tree->listingNotWhole();
-    }
-    if (found.size() == firstFound)
-        return true;
-    auto folder = std::make_shared<Folder>(task.parent, task.name, opened.mount, std::move(place));
-    folder->waiting.store(static_cast<int>(found.size() - firstFound), std::memory_order_relaxed);
-    if (!task.parent ||
-        pool.held.fetch_add(1, std::memory_order_relaxed) < pool.mostHeld.load(std::memory_order_relaxed)) {
-        folder->fd = reader.release();
-    } else {
-        pool.held.fetch_sub(1, std::memory_order_relaxed);
-        folder->letGo = true;
-    }
-    for (auto it = found.begin() + static_cast<std::ptrdiff_t>(firstFound); it != found.end(); ++it)
-        it->parent = folder;
-    return true;
-}
+// Starts a thread for each task waiting beyond the idle threads, while fewer than `allowed`
+// walkers can count, or no more thread is to be had. Under the pool's lock.
+void StartThreads(Pool& pool);
 
-// Puts the subfolders found where every walker can take them, the first found to go next,
-// and wakes the walkers that wait. Under the pool's lock.
-void Share(Pool& pool, std::vector<Task>& found)
+// Hands tasks of `row` to whichever walker is free, the first found to go next, and wakes as
+// many waiting threads as there are tasks. Under the pool's lock.
+void ShareLocked(Pool& pool, RowCount& row, std::vector<Task>& tasks)
 {
-    if (found.empty())
+    if (tasks.empty())
         return;
-    std::move(found.rbegin(), found.rend(), std::back_inserter(pool.pending));
-    found.clear();
-    if (pool.idle > 0)
-        pool.work.notify_all();
+    const size_t count = tasks.size();
+    row.open += static_cast<int>(count);
+    pool.pendingTasks += count;
+    std::move(tasks.rbegin(), tasks.rend(), std::back_inserter(row.pending));
+    tasks.clear();
+    StartThreads(pool);
+    for (size_t i = 0; i < count && static_cast<int>(i) < pool.idle; ++i)
+        pool.work.notify_one();
     if (pool.callerWaiting)
         pool.settled.notify_one();
 }
 
-Task TakeLast(Pool& pool)
+// Hands the subfolders found to the pool as subfolders of `folder`, which then holds its
+// descriptor for them. False when the pool holds too many descriptors already: the folder
+// then keeps them until its own work ends and they open it again by its names (HandOn).
+bool ShareSubfolders(Pool& pool, const std::shared_ptr<Folder>& folder, std::vector<Task>& found)
 {
-    Task task = std::move(pool.pending.back());
-    pool.pending.pop_back();
-    return task;
+    if (found.empty())
+        return !folder->letGo;
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    if (folder->letGo)
+        return false;
+    if (!folder->held && folder->parent) {
+        if (pool.held.load(std::memory_order_relaxed) >= pool.mostHeld.load(std::memory_order_relaxed)) {
+            folder->letGo = true;  // before any subfolder of it is handed on
+            return false;
+        }
+        pool.held.fetch_add(1, std::memory_order_relaxed);
+        folder->held = true;
+    }
+    if (pool.stop.load(std::memory_order_relaxed)) {
+        found.clear();
+        return true;
+    }
+    for (Task& task : found)
+        task.parent = folder;
+    folder->users.fetch_add(static_cast<int>(found.size()), std::memory_order_relaxed);
+    ShareLocked(pool, folder->row, found);
+    return true;
+}
+
+// Hands on what a folder's listing or a batch of its files found, at the end of that work,
+// then lets the folder's descriptor go as far as this work needed it. Subfolders of a folder
+// that let its descriptor go open it again by its names.
+void HandOn(Pool& pool, const std::shared_ptr<Folder>& folder, std::vector<Task>& found)
+{
+    if (!ShareSubfolders(pool, folder, found) && !found.empty()) {
+        for (Task& task : found)
+            task.parent = folder;
+        const std::lock_guard<std::mutex> lock(pool.mutex);
+        if (pool.stop.load(std::memory_order_relaxed))
+            found.clear();
+        ShareLocked(pool, folder->row, found);
+    }
+    found.clear();
+    DoneReading(pool, *folder);
+}
+
+// Hands a batch of the folder's files to an idle walker, when there is one. Under no lock.
+bool ShareFiles(Pool& pool, const std::shared_ptr<Folder>& folder, FilesToExamine& files)
+{
+    // A kept tree takes a folder's files from the hand that began the folder.
+    if (folder->row.recorder != nullptr)
+        return false;
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    const int walking = pool.busy + 1;  // the caller always walks
+    if (pool.idle == 0 || walking >= pool.allowed || pool.stop.load(std::memory_order_relaxed))
+        return false;
+    auto batch = std::make_unique<FilesToExamine>();
+    std::swap(*batch, files);
+    folder->users.fetch_add(1, std::memory_order_relaxed);
+    folder->reading.fetch_add(1, std::memory_order_relaxed);
+    std::vector<Task> task;
+    task.push_back({folder, std::string(), std::move(batch), nullptr});
+    ShareLocked(pool, folder->row, task);
+    return true;
+}
+
+// Lists an opened folder of `row`: hands its subfolders to the pool as they are found, before
+// the files listed beside them are examined, and examines its files in batches, handing a
+// batch to an idle walker where one is free. The caller's turn comes at every entry (a
+// thread's `caller` is null and looks at the stop instead). False when the count was ended.
+bool ListFolder(Pool& pool, Opened opened, const std::shared_ptr<Folder>& parent, const std::string& name,
+                RowCount& row, CallerTurn* caller, Scratch& scratch)
+{
+    TreePlace place;
+    if (scratch.tally.tree != nullptr)
+        place = scratch.tally.tree->begin(parent ? &parent->place : nullptr,
+                                          parent ? std::string_view(name) : TopName(row.path));
+    auto folder = std::make_shared<Folder>(parent, name, opened.mount, row, std::move(place));
+    folder->fd = std::move(opened.fd);
+    scratch.found.clear();
+    scratch.files.clear();
+    const DiskPace pace = pool.seen.load(std::memory_order_relaxed);
+    const bool byInodes = pool.order == FileOrder::Inodes ||
+                          (pool.order == FileOrder::AsTheDiskSays && pace != DiskPace::Cached);
+    const size_t batch = pace == DiskPace::Share ? kFilesPerShareBatch : kFilesPerExamination;
+    bool goesOn = true;
+    int64_t listed = 0;
+    {
+        DirReader reader = DirReader::borrowing(folder->fd.get());
+        RawEntry entry;
+        while (reader.Next(entry)) {
+            if (!GoOn(pool, caller)) {
+                goesOn = false;
+                break;
+            }
+            ++listed;
+            if (IsDotOrDotDot(entry.name))
+                continue;
+            if (entry.type == DT_DIR) {
+                scratch.found.push_back({nullptr, std::string(entry.name), nullptr});
+                continue;
+            }
+            scratch.files.entries.emplace_back(entry.inode,
+                                               static_cast<uint32_t>(scratch.files.names.size()));
+            scratch.files.names.append(entry.name);
+            scratch.files.names.push_back('\0');
+            if (scratch.files.entries.size() < batch)
+                continue;
+            // The subfolders found so far go first: their listings wait no longer than these files.
+            ShareSubfolders(pool, folder, scratch.found);
+            if (!ShareFiles(pool, folder, scratch.files) &&
+                !ExamineFiles(pool, row, folder->fd.get(), scratch.files, byInodes, caller, scratch)) {
+                goesOn = false;
+                break;
+            }
+        }
+        // A failed read ends the listing with what it gave, and the folder was not read whole.
+        if (goesOn && reader.error() != 0) {
+            scratch.tally.addUnopened(reader.error());
+            if (scratch.tally.tree != nullptr && !GoneSinceListed(reader.error()))
+                scratch.tally.tree->listingNotWhole();
+        }
+    }
+    pool.entriesDone.fetch_add(listed, std::memory_order_relaxed);
+    if (goesOn) {
+        ShareSubfolders(pool, folder, scratch.found);
+        goesOn = ExamineFiles(pool, row, folder->fd.get(), scratch.files, byInodes, caller, scratch);
+    }
+    if (!goesOn) {
+        scratch.found.clear();
+        scratch.files.clear();
+    }
+    HandOn(pool, folder, scratch.found);
+    return goesOn;
+}
+
+// Examines a batch of a folder's files that its lister handed on.
+bool ExamineBatch(Pool& pool, const Task& task, CallerTurn* caller, Scratch& scratch)
+{
+    const DiskPace pace = pool.seen.load(std::memory_order_relaxed);
+    const bool byInodes = pool.order == FileOrder::Inodes ||
+                          (pool.order == FileOrder::AsTheDiskSays && pace != DiskPace::Cached);
+    scratch.found.clear();
+    const bool goesOn =
+        ExamineFiles(pool, task.parent->row, task.parent->fd.get(), *task.files, byInodes, caller, scratch);
+    if (!goesOn)
+        scratch.found.clear();
+    HandOn(pool, task.parent, scratch.found);
+    return goesOn;
+}
+
+// Before its first look, a count on a share starts at the waiting pace: its first folders
+// would otherwise wait one by one.
+void StartAtTheKindsPace(Pool& pool, int top)
+{
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    if (pool.paceKnown)
+        return;
+    pool.paceKnown = true;
+    struct statfs fs {};
+    if (::fstatfs(top, &fs) != 0 || !IsShareKind(static_cast<unsigned long>(fs.f_type)))
+        return;
+    pool.pace = DiskPace::Share;
+    pool.seen.store(DiskPace::Share, std::memory_order_relaxed);
+    pool.allowed = std::max(pool.allowed, pool.walkersNow());
+}
+
+// The row a task belongs to.
+RowCount& RowOf(const Task& task) { return task.parent ? task.parent->row : *task.row; }
+
+// Does one task: takes up a row at its top, lists a subfolder, or examines a batch of files;
+// then adds what it counted to its row. False when the count was ended.
+bool DoTask(Pool& pool, const Task& task, CallerTurn* caller, Scratch& scratch)
+{
+    RowCount& row = RowOf(task);
+    scratch.tally.tree = row.recorder != nullptr ? &row.recorder->hand(scratch.walker) : nullptr;
+    if (caller != nullptr)
+        caller->working(&row, &scratch.tally);
+    bool goesOn = true;
+    if (task.files) {
+        goesOn = ExamineBatch(pool, task, caller, scratch);
+    } else if (!task.parent) {
+        std::optional<Opened> top = OpenTop(task.name, scratch.tally);
+        if (top) {
+            StartAtTheKindsPace(pool, top->fd.get());
+            goesOn = ListFolder(pool, std::move(*top), nullptr, task.name, row, caller, scratch);
+        }
+    } else {
+        std::optional<Opened> opened = OpenSubfolder(pool, task, scratch.tally);
+        goesOn =
+            !opened || ListFolder(pool, std::move(*opened), task.parent, task.name, row, caller, scratch);
+    }
+    row.add(scratch.tally);
+    if (caller != nullptr)
+        caller->working(nullptr, nullptr);
+    return goesOn;
+}
+
+// A task of the first row taken up that has one, or the top of the next row. Under the lock;
+// false when there is none.
+bool TakeTask(Pool& pool, Task& task)
+{
+    if (pool.pendingTasks > 0) {
+        for (const auto& row : pool.rows) {
+            if (row->pending.empty())
+                continue;
+            task = std::move(row->pending.back());
+            row->pending.pop_back();
+            --pool.pendingTasks;
+            return true;
+        }
+    }
+    if (!pool.rowToTakeUp())
+        return false;
+    const size_t index = pool.nextRow++;
+    pool.rows.push_back(std::make_unique<RowCount>(index, (*pool.paths)[index],
+                                                   pool.recorders.empty() ? nullptr : pool.recorders[index]));
+    RowCount& row = *pool.rows.back();
+    task = Task{nullptr, row.path, nullptr, &row};
+    return true;
+}
+
+// A task is done: its row is counted once it was the row's last.
+void TaskDone(Pool& pool, const Task& task)
+{
+    RowCount& row = RowOf(task);
+    if (--row.open == 0 && pool.callerWaiting)
+        pool.settled.notify_one();
 }
 
 void ThreadWalks(Pool& pool, int index)
 {
-    Tally& tally = pool.tallies[index];
-    std::vector<Task> found;
-    FilesToExamine files;
+    Scratch scratch;
+    scratch.walker = index;
     std::unique_lock<std::mutex> lock(pool.mutex);
-    for (;;) {
-        ++pool.idle;
-        pool.work.wait(lock,
-                       [&] { return pool.quitting || (index < pool.allowed && !pool.pending.empty()); });
+    // StartThreads counted this thread as waiting already.
+    for (bool started = true;; started = false) {
+        if (!started)
+            ++pool.idle;
+        // At most `allowed` walkers at once, the caller always among them.
+        pool.work.wait(lock, [&] {
+            return pool.quitting ||
+                   (pool.busy + 1 < pool.allowed && index < pool.mostWalkers && pool.workWaiting());
+        });
         --pool.idle;
         if (pool.quitting)
             return;
-        Task task = TakeLast(pool);
+        Task task;
+        if (!TakeTask(pool, task))
+            continue;
         ++pool.busy;
         lock.unlock();
         try {
-            std::optional<Opened> opened = OpenSubfolder(pool, task, tally);
-            if (opened && !ListFolder(pool, std::move(*opened), task, tally, nullptr, found, files))
-                found.clear();
+            DoTask(pool, task, nullptr, scratch);
         } catch (const std::exception&) {
             // Out of memory: the folder counts as one not read.
-            found.clear();
-            tally.addUnreadable();
-            if (tally.tree != nullptr)
-                tally.tree->listingNotWhole();
+            scratch.tally.addUnreadable();
+            if (scratch.tally.tree != nullptr)
+                scratch.tally.tree->listingNotWhole();
+            RowOf(task).add(scratch.tally);
         }
-        task = Task{};  // nothing of the row is held once the thread is seen idle
+        scratch.found.clear();
         lock.lock();
-        if (pool.stop.load(std::memory_order_relaxed))
-            found.clear();
-        Share(pool, found);
+        TaskDone(pool, task);
+        task = Task{};  // nothing of the row is held once the thread is seen idle
         if (--pool.busy == 0 && pool.callerWaiting)
             pool.settled.notify_one();
     }
 }
 
-// Starts threads until `allowed` walkers can count, or no more thread is to be had. Under the
-// pool's lock.
 void StartThreads(Pool& pool)
 {
-    while (static_cast<int>(pool.threads.size()) + 1 < pool.allowed) {
+    while (static_cast<int>(pool.threads.size()) + 1 < pool.allowed &&
+           static_cast<int>(pool.pendingTasks) > pool.idle) {
         try {
             pool.threads.emplace_back(ThreadWalks, std::ref(pool), static_cast<int>(pool.threads.size()) + 1);
+            ++pool.idle;  // waiting from now on, so that the next task starts another
         } catch (const std::system_error&) {
             pool.allowed = static_cast<int>(pool.threads.size()) + 1;  // the count goes on with fewer
         }
     }
 }
 
-// One row's count in the pool, from its start to its end however it ends: then every thread
-// has put its folder down and nothing of the row is held.
-class Row {
+// One count of rows in the pool, from its start to its end however it ends: then every
+// thread has put its task down and nothing of the rows is held.
+class Rows {
 public:
-    explicit Row(Pool& pool) : pool_(pool)
+    // With `recorderFor`, the count keeps each row's tree in the recorder it gives for the row,
+    // asked on the caller's thread before the row can be taken up.
+    Rows(Pool& pool, const std::vector<std::string>& paths, const RowRecorders& recorderFor)
+        : pool_(pool), recorderFor_(recorderFor)
     {
         const std::lock_guard<std::mutex> lock(pool_.mutex);
-        pool_.linked.clear();
         pool_.stop.store(false, std::memory_order_relaxed);
         pool_.held.store(0, std::memory_order_relaxed);
         pool_.mostHeld.store(FoldersHeldAllowed(), std::memory_order_relaxed);
-        for (int i = 0; i < kMostWalkers; ++i) {
-            pool_.tallies[i].reset();
-            pool_.tallies[i].tree = pool_.recorder != nullptr ? &pool_.recorder->hand(i) : nullptr;
-        }
-        pool_.allowed = pool_.fixed ? *pool_.fixed : WalkersAt(pool_.pace, pool_.warm);
+        pool_.recorders.assign(recorderFor_ ? paths.size() : 0, nullptr);
+        pool_.prepared = recorderFor_ ? 0 : paths.size();
+        pool_.mostWalkers = recorderFor_ ? TreeRecorder::kMostHands : kMostWalkers;
+        pool_.paths = &paths;
+        pool_.rows.clear();
+        pool_.nextRow = 0;
+        pool_.pendingTasks = 0;
+        pool_.allowed = pool_.walkersNow();
     }
-    ~Row()
+    ~Rows()
     {
         std::unique_lock<std::mutex> lock(pool_.mutex);
         pool_.stop.store(true, std::memory_order_relaxed);
-        pool_.pending.clear();
+        for (const auto& row : pool_.rows)
+            row->pending.clear();
+        pool_.pendingTasks = 0;
+        pool_.paths = nullptr;
         pool_.callerWaiting = true;
         pool_.settled.wait(lock, [&] { return pool_.busy == 0; });
         pool_.callerWaiting = false;
+        pool_.rows.clear();
+        pool_.recorders.clear();
+        pool_.prepared = 0;
+        pool_.mostWalkers = kMostWalkers;
     }
-    Row(const Row&) = delete;
-    Row& operator=(const Row&) = delete;
+    Rows(const Rows&) = delete;
+    Rows& operator=(const Rows&) = delete;
 
-    // Walks the top, then takes folders until none is left and no thread has one in hand;
-    // waits for the threads in turns of the control. False when the control ended it.
-    bool walk(Opened top, CallerTurn& turn)
+    // Takes tasks, the first rows' first, until every row is counted and told, in row order,
+    // each as soon as it and every row before it are counted; waits for the threads in turns
+    // of the control. False when the control or `counted` ended it: `partial` then holds what
+    // was counted of the row shown.
+    bool count(CallerTurn& turn, const RowCounted& counted, CountTotals& partial)
     {
-        std::vector<Task> found;
-        FilesToExamine files;
-        if (!ListFolder(pool_, std::move(top), Task{}, pool_.tallies[0], &turn, found, files))
-            return false;
+        Scratch scratch;
+        size_t shown = 0;
+        const size_t total = pool_.paths->size();
+        std::unique_lock<std::mutex> lock(pool_.mutex);
         for (;;) {
-            std::unique_lock<std::mutex> lock(pool_.mutex);
-            if (!found.empty() && pool_.allowed > 1)
-                StartThreads(pool_);
-            Share(pool_, found);
-            if (!pool_.pending.empty()) {
-                const Task task = TakeLast(pool_);
+            prepare(shown, lock);
+            RowCount* first = pool_.rows.empty() ? nullptr : pool_.rows.front().get();
+            if (first != nullptr && first->index == shown && first->open == 0) {
+                std::unique_ptr<RowCount> done = std::move(pool_.rows.front());
+                pool_.rows.pop_front();
+                if (pool_.rowToTakeUp() && pool_.idle > 0)
+                    pool_.work.notify_one();
                 lock.unlock();
-                std::optional<Opened> opened = OpenSubfolder(pool_, task, pool_.tallies[0]);
-                if (opened &&
-                    !ListFolder(pool_, std::move(*opened), task, pool_.tallies[0], &turn, found, files))
+                turn.show(nullptr);
+                if (!counted(done->index, done->totals))
                     return false;
+                ++shown;
+                // The window gets its turn between rows told one after another, so that each
+                // is seen as the row under way and a stop is answered before the next.
+                lock.lock();
+                if (shown == total)
+                    continue;
+                first = pool_.rows.empty() ? nullptr : pool_.rows.front().get();
+                turn.show(first != nullptr && first->index == shown ? first : nullptr);
+                lock.unlock();
+                const bool goesOn = turn.goOnWaiting();
+                lock.lock();
+                if (!goesOn) {
+                    partialOf(shown, partial);
+                    return false;
+                }
                 continue;
             }
-            if (pool_.busy == 0)
+            if (shown == total)
                 return true;
+            turn.show(first != nullptr && first->index == shown ? first : nullptr);
+            Task task;
+            if (TakeTask(pool_, task)) {
+                lock.unlock();
+                const bool goesOn = DoTask(pool_, task, &turn, scratch);
+                lock.lock();
+                TaskDone(pool_, task);
+                if (!goesOn) {
+                    partialOf(shown, partial);
+                    return false;
+                }
+                continue;
+            }
             pool_.callerWaiting = true;
-            pool_.settled.wait_for(lock, kWaitTurn,
-                                   [&] { return !pool_.pending.empty() || pool_.busy == 0; });
+            pool_.settled.wait_for(lock, kWaitTurn, [&] {
+                return pool_.workWaiting() || (!pool_.rows.empty() && pool_.rows.front()->open == 0);
+            });
             pool_.callerWaiting = false;
             lock.unlock();
-            if (!turn.goOnWaiting())
+            const bool goesOn = turn.goOnWaiting();
+            lock.lock();
+            if (!goesOn) {
+                partialOf(shown, partial);
                 return false;
+            }
         }
     }
 
 private:
+    // Asks for the recorders of the rows that may be taken up next, up to kRowsAhead from the
+    // row shown, outside the lock: the caller's code runs there.
+    void prepare(size_t shown, std::unique_lock<std::mutex>& lock)
+    {
+        if (!recorderFor_)
+            return;
+        const size_t until = std::min(pool_.paths->size(), shown + static_cast<size_t>(kRowsAhead));
+        if (pool_.prepared >= until)
+            return;
+        std::vector<TreeRecorder*> more;
+        const size_t from = pool_.prepared;
+        lock.unlock();
+        for (size_t row = from; row < until; ++row)
+            more.push_back(recorderFor_(row));
+        lock.lock();
+        for (size_t i = 0; i < more.size(); ++i)
+            pool_.recorders[from + i] = more[i];
+        pool_.prepared = until;
+        if (pool_.idle > 0)
+            pool_.work.notify_one();
+    }
+
+    // What was counted of row `index` when the count ended; the threads may still add to it
+    // until they are idle, so it is read again then (CountFolder).
+    void partialOf(size_t index, CountTotals& partial) const
+    {
+        partial = {};
+        if (!pool_.rows.empty() && pool_.rows.front()->index == index)
+            partialRow_ = pool_.rows.front().get();
+    }
+
+public:
+    // The row shown when the count ended, once every thread is idle.
+    CountTotals partial()
+    {
+        std::unique_lock<std::mutex> lock(pool_.mutex);
+        pool_.stop.store(true, std::memory_order_relaxed);
+        for (const auto& row : pool_.rows)
+            row->pending.clear();
+        pool_.pendingTasks = 0;
+        pool_.callerWaiting = true;
+        pool_.settled.wait(lock, [&] { return pool_.busy == 0; });
+        pool_.callerWaiting = false;
+        if (partialRow_ == nullptr)
+            return {};
+        const std::lock_guard<std::mutex> rowLock(partialRow_->mutex);
+        return partialRow_->totals;
+    }
+
+private:
     Pool& pool_;
+    const RowRecorders& recorderFor_;
+    mutable RowCount* partialRow_ = nullptr;
 };
 
 int ProcessorsAllowed()
@@ -733,11 +1148,71 @@ int ProcessorsAllowed()
     return std::max(1, CPU_COUNT(&set));
 }
 
+// statfs types of file systems whose requests may travel to another machine.
+constexpr unsigned long kShareKinds[] = {
+    0x6969,      // NFS
+    0x517B,      // SMB
+    0xFF534D42,  // CIFS
+    0xFE534D42,  // SMB2
+    0x65735546,  // FUSE (sshfs, rclone, ...)
+    0x01021997,  // 9p
+    0x00C36400,  // Ceph
+    0x5346414F,  // AFS
+    0x6B414653,  // kAFS
+    0x47504653,  // GPFS
+    0x0BD00BD0,  // Lustre
+    0x013111A8,  // IBRIX
+    0x564C,      // NCP
+};
+
 }  // namespace
 
-int WarmWalkers() { return std::min(ProcessorsAllowed(), kMostWarmWalkers); }
+int WarmWalkers() { return std::min(ProcessorsAllowed(), kMostWalkers); }
 
-DiskPace PaceAfter(int64_t blocksRead) { return blocksRead > 0 ? DiskPace::Parallel : DiskPace::Cached; }
+std::optional<DiskPace> PaceAfter(int64_t blocksRead, int slow, int sampled)
+{
+    // A few timed examinations tell; a look of fewer keeps the pace it had.
+    constexpr int kFewestSamples = 4;
+    if (blocksRead > 0)
+        return DiskPace::Disk;
+    if (sampled < kFewestSamples)
+        return std::nullopt;
+    return slow * 2 >= sampled ? DiskPace::Share : DiskPace::Cached;
+}
+
+bool IsShareKind(unsigned long fileSystemType)
+{
+    return std::find(std::begin(kShareKinds), std::end(kShareKinds), fileSystemType) != std::end(kShareKinds);
+}
+
+// More walkers must gain this much to be kept: a look's rate varies by a few per cent.
+constexpr double kClimbGain = 1.15;
+
+void InFlightClimb::climb(double entriesPerSecond)
+{
+    best_ = entriesPerSecond;
+    bestWalkers_ = walkers_;
+    settled_ = walkers_ >= kMostWalkers;
+    walkers_ = std::min(walkers_ * 2, kMostWalkers);
+}
+
+int InFlightClimb::next(double entriesPerSecond, bool workWaited)
+{
+    if (!workWaited)
+        return walkers_;  // the walkers had no more to do: more would not have gone faster
+    if (settled_) {
+        if (walkers_ < kMostWalkers && entriesPerSecond > best_ * kClimbGain)
+            climb(entriesPerSecond);
+        return walkers_;
+    }
+    if (best_ < 0 || entriesPerSecond > best_ * kClimbGain) {
+        climb(entriesPerSecond);
+        return walkers_;
+    }
+    walkers_ = bestWalkers_;
+    settled_ = true;
+    return walkers_;
+}
 
 std::optional<int> FixedWalkersNamed(std::string_view name)
 {
@@ -772,48 +1247,38 @@ CountWalkers::~CountWalkers()
         thread.join();
 }
 
+bool CountRows(const std::vector<std::string>& folderPaths, WalkControl& control, CountWalkers& walkers,
+               const RowCounted& counted, const RowRecorders& recorderFor)
+{
+    Pool& pool = *walkers.pool_;
+    CallerTurn turn(pool, control);
+    Rows rows(pool, folderPaths, recorderFor);
+    CountTotals partial;
+    return rows.count(turn, counted, partial);
+}
+
 CountTotals CountFolder(const std::string& folderPath, WalkControl& control, CountWalkers* walkers,
                         TreeRecorder* recorder)
 {
     std::optional<CountWalkers> own;
     if (walkers == nullptr)
         walkers = &own.emplace();
-    CountTotals totals;
-    // The top folder is opened like every subfolder: a link put in its place since the
-    // listing is a folder that cannot be read, so no count leaves the tree it was given.
-    UniqueFd top(::open(folderPath.c_str(), kSubfolderFlags));
-    if (!top.valid()) {
-        // Gone since the table listed it (moved away, say): not a row of nothing.
-        if (GoneSinceListed(errno)) {
-            totals.changedDuringCount = true;
-        } else {
-            totals.unreadableFolders = 1;
-            if (recorder != nullptr)
-                recorder->hand(0).notOpened(nullptr, TopName(folderPath));
-        }
-        return totals;
-    }
-    // The top's parent is the folder the caller lists; only a top on another device than it
-    // can be a mount of its own.
-    struct stat above {};
-    const bool aboveKnown = ::fstatat(top.get(), "..", &above, 0) == 0;
-    const platform::FolderMount mount =
-        platform::ExamineFolder(top.get(), aboveKnown ? &above.st_dev : nullptr);
-    if (mount.pseudo)
-        return totals;
     Pool& pool = *walkers->pool_;
-    pool.recorder = recorder;
-    pool.topPath = folderPath;
     CallerTurn turn(pool, control);
-    {
-        Row row(pool);
-        row.walk(Opened{std::move(top), mount}, turn);
-    }
-    pool.recorder = nullptr;
-    // The figures are read once the threads are idle: the row's end waits for them.
-    for (const Tally& tally : pool.tallies)
-        tally.addTo(totals);
-    return totals;
+    const std::vector<std::string> paths{folderPath};
+    const RowRecorders recorderFor =
+        recorder != nullptr ? RowRecorders([recorder](size_t) { return recorder; }) : RowRecorders();
+    Rows rows(pool, paths, recorderFor);
+    CountTotals totals;
+    const bool whole = rows.count(
+        turn,
+        [&](size_t, const CountTotals& row) {
+            totals = row;
+            return true;
+        },
+        totals);
+    // A count ended early gives what was counted so far, once no walker adds to it any more.
+    return whole ? totals : rows.partial();
 }
 
 }  // namespace measure

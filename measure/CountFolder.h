@@ -17,11 +17,14 @@
 #include "measure/FolderTree.h"
 #include "measure/Walk.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace measure {
 
@@ -45,35 +48,69 @@ struct CountTotals {
     bool operator==(const CountTotals&) const = default;
 };
 
-// At most this many walkers count a row, the caller included: enough reads in flight for a
-// solid-state or virtual disk, whose queues are deeper than the processors are many, and for
-// a spinning disk to choose the nearest among.
-inline constexpr int kMostWalkers = 16;
-// While the tree is cached, walkers are bound by the processor: one per processor the
-// affinity mask allows, at most this many (the walkers share one stack of folders and the
-// kernel's locks of the file systems they read; past eight they mostly wait on each other).
-inline constexpr int kMostWarmWalkers = 8;
+// At most this many walkers count a row, the caller included: a share over a network answers
+// faster the more requests wait at once, up to a depth of a few hundred.
+inline constexpr int kMostWalkers = 256;
+// Where the walkers of a count whose reads wait begin: enough reads in flight for a solid-state
+// or virtual disk, and for a spinning disk to choose the nearest among (bench/seeking_disk.sh:
+// one walker was never faster than sixteen). From there the count measures whether more go
+// faster (InFlightClimb).
+inline constexpr int kWaitingWalkers = 16;
 
-// The walkers a count uses while its reads are answered by the caches, from the processors
-// the thread may run on.
+// The walkers a count uses while its reads are answered by the caches: one per processor the
+// thread may run on (the kernel's work of a cached count keeps scaling with them).
 int WarmWalkers();
 
-// How many walkers a count takes, from what it saw of the disk over its last look.
+// What a count sees of its reads over its last look.
 enum class DiskPace {
-    Cached,    // no read waited for the disk: as many walkers as processors
-    Parallel,  // reads wait: kMostWalkers, so that many are in flight
+    Cached,  // answered by the caches: as many walkers as processors
+    Disk,    // blocks were read from a disk: kWaitingWalkers, and more while more go faster
+    Share,   // nothing read from a disk, yet examinations wait (a share over a network, a FUSE
+             // file system): the same, and a large folder's files shared in small batches
 };
+// An examination slower than this waited for something other than the processor.
+inline constexpr int64_t kSlowExaminationNs = 100'000;
 // The pace after a look during which the process had `blocksRead` 512-byte blocks read from
-// disks. Spinning disks are not told apart: with many reads waiting, a disk serves the nearest
-// first, and even one that serves them as they come seeks no more for many walkers than for
-// one (bench/seeking_disk.sh), as a count's reads are small and its walkers' folders lie
-// near each other.
-DiskPace PaceAfter(int64_t blocksRead);
+// disks and `slow` of `sampled` timed examinations were slower than kSlowExaminationNs;
+// nullopt when the look had too few samples to tell a share from the caches (and no block read).
+std::optional<DiskPace> PaceAfter(int64_t blocksRead, int slow, int sampled);
+// Whether a file system of this statfs type is one whose every request may travel to another
+// machine (NFS, SMB, FUSE, 9p, Ceph, ...): a count there starts at the waiting pace.
+bool IsShareKind(unsigned long fileSystemType);
+
+// How many walkers a count whose reads wait takes: from kWaitingWalkers, doubled at each look
+// while the entries counted per second rise by more than a seventh, back to the best count as
+// soon as they do not (a spinning disk that seeks more for more readers loses by it), up to
+// kMostWalkers. Only a look during which work waited for a walker tells whether more walkers
+// would go faster; and a settled count that later goes faster than its best climbs on, since
+// its best was judged while the count was starting. Plain arithmetic on the rates it is told,
+// so tests can model any storage.
+class InFlightClimb {
+public:
+    int walkers() const { return walkers_; }
+    bool settled() const { return settled_; }
+    // Told the entries per second of the look just ended, counted with walkers(), and whether
+    // work waited for a walker meanwhile: the walkers for the next look.
+    int next(double entriesPerSecond, bool workWaited);
+
+private:
+    void climb(double entriesPerSecond);
+
+    int walkers_ = kWaitingWalkers;
+    int bestWalkers_ = kWaitingWalkers;
+    double best_ = -1;
+    bool settled_ = false;
+};
 
 // The number named by MORVIK_COUNT_WALKERS (1 to kMostWalkers): every count takes exactly
 // that many walkers. nullopt when it is unset, "auto" or no such number: the count decides.
 std::optional<int> FixedWalkersFromEnvironment();
 std::optional<int> FixedWalkersNamed(std::string_view name);
+
+// A count of many rows keeps at most this many rows in hand at once, the one it shows first:
+// walkers that run out of work in the rows they have take up the next, so that a row of few
+// folders leaves no walker idle. Each row in hand holds its top folder's descriptor.
+inline constexpr int kRowsAhead = 32;
 
 // In what order a walker examines the files of a folder it lists. By their inodes, a disk
 // reads the folder's inode table front to back, not back and forth as in the order of the
@@ -99,6 +136,9 @@ public:
 
 private:
     friend CountTotals CountFolder(const std::string&, WalkControl&, CountWalkers*, TreeRecorder*);
+    friend bool CountRows(const std::vector<std::string>&, WalkControl&, CountWalkers&,
+                          const std::function<bool(size_t, const CountTotals&)>&,
+                          const std::function<TreeRecorder*(size_t)>&);
     std::unique_ptr<Pool> pool_;
 };
 
@@ -108,8 +148,27 @@ private:
 // others; a no ends the count at once, with what was counted so far. `folderPath` never ends
 // in '/' (except the root itself). Without `walkers`, the count takes threads for itself alone.
 // With `recorder`, every folder and counted file of the tree goes to it as well (from every
-// walker, each with its own hand); finish it once the count has returned.
+// walker, each with its own hand; then at most TreeRecorder::kMostHands walk); finish it once
+// the count has returned.
 CountTotals CountFolder(const std::string& folderPath, WalkControl& control, CountWalkers* walkers = nullptr,
                         TreeRecorder* recorder = nullptr);
+
+// Told a row's totals, by its place among the paths; false ends the count.
+using RowCounted = std::function<bool(size_t row, const CountTotals& totals)>;
+// Gives the recorder that keeps a row's tree, by its place among the paths.
+using RowRecorders = std::function<TreeRecorder*(size_t row)>;
+
+// Counts the trees of `folderPaths`, one row each, as CountFolder counts one, and tells
+// `counted` each row's totals on the caller's thread, in row order, each as soon as it and
+// every row before it are counted. Walkers out of work in the rows they have take up the next
+// rows (at most kRowsAhead in hand). A no from `control` ends every walker at its next entry,
+// and then no row after the last told is told. True when every row was told; false when
+// `control` or `counted` ended the count. No thread is busy and no descriptor of the rows is
+// open when it returns, however it returns. With `recorderFor`, each row's tree is kept in the
+// recorder it gives for the row, asked on the caller's thread before the row is taken up (at
+// most kRowsAhead rows past the last told); a row's recorder is done with once the row is
+// told, or once CountRows has returned. At most TreeRecorder::kMostHands walkers walk then.
+bool CountRows(const std::vector<std::string>& folderPaths, WalkControl& control, CountWalkers& walkers,
+               const RowCounted& counted, const RowRecorders& recorderFor = {});
 
 }  // namespace measure

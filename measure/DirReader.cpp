@@ -23,6 +23,13 @@ constexpr size_t kNameOffset = 19;
 
 DirReader::DirReader(UniqueFd fd) : fd_(std::move(fd)) {}
 
+DirReader DirReader::borrowing(int fd)
+{
+    DirReader reader{UniqueFd()};
+    reader.borrowed_ = fd;
+    return reader;
+}
+
 bool DirReader::Next(RawEntry& entry)
 {
     if (failed_)
@@ -87,7 +94,7 @@ bool DirReader::readChunk()
 {
     makeRoom(kChunkBytes);
     for (;;) {
-        const ssize_t n = ::getdents64(fd_.get(), buffer_.get() + end_, kChunkBytes);
+        const ssize_t n = ::getdents64(fd(), buffer_.get() + end_, kChunkBytes);
         if (n > 0) {
             end_ += static_cast<size_t>(n);
             return true;

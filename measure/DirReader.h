@@ -28,6 +28,8 @@ struct RawEntry {
 class DirReader {
 public:
     explicit DirReader(UniqueFd fd);
+    // Reads a descriptor that someone else owns and keeps open while the reader reads it.
+    static DirReader borrowing(int fd);
     DirReader(DirReader&&) noexcept = default;
     DirReader& operator=(DirReader&&) noexcept = default;
 
@@ -40,7 +42,7 @@ public:
     // after it.
     void readRest();
 
-    int fd() const { return fd_.get(); }
+    int fd() const { return fd_.valid() ? fd_.get() : borrowed_; }
     UniqueFd release() { return std::move(fd_); }
     void reattach(UniqueFd fd) { fd_ = std::move(fd); }
     // Ends the listing as a failed read: what is left in memory is given no more.
@@ -52,6 +54,7 @@ private:
     void makeRoom(size_t bytes);
 
     UniqueFd fd_;
+    int borrowed_ = -1;
     std::unique_ptr<char[]> buffer_;  // records as getdents64 wrote them, not yet given: [pos_, end_)
     size_t capacity_ = 0;
     size_t pos_ = 0;

@@ -10,13 +10,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace measure_test;
 
@@ -315,15 +320,17 @@ measure_test::Totals DuOfFiles(const std::string& folder)
             first(Capture({"du", "-sB1", folder})) - folderBlocks * 512, 0};
 }
 
-// One walker pool counts the folders one after another, as a pass counts its rows.
+// One walker pool counts the folders as a pass counts its rows, several in hand at once.
 std::vector<measure::CountTotals> CountRows(const std::vector<std::string>& folders, int walkers)
 {
     measure::CountWalkers pool(walkers);
     EntryControl goOn;
     std::vector<measure::CountTotals> rows;
     rows.reserve(folders.size());
-    for (const std::string& folder : folders)
-        rows.push_back(measure::CountFolder(folder, goOn, &pool));
+    measure::CountRows(folders, goOn, pool, [&](size_t, const measure::CountTotals& totals) {
+        rows.push_back(totals);
+        return true;
+    });
     return rows;
 }
 
@@ -712,16 +719,159 @@ TEST(CountFolderTest, RunningOutOfDescriptorsLosesNothing)
     EXPECT_EQ(*result, std::to_string(bushy.files) + " " + std::to_string(bushy.bytes) + " 1 3000");
 }
 
-// How many walkers a count takes from what it saw of the disk during its last look.
-TEST(CountFolderTest, ThePaceFollowsTheReads)
+// Rows counted ahead, ended while a walker holds a row three rows on: by a stop, or by the one
+// told a row ending the count (the window's rows refilled). Only rows counted whole are told,
+// in row order; nothing is left open or busy; the same walkers then count a new set of rows
+// whole. The walker that takes up row 3 is held at its top until the caller, in row 0, has
+// seen it there.
+TEST(CountFolderTest, RowsCountedAheadEndOnAStopOrARefillAndTheWalkersCountTheNextRows)
 {
-    EXPECT_EQ(measure::PaceAfter(0), measure::DiskPace::Cached);
-    EXPECT_EQ(measure::PaceAfter(8), measure::DiskPace::Parallel);
+    TempTree temp;
+    std::vector<std::string> paths;
+    for (int row = 0; row < 6; ++row) {
+        paths.push_back(temp / std::string("r").append(std::to_string(row)));
+        MakeFolder(paths.back());
+        MakeChain(paths.back(), 40, "d", 10);
+    }
+    struct stat fourth {};
+    ASSERT_EQ(::stat(paths[3].c_str(), &fourth), 0);
+    const measure_test::Totals each = FindTotals(paths[0]);
+    ASSERT_EQ(each.files, 40);
+
+    for (const bool byStop : {true, false}) {
+        SCOPED_TRACE(byStop ? "a stop" : "a refill");
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reached = false;  // a walker holds row 3's top
+        bool released = false;
+        platform::ScopedFolderExaminationOverride hold([&](int fd, const dev_t* parentDevice) {
+            const platform::FolderMount mount = platform::ExamineFolderOnDisk(fd, parentDevice);
+            if (mount.inode == fourth.st_ino && mount.device == fourth.st_dev) {
+                std::unique_lock<std::mutex> lock(mutex);
+                reached = true;
+                changed.notify_all();
+                // Bounded, so that a fault fails the test rather than hanging it.
+                changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+            }
+            return mount;
+        });
+        const int descriptorsBefore = OpenDescriptorCount();
+        std::thread([] {}).join();  // the sanitizer's own thread, before the count's are counted
+        const int threadsBefore = ThreadCount();
+        std::vector<size_t> told;
+        bool tellingWholeRows = true;
+        {
+            measure::CountWalkers walkers(4);
+            int pumps = 0;
+            EntryControl control([&] {
+                // Row 0's fifth turn: its first subfolder is handed on, so the others walk.
+                if (++pumps != 5)
+                    return;
+                std::unique_lock<std::mutex> lock(mutex);
+                EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return reached; }));
+                released = true;
+                changed.notify_all();
+                control.stop = byStop;
+            });
+            const bool whole = measure::CountRows(
+                paths, control, walkers, [&](size_t row, const measure::CountTotals& totals) {
+                    told.push_back(row);
+                    tellingWholeRows =
+                        tellingWholeRows && totals.files == each.files && totals.lengthBytes == each.bytes;
+                    return false;  // the rows are refilled
+                });
+            EXPECT_FALSE(whole);
+            EXPECT_EQ(told, byStop ? std::vector<size_t>{} : std::vector<size_t>{0});
+            EXPECT_TRUE(tellingWholeRows);
+            EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore) << "once the count has returned";
+
+            // The refilled rows: the same walkers count them all, in order.
+            const std::vector<std::string> next(paths.rbegin(), paths.rend());
+            told.clear();
+            EntryControl goOn;
+            EXPECT_TRUE(
+                measure::CountRows(next, goOn, walkers, [&](size_t row, const measure::CountTotals& totals) {
+                    told.push_back(row);
+                    EXPECT_EQ(totals.files, each.files);
+                    EXPECT_EQ(totals.lengthBytes, each.bytes);
+                    return true;
+                }));
+            EXPECT_EQ(told, (std::vector<size_t>{0, 1, 2, 3, 4, 5}));
+        }
+        EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+        EXPECT_EQ(ThreadCount(), threadsBefore);
+    }
+}
+
+// How many walkers a count takes from what it saw of the disk during its last look.
+TEST(CountFolderTest, ThePaceFollowsTheReadsAndTheWaits)
+{
+    using measure::DiskPace;
+    EXPECT_EQ(measure::PaceAfter(0, 0, 20), DiskPace::Cached);
+    EXPECT_EQ(measure::PaceAfter(0, 3, 20), DiskPace::Cached) << "a few examinations held up by the load";
+    EXPECT_EQ(measure::PaceAfter(8, 0, 20), DiskPace::Disk);
+    EXPECT_EQ(measure::PaceAfter(8, 0, 0), DiskPace::Disk);
+    EXPECT_EQ(measure::PaceAfter(0, 12, 20), DiskPace::Share);
+    EXPECT_EQ(measure::PaceAfter(0, 1, 1), std::nullopt) << "too few to tell";
+    EXPECT_TRUE(measure::IsShareKind(0x6969));       // NFS
+    EXPECT_TRUE(measure::IsShareKind(0x65735546));   // FUSE
+    EXPECT_FALSE(measure::IsShareKind(0xEF53));      // ext4
+    EXPECT_FALSE(measure::IsShareKind(0x01021994));  // tmpfs
     EXPECT_EQ(measure::FixedWalkersNamed("3"), 3);
-    for (const char* name : {"0", "17", "auto", "", "2x"})
+    EXPECT_EQ(measure::FixedWalkersNamed("256"), 256);
+    for (const char* name : {"0", "257", "auto", "", "2x"})
         EXPECT_EQ(measure::FixedWalkersNamed(name), std::nullopt) << name;
-    EXPECT_GE(measure::WarmWalkers(), 1);
-    EXPECT_LE(measure::WarmWalkers(), measure::kMostWarmWalkers);
+    EXPECT_EQ(measure::WarmWalkers(),
+              static_cast<int>(std::min<unsigned>(std::thread::hardware_concurrency(), 256)))
+        << "one per processor, with no affinity set";
+}
+
+// The walkers a count whose reads wait climbs to, on storage modelled by the entries it
+// answers per second with so many requests in flight.
+TEST(CountFolderTest, WalkersClimbWhileMoreInFlightGoFasterAndComeBackWhenTheyLose)
+{
+    struct Storage {
+        const char* name;
+        std::function<double(int)> rate;
+        int settlesAt;
+    };
+    const Storage storages[] = {
+        // A share that serves up to 100 requests at once, each after 500 us.
+        {"share of 100", [](int w) { return std::min(w, 100) / 500e-6; }, 128},
+        // One that serves any number: the bound.
+        {"share without end", [](int w) { return w / 500e-6; }, measure::kMostWalkers},
+        // A disk that serves 16 at once: more gain nothing.
+        {"queue of 16", [](int w) { return std::min(w, 16) * 1000.0; }, 16},
+        // A spinning disk that seeks more for more readers: back to where it was fastest.
+        {"seeking disk", [](int w) { return w <= 16 ? 800.0 : 800.0 * 16 / w; }, 16},
+        // A solid-state disk whose queue of 32 is nearly used at 32.
+        {"queue of 32", [](int w) { return std::min(w, 32) * 1000.0; }, 32},
+    };
+    for (const Storage& storage : storages) {
+        SCOPED_TRACE(storage.name);
+        measure::InFlightClimb climb;
+        EXPECT_EQ(climb.walkers(), measure::kWaitingWalkers);
+        for (int look = 0; look < 20 && !climb.settled(); ++look)
+            climb.next(storage.rate(climb.walkers()), true);
+        EXPECT_TRUE(climb.settled());
+        EXPECT_EQ(climb.walkers(), storage.settlesAt);
+        EXPECT_EQ(climb.next(1.0, true), storage.settlesAt) << "settled: a slow look moves it no more";
+        EXPECT_EQ(climb.next(storage.rate(climb.walkers()), true), storage.settlesAt);
+    }
+
+    // A count starts slowly: while its walkers had nothing to wait on, a look tells nothing;
+    // a first best judged too low is climbed past once the count runs at its pace.
+    const auto share = [](int w) { return std::min(w, 100) / 500e-6; };
+    measure::InFlightClimb climb;
+    EXPECT_EQ(climb.next(10.0, false), measure::kWaitingWalkers) << "no work waited";
+    climb.next(share(16) / 3, true);  // its first folders only
+    climb.next(share(32) / 10, true);
+    ASSERT_TRUE(climb.settled());
+    EXPECT_EQ(climb.walkers(), 16);
+    for (int look = 0; look < 20; ++look)
+        climb.next(share(climb.walkers()), true);
+    EXPECT_EQ(climb.walkers(), 128);
+    EXPECT_TRUE(climb.settled());
 }
 
 TEST(GetSizeOnDiskTest, AnswersTheBlocksTheFileOccupies)

@@ -1017,7 +1017,9 @@ TEST_F(WindowTest, TheTitleFollowsThePassAndGetsItsCaptionBackHoweverItEnds)
             EXPECT_GE(lastFiles[2], 3);
             EXPECT_LE(lastFiles[2], 4);
         } else {
-            EXPECT_EQ(lastFiles[2], 0) << how;
+            // Ended at its first showing: walkers may have counted the row ahead meanwhile.
+            EXPECT_GE(lastFiles[2], 0) << how;
+            EXPECT_LE(lastFiles[2], 4) << how;
         }
     }
     QApplication::processEvents();

@@ -53,6 +53,8 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -713,22 +715,42 @@ void TForm1::countRows(ui::WalkPass& pass)
     const std::vector<ui::PassRow> snapshot = pass.snapshot();
     ui::CountProgress progress(pass, *this, *ListView1, static_cast<int>(snapshot.size()),
                                flags_.AutoMode != 0 ? STDERR_FILENO : -1);
-    // One set of walker threads for all the rows: a row of a few files starts none, and they
-    // end with the pass, however it ends.
+    // One set of walker threads for all the rows, which take up the next rows as they run out
+    // of work; they end with the pass, however it ends. Each row is written as soon as it and
+    // every row before it are counted.
     measure::CountWalkers walkers;
-    for (size_t i = 0; i < snapshot.size(); ++i) {
-        const ui::PassRow& row = snapshot[i];
-        progress.startRow(static_cast<int>(i), row);
-        const std::string path = ui::JoinFolderPath(folder, row.name).toStdString();
-        measure::TreeRecorder recorder(path, keptTreeBudget_ - kept_->folderBytes(row.id));
-        const measure::CountTotals totals = measure::CountFolder(path, progress, &walkers, &recorder);
-        if (pass.ended())
-            return;
-        keepRowTree(row.id, row.name, recorder.finish());
-        const int64_t bytes = totals.bytes(flags_.SizeMode);
-        const int mark = report::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
-        rows->setFigures(pass.positionOf(row.id), mark, report::FigureTexts(bytes, totals.files), totals);
-    }
+    std::vector<std::string> paths;
+    paths.reserve(snapshot.size());
+    for (const ui::PassRow& row : snapshot)
+        paths.push_back(ui::JoinFolderPath(folder, row.name).toStdString());
+    // Each row's tree is kept as it is counted, within what the other rows keep when the row is
+    // taken up; its recorder lives until the row is shown.
+    std::map<size_t, std::unique_ptr<measure::TreeRecorder>> recorders;
+    const auto recorderFor = [&](size_t i) {
+        auto recorder = std::make_unique<measure::TreeRecorder>(
+            paths[i], keptTreeBudget_ - kept_->folderBytes(snapshot[i].id));
+        measure::TreeRecorder* given = recorder.get();
+        recorders.emplace(i, std::move(recorder));
+        return given;
+    };
+    if (!snapshot.empty())
+        progress.startRow(0, snapshot[0]);
+    measure::CountRows(
+        paths, progress, walkers,
+        [&](size_t i, const measure::CountTotals& totals) {
+            if (pass.ended())
+                return false;
+            const ui::PassRow& row = snapshot[i];
+            const auto recorder = recorders.extract(i);
+            keepRowTree(row.id, row.name, recorder.mapped()->finish());
+            const int64_t bytes = totals.bytes(flags_.SizeMode);
+            const int mark = report::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
+            rows->setFigures(pass.positionOf(row.id), mark, report::FigureTexts(bytes, totals.files), totals);
+            if (i + 1 < snapshot.size())
+                progress.startRow(static_cast<int>(i + 1), snapshot[i + 1]);
+            return true;
+        },
+        recorderFor);
 }
 
 // The row's tree replaces what an earlier pass kept of it; nothing else of the count changes.
