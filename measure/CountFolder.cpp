@@ -628,7 +628,7 @@ void ExamineFile(RowCount& row, int folder, const char* name, Tally& tally, std:
     } else if (st.st_nlink <= 1 || row.linked.firstSight(st.st_dev, st.st_ino)) {
         tally.addFile(st.st_size, GetSizeOnDisk(st));
         if (tally.tree != nullptr)
-            tally.tree->file(st, name);
+            tally.tree->file(st.st_size, GetSizeOnDisk(st), st.st_mtime, name);
     }
 }
 

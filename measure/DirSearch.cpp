@@ -142,4 +142,18 @@ std::vector<std::string> SubfolderNames(const std::string& folder)
     return names;
 }
 
+bool NamesInFolder(const std::string& folder, std::vector<std::string>& names)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DirReader reader{UniqueFd(fd)};
+    RawEntry entry;
+    while (reader.Next(entry)) {
+        if (!IsDotOrDotDot(entry.name))
+            names.emplace_back(entry.name);
+    }
+    return reader.error() == 0;
+}
+
 }  // namespace measure

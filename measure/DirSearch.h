@@ -76,4 +76,8 @@ bool CanReadFolder(const std::string& folder);
 // root. The folder table, the directory list and the benchmarks all list through this.
 std::vector<std::string> SubfolderNames(const std::string& folder);
 
+// Every name in `folder`, "." and ".." left out, in the folder's order (the saved lists a
+// history reads); false when the folder cannot be listed whole.
+bool NamesInFolder(const std::string& folder, std::vector<std::string>& names);
+
 }  // namespace measure

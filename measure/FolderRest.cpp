@@ -1,6 +1,7 @@
 #include "measure/FolderRest.h"
 
 #include "measure/DirReader.h"
+#include "measure/FileSizOnDisk.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -58,7 +59,7 @@ FolderRest ExamineFolderRest(const std::string& folder, WalkControl& control)
         }
         if (st.st_nlink > 1 && !linked.emplace(st.st_dev, st.st_ino).second)
             continue;
-        hand.file(st, entry.name);
+        hand.file(st.st_size, GetSizeOnDisk(st), st.st_mtime, entry.name);
     }
     rest.whole = !ended && reader.error() == 0;
     if (!ended && reader.error() != 0)

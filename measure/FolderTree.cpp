@@ -1,7 +1,5 @@
 #include "measure/FolderTree.h"
 
-#include "measure/FileSizOnDisk.h"
-
 #include <algorithm>
 #include <atomic>
 #include <limits>
@@ -295,17 +293,15 @@ TreePlace TreeRecorder::Hand::begin(const TreePlace* parent, std::string_view na
     return place;
 }
 
-void TreeRecorder::Hand::file(const struct stat& st, std::string_view name)
+void TreeRecorder::Hand::file(int64_t length, int64_t disk, time_t modified, std::string_view name)
 {
     Part& part = *part_;
     TreeFigures& own = part.figuresOf(part.current, part.currentKept);
-    const int64_t disk = GetSizeOnDisk(st);
-    const int64_t length = st.st_size;
     own.diskBytes = AddStopping(own.diskBytes, disk);
     own.lengthBytes = AddStopping(own.lengthBytes, length);
     ++own.files;
     const auto make = [&] {
-        Candidate candidate{disk, length, st.st_mtime, part.current, {}};
+        Candidate candidate{disk, length, modified, part.current, {}};
         if (!part.currentBelow.empty())
             candidate.name = part.currentBelow + '/';
         candidate.name.append(name);

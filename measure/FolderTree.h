@@ -9,8 +9,6 @@
 // and its name. Past the recorder's budget the tree keeps only its upper levels; a folder
 // below them keeps the figures of everything under it and says that its subfolders were not
 // kept, so that whoever shows it counts it again when it is opened.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -164,8 +162,9 @@ public:
     // last part). The files, entries and failures it reports until its next begin() are that
     // folder's.
     TreePlace begin(const TreePlace* parent, std::string_view name);
-    // A file counted, from its examination; a hard-linked file only where the count counts it.
-    void file(const struct stat& st, std::string_view name);
+    // A file counted: its length and size on disk from the count's one examination of it, and
+    // its last-write time; a hard-linked file only where the count counts it.
+    void file(int64_t lengthBytes, int64_t diskBytes, time_t modified, std::string_view name);
     // The folder begun last was not listed whole, or one of its entries was not examined.
     void listingNotWhole();
     void entryNotExamined();

@@ -48,6 +48,7 @@ private:
     };
     const bool codeOrder_;
     std::unique_ptr<UCollator, Close> collator_;
+    std::wstring localeName_;  // where the system collates by the locale's name (Windows)
     QStringDecoder decoder_;
     std::vector<QChar> utf16_;
     std::vector<uint8_t> key_;

@@ -149,6 +149,22 @@ std::vector<std::string> FilenameCharsets()
     return charsets;
 }
 
+QByteArray TextFileBytes(const QByteArray& text) { return text; }
+
+QByteArray TextFromFileBytes(const QByteArray& bytes)
+{
+    QByteArrayView text(bytes);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    const qsizetype newline = text.indexOf('\n');
+    QString firstLine;
+    if (DecodeUtf8(newline < 0 ? text : text.first(newline), firstLine))
+        return text.toByteArray();
+    QByteArray utf8;
+    const Converter converter("CP932");
+    return converter.valid() && converter.convert(text, utf8) ? utf8 : bytes;
+}
+
 QString DisplayText(QByteArrayView bytes)
 {
     QString text;

@@ -33,6 +33,19 @@ QString NameForMessage(const QByteArray& name);
 // cleanly, and shows U+FFFD for its bad bytes where none does.
 QString DisplayText(QByteArrayView bytes);
 
+// The bytes of a text file the program writes (a saved result list, a report saved from the
+// viewer, the file handed to the editor) from its text as the program keeps it, UTF-8. On
+// Linux they are those bytes. On Windows the file is in the ANSI code page, as every Windows
+// program of its kind writes it, when each of its characters has its place there; else it is
+// UTF-8 after a byte-order mark, so that no name is lost.
+QByteArray TextFileBytes(const QByteArray& text);
+
+// A text file one of those writers made, as the program keeps text: a leading byte-order mark
+// dropped; a file whose first line is not UTF-8 is one written in a Windows ANSI code page
+// (CP932 on the systems the program is made for; the system's own on Windows) and is read
+// from it. A file that does not decode is given back as it is.
+QByteArray TextFromFileBytes(const QByteArray& bytes);
+
 // The character sets tried for names that are not UTF-8, in order: those that
 // G_FILENAME_ENCODING lists (comma-separated, "@locale" for the locale's character set, as
 // GLib reads it; with G_BROKEN_FILENAMES set and no list, the locale's character set), UTF-8

@@ -1,9 +1,9 @@
 #include "platform/FileDialog.h"
 
 #include "platform/MessageBox.h"
+#include "platform/SystemPaths.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QStringList>
@@ -41,7 +41,7 @@ QString QuotedNames(const QList<QByteArray>& names)
 {
     QStringList quoted;
     for (const QByteArray& name : names)
-        quoted.append(QLatin1Char('"') + QFile::decodeName(name) + QLatin1Char('"'));
+        quoted.append(QLatin1Char('"') + PathForQt(name) + QLatin1Char('"'));
     return quoted.join(QLatin1Char(' '));
 }
 
@@ -53,9 +53,9 @@ QByteArray ChooseFileToOpen(QWidget* parent, const FileDialogRequest& request)
         return show(request);
     if (NobodyCanSee())
         return {};
-    const QString chosen = QFileDialog::getOpenFileName(parent, request.caption,
-                                                        QFile::decodeName(request.folder), request.filter);
-    return chosen.isEmpty() ? QByteArray() : QFile::encodeName(chosen);
+    const QString chosen =
+        QFileDialog::getOpenFileName(parent, request.caption, PathForQt(request.folder), request.filter);
+    return chosen.isEmpty() ? QByteArray() : PathFromQt(chosen);
 }
 
 QList<QByteArray> ChooseFilesToOpen(QWidget* parent, const FilesDialogRequest& request)
@@ -65,14 +65,14 @@ QList<QByteArray> ChooseFilesToOpen(QWidget* parent, const FilesDialogRequest& r
     if (NobodyCanSee())
         return {};
     const FileDialogRequest& d = request.dialog;
-    QFileDialog dialog(parent, d.caption, QFile::decodeName(d.folder), d.filter);
+    QFileDialog dialog(parent, d.caption, PathForQt(d.folder), d.filter);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     if (!request.selected.isEmpty())
         dialog.selectFile(QuotedNames(request.selected));
     QList<QByteArray> chosen;
     if (dialog.exec() == QDialog::Accepted) {
         for (const QString& file : dialog.selectedFiles())
-            chosen.append(QFile::encodeName(file));
+            chosen.append(PathFromQt(file));
     }
     return chosen;
 }
@@ -84,9 +84,9 @@ QByteArray ChooseFileToSave(QWidget* parent, const FileDialogRequest& request)
     if (NobodyCanSee())
         return {};
     const QString chosen = QFileDialog::getSaveFileName(
-        parent, request.caption, QFile::decodeName(request.folder), request.filter, nullptr,
+        parent, request.caption, PathForQt(request.folder), request.filter, nullptr,
         request.confirmsReplacing ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
-    return chosen.isEmpty() ? QByteArray() : QFile::encodeName(chosen);
+    return chosen.isEmpty() ? QByteArray() : PathFromQt(chosen);
 }
 
 ScopedFilesDialogOverride::ScopedFilesDialogOverride(FilesDialogShow show)

@@ -1,6 +1,6 @@
 #include "report/History.h"
 
-#include "measure/DirReader.h"
+#include "measure/DirSearch.h"
 #include "platform/DisplayName.h"
 #include "platform/PathKind.h"
 #include "platform/Regional.h"
@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
-#include <fcntl.h>
 #include <numeric>
 
 namespace report {
@@ -179,18 +178,14 @@ QString NotAResultListText(const QByteArray& path)
 // The saved lists' names in `folder`, in order; false when it cannot be listed.
 bool SavedListNames(const QByteArray& folder, std::vector<QByteArray>& names)
 {
-    platform::UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid())
+    std::vector<std::string> all;
+    if (!measure::NamesInFolder(folder.toStdString(), all))
         return false;
-    measure::DirReader reader(std::move(fd));
-    measure::RawEntry entry;
-    while (reader.Next(entry)) {
-        const QByteArray name(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
+    for (const std::string& each : all) {
+        const QByteArray name(each.data(), static_cast<qsizetype>(each.size()));
         if (IsSavedListName(name))
             names.push_back(name);
     }
-    if (reader.error() != 0)
-        return false;
     std::sort(names.begin(), names.end());
     return true;
 }

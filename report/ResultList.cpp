@@ -3,6 +3,7 @@
 #include "platform/DisplayName.h"
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
+#include "platform/SystemPaths.h"
 #include "platform/WholeFile.h"
 #include "report/NumberText.h"
 
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <sys/stat.h>
 
 namespace report {
 namespace {
@@ -215,8 +215,9 @@ QByteArray UnreadableFoldersLine(const QByteArray& path, const measure::CountTot
            PartialTip(totals).replace(QLatin1Char('\n'), QStringLiteral("、")).toUtf8();
 }
 
-std::optional<ResultList> ParseResultList(const QByteArray& text)
+std::optional<ResultList> ParseResultList(const QByteArray& bytes)
 {
+    const QByteArray text = platform::TextFromFileBytes(bytes);
     // A list cut off (a full disk, a copy broken off) ends inside its last line.
     if (!text.endsWith('\n'))
         return std::nullopt;
@@ -237,8 +238,13 @@ std::optional<ResultList> ParseResultList(const QByteArray& text)
     return list;
 }
 
-bool StartsAsResultList(const QByteArray& start)
+bool StartsAsResultList(const QByteArray& startBytes)
 {
+    // Its first two lines alone: the start may end inside a character.
+    const qsizetype firstEnd = startBytes.indexOf('\n');
+    const qsizetype columnsEnd = firstEnd < 0 ? -1 : startBytes.indexOf('\n', firstEnd + 1);
+    const QByteArray start =
+        platform::TextFromFileBytes(columnsEnd < 0 ? startBytes : startBytes.first(columnsEnd + 1));
     const QByteArrayView text = WithoutByteOrderMark(start);
     const qsizetype titleEnd = text.indexOf('\n');
     if (titleEnd < 0)
@@ -260,8 +266,8 @@ ReadResultList ReadResultListFile(const QByteArray& path)
     if (!StartsAsResultList(bytes))
         return {std::nullopt, NotAResultListText(path)};
     // A file known too large is refused before it is read.
-    struct stat st {};
-    if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxResultListBytes)
+    if (const std::optional<int64_t> length = platform::RegularFileLength(path);
+        length && *length > kMaxResultListBytes)
         return {std::nullopt, TooLargeText(path)};
     if (std::optional<QString> failure = Read(path, kMaxResultListBytes + 1, bytes))
         return {std::nullopt, *failure};

@@ -91,7 +91,8 @@ struct ResultList {
 // The result list that `text` holds, or nothing when it is not one this program writes: the
 // whole of one, its last line ended too, every figure well formed. Lines end in CR LF as
 // written, or in LF alone as an editor may have saved them; a leading UTF-8 byte-order mark
-// is passed over. The title, names and paths are kept with their control characters as '?'.
+// is passed over, and a list the Windows program wrote in its ANSI code page is read from it
+// (platform::TextFromFileBytes). The title, names and paths are kept with their control characters as '?'.
 std::optional<ResultList> ParseResultList(const QByteArray& text);
 
 // True when `start`, the first bytes of a file, begins with a result list's title line and

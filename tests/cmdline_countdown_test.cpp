@@ -1,7 +1,7 @@
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/SystemShutdown.h"
-#include "tests/test_support.h"
+#include "tests/captions.h"
 #include "ui/Countdown.h"
 #include "ui/SharedFlags.h"
 

@@ -5,6 +5,7 @@
 #include "report/ResultList.h"
 #include "tests/test_support.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -41,6 +42,29 @@ report::ResultList Parsed(const QByteArray& text)
     std::optional<report::ResultList> list = report::ParseResultList(text);
     EXPECT_TRUE(list.has_value()) << text.toStdString();
     return list.value_or(report::ResultList{});
+}
+
+// What the Windows program saves: the same text in code page 932, or in UTF-8 after a
+// byte-order mark where a name has no place in it. Both read as the UTF-8 list reads.
+TEST(ResultListEncodings, ListsOfTheWindowsProgramReadAsTheSameList)
+{
+    const QByteArray utf8 = ListText("2027/01/02 20:01:20 【 ディスク上のサイズ 】",
+                                     {"*\t写真\t12288\t12\t0\t0.00\t2\t/C:/Users/a/写真"});
+    QStringEncoder toCp932("Shift_JIS");
+    ASSERT_TRUE(toCp932.isValid());
+    const QByteArray cp932 = toCp932.encode(QString::fromUtf8(utf8));
+    ASSERT_FALSE(toCp932.hasError());
+    ASSERT_NE(cp932, utf8);
+    const report::ResultList expected = Parsed(utf8);
+    for (const QByteArray& written : {cp932, QByteArray("\xEF\xBB\xBF") + utf8}) {
+        EXPECT_TRUE(report::StartsAsResultList(written));
+        const report::ResultList read = Parsed(written);
+        EXPECT_EQ(read.title, expected.title);
+        ASSERT_EQ(read.folders.size(), 1u);
+        EXPECT_EQ(read.folders[0].folder, expected.folders[0].folder);
+        EXPECT_EQ(read.folders[0].path, expected.folders[0].path);
+        EXPECT_EQ(read.folders[0].bytes, 12288);
+    }
 }
 
 class Comparison : public ::testing::Test {

@@ -13,12 +13,12 @@ using TestApplication = QCoreApplication;
 #include "tests/user_folders.h"
 
 #include <QTemporaryDir>
-#include <cstdlib>
 
 int main(int argc, char** argv)
 {
     // Tests never need a display, also when the build lists them or a developer runs one by hand.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     // A home of the run's own: what a test saves in the user's folders is removed with it.

@@ -3,6 +3,8 @@
 // file-system fixtures the tests make their trees with, du's own total for a tree, and the
 // captions of the start buttons. A fixture that cannot be made throws, which fails the test
 // (or the set-up) that needed it.
+#include "tests/captions.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -130,11 +132,6 @@ inline DiskTally DiskUsage(const PathBytes& folder)
 }
 
 inline int64_t DiskBytes(const PathBytes& folder) { return DiskUsage(folder).bytes; }
-
-// The start buttons' captions, and the disk button's while a shutdown counts down.
-inline const QString kDiskCaption = QStringLiteral("開始(ディスク上)");
-inline const QString kFileCaption = QStringLiteral("開始(File)");
-inline const QString kCancelCaption = QStringLiteral("シャットダウン中止");
 
 // A desktop of the test's own below `root`, as GIO and every XDG reader find it: data in
 // root/share (its applications/ folder made, the system's MIME database linked in), settings

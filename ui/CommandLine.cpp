@@ -2,11 +2,9 @@
 
 #include "measure/DirSearch.h"
 #include "platform/DisplayName.h"
-#include "platform/MallocedText.h"
 #include "platform/PathKind.h"
+#include "platform/SystemPaths.h"
 #include "ui/FolderPath.h"
-
-#include <unistd.h>
 
 namespace ui {
 namespace {
@@ -33,11 +31,12 @@ int AutoModeOf(const QByteArray& switchText)
 
 // "" when there is no folder: an empty parameter, or a relative one while the working
 // directory is not known.
-QByteArray Absolute(const QByteArray& folder, const QByteArray& workingDirectory)
+QByteArray Absolute(const QByteArray& parameter, const QByteArray& workingDirectory)
 {
-    if (folder.isEmpty())
+    if (parameter.isEmpty())
         return {};
-    if (folder.startsWith('/'))
+    QByteArray folder = platform::PathFromArgument(parameter);
+    if (platform::IsAbsolutePath(folder))
         return folder;
     if (workingDirectory.isEmpty())
         return {};
@@ -48,10 +47,7 @@ QByteArray Absolute(const QByteArray& folder, const QByteArray& workingDirectory
 
 QList<QByteArray> CommandLineParameters(int argc, char** argv)
 {
-    QList<QByteArray> parameters;
-    for (int i = 1; i < argc; ++i)
-        parameters.append(QByteArray(argv[i]));
-    return parameters;
+    return platform::ProgramArguments(argc, argv);
 }
 
 CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters, const QByteArray& workingDirectory)
@@ -91,13 +87,7 @@ CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters, const QB
     return request;
 }
 
-QByteArray WorkingDirectory()
-{
-    platform::MallocedText cwd(::getcwd(nullptr, 0));
-    if (!cwd)
-        return {};
-    return QByteArray(cwd.get());
-}
+QByteArray WorkingDirectory() { return platform::WorkingDirectory(); }
 
 QString FolderMissingText(const QByteArray& folder)
 {

@@ -2,9 +2,9 @@
 
 #include "platform/DisplayName.h"
 #include "platform/FileSystems.h"
+#include "platform/SystemPaths.h"
 #include "ui/DirectoryListBox.h"
 
-#include <QFile>
 #include <QStorageInfo>
 #include <algorithm>
 
@@ -16,7 +16,7 @@ QList<QByteArray> DataMountPoints()
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (!volume.isValid() || platform::IsPseudoFileSystemType(volume.fileSystemType().toStdString()))
             continue;
-        const QByteArray point = QFile::encodeName(volume.rootPath());
+        const QByteArray point = platform::PathFromQt(volume.rootPath());
         if (!points.contains(point))
             points.append(point);
     }

@@ -1,6 +1,6 @@
 #include "ui/FolderPath.h"
 
-#include "platform/MallocedText.h"
+#include "platform/SystemPaths.h"
 
 #include <QList>
 
@@ -52,9 +52,9 @@ QByteArray NormalFolderPath(const QByteArray& absolute)
     QByteArray plain = Joined(steps);
     if (!steps.contains(QByteArrayLiteral("..")))
         return plain;
-    const platform::MallocedText resolved(::realpath(plain.constData(), nullptr));
-    if (resolved)
-        return QByteArray(resolved.get());
+    QByteArray resolved = platform::ResolvedPath(plain);
+    if (!resolved.isEmpty())
+        return resolved;
     return Joined(WithParentStepsCut(steps));
 }
 

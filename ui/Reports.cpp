@@ -23,7 +23,8 @@ QByteArray SaveResultList(TForm2& viewer, const QDateTime& now)
     const QByteArray path = usr::SavePath(usr::SavedFile::ResultList, ResultListFileName(now));
     viewer.setPlainText(true);
     // Two runs in the same second (cron starting two folders at one minute) keep both lists.
-    return platform::WriteNewWholeFileOrThrow(path, viewer.textBytes(), platform::FileAccess::Ordinary);
+    return platform::WriteNewWholeFileOrThrow(path, platform::TextFileBytes(viewer.textBytes()),
+                                              platform::FileAccess::Ordinary);
 }
 
 void PrintSavedPath(const QByteArray& path)

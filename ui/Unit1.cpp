@@ -11,6 +11,7 @@
 #include "platform/Regional.h"
 #include "platform/ScopedOverride.h"
 #include "platform/StandardStreams.h"
+#include "platform/SystemPaths.h"
 #include "report/Comparison.h"
 #include "report/FileList.h"
 #include "report/NumberText.h"
@@ -43,7 +44,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -88,7 +88,7 @@ report::ReportRow ReportRowAt(const ui::FolderTable& table, int position, const 
 
 bool ui::LoadQtJapanese(QTranslator& translator)
 {
-    return translator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    return translator.load(QStringLiteral("qtbase_ja"), platform::QtTranslationsFolder());
 }
 
 TForm1::TForm1(QList<QByteArray> parameters, QWidget* parent)

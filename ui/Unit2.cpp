@@ -13,6 +13,7 @@
 #include "usr/ReadMeFile.h"
 #include "usr/SaveFolder.h"
 
+#include "platform/SystemPaths.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -26,7 +27,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <unistd.h>
 
 namespace ui {
 namespace {
@@ -148,7 +148,7 @@ void TForm2::removeHandedFiles() const
         if (platform::ReadWholeFile(file.path, now) != platform::ReadResult::Read ||
             now.size() != file.size || Digest(now) != file.digest)
             continue;
-        ::unlink(file.path.constData());
+        platform::RemoveFile(file.path);
     }
 }
 
@@ -173,10 +173,11 @@ void TForm2::N1Click() { QGuiApplication::clipboard()->setText(platform::Display
 void TForm2::Memo1Click()
 {
     setPlainText(true);
+    const QByteArray written = platform::TextFileBytes(bytes_);
     const QByteArray path = platform::WriteNewWholeFileOrThrow(
-        usr::SavePath(usr::SavedFile::HandedFile, QByteArrayLiteral("fflist.txt")), bytes_,
+        usr::SavePath(usr::SavedFile::HandedFile, QByteArrayLiteral("fflist.txt")), written,
         platform::FileAccess::OwnerOnly);
-    handed_.push_back(HandedFile{path, bytes_.size(), Digest(bytes_)});
+    handed_.push_back(HandedFile{path, written.size(), Digest(written)});
     usr::OpenWithAssociatedApp(path);
 }
 
@@ -192,8 +193,8 @@ void TForm2::Save1Click()
         return;
     setPlainText(true);
     bool taken = false;
-    const platform::WholeFileResult result =
-        platform::WriteWholeFileUnlessTaken(chosen, bytes_, platform::FileAccess::Ordinary, taken);
+    const platform::WholeFileResult result = platform::WriteWholeFileUnlessTaken(
+        chosen, platform::TextFileBytes(bytes_), platform::FileAccess::Ordinary, taken);
     if (result == platform::WholeFileResult::Written)
         return;
     if (!taken)
@@ -230,7 +231,7 @@ void TForm2::loadFromFile(const QByteArray& path)
 
 void TForm2::saveToFile(const QByteArray& path, platform::FileAccess access) const
 {
-    platform::WriteWholeFileOrThrow(path, bytes_, access);
+    platform::WriteWholeFileOrThrow(path, platform::TextFileBytes(bytes_), access);
 }
 
 void TForm2::closeEvent(QCloseEvent* event)

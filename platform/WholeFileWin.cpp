@@ -1,0 +1,340 @@
+#include "platform/WholeFile.h"
+
+#include "platform/DisplayName.h"
+#include "platform/PlatformError.h"
+#include "platform/WinText.h"
+
+#include <QRandomGenerator>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <io.h>
+#include <limits>
+#include <string_view>
+
+namespace platform {
+namespace {
+
+// Tries before giving up on finding a free temporary name (each try draws 48 random bits).
+constexpr int kNameTries = 16;
+// Numbered names tried before a save that never replaces gives up ("NAME_2.EXT" on).
+constexpr int kNumberedNames = 1000;
+// A temporary of ours this old was left by a program that ended during its save (in the
+// system's file time, 100 ns units).
+constexpr ULONGLONG kStaleTicks = ULONGLONG{24} * 60 * 60 * 10'000'000;
+
+constexpr char kTemporaryPrefix[] = ".morvik-";
+constexpr char kTemporarySuffix[] = ".tmp";
+
+std::wstring System(const QByteArray& path)
+{
+    return SystemPath(std::string_view(path.constData(), path.size()));
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() { close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void reset(HANDLE handle)
+    {
+        close();
+        handle_ = handle;
+    }
+    // Closes now; false when the system reports a failure there.
+    bool close()
+    {
+        if (!valid())
+            return true;
+        const bool closed = CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+class FindHandle {
+public:
+    explicit FindHandle(HANDLE handle) : handle_(handle) {}
+    ~FindHandle()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            FindClose(handle_);
+    }
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+QByteArray TemporaryName()
+{
+    const quint64 random = QRandomGenerator::system()->generate64() & 0xffffffffffffULL;
+    return kTemporaryPrefix + QByteArray::number(random, 36) + kTemporarySuffix;
+}
+
+// Exactly what TemporaryName() makes: the prefix, base-36 digits, the suffix.
+bool IsTemporaryName(std::string_view name)
+{
+    const std::string_view prefix(kTemporaryPrefix);
+    const std::string_view suffix(kTemporarySuffix);
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+        return false;
+    const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+ULONGLONG Ticks(const FILETIME& time) { return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime; }
+
+// Removes the temporaries of ours in `folder` that a save ended by force left a day or more
+// ago. A younger one may be another run's save under way. What cannot be removed stays.
+void RemoveStaleTemporaries(const QByteArray& folder)
+{
+    WIN32_FIND_DATAW data{};
+    const std::wstring pattern = System(folder + "/.morvik-*.tmp");
+    const FindHandle find(
+        FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+    if (!find.valid())
+        return;
+    FILETIME nowTime{};
+    GetSystemTimeAsFileTime(&nowTime);
+    const ULONGLONG now = Ticks(nowTime);
+    do {
+        const std::string name = Utf8FromWide(data.cFileName);
+        if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+            !IsTemporaryName(name) || now - Ticks(data.ftLastWriteTime) < kStaleTicks)
+            continue;
+        static_cast<void>(DeleteFileW(System(folder + '/' + QByteArray::fromStdString(name)).c_str()));
+    } while (FindNextFileW(find.get(), &data) != 0);
+}
+
+// The temporary file, created anew inside `folder`; its name in `name`. Hidden, as its name
+// says on Linux.
+bool CreateTemporary(const QByteArray& folder, QByteArray& name, Handle& file)
+{
+    for (int i = 0; i < kNameTries; ++i) {
+        name = TemporaryName();
+        HANDLE created = CreateFileW(System(folder + '/' + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (created != INVALID_HANDLE_VALUE) {
+            file.reset(created);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
+}
+
+bool Fill(Handle& file, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(left, qsizetype{1} << 30));
+        DWORD written = 0;
+        if (WriteFile(file.get(), p, chunk, &written, nullptr) == 0 || written == 0)
+            return false;
+        p += written;
+        left -= written;
+    }
+    return FlushFileBuffers(file.get()) != 0 && file.close();
+}
+
+// "NAME.EXT" as given for the first try, then "NAME_2.EXT", "NAME_3.EXT", ...
+QByteArray NumberedName(const QByteArray& name, int number)
+{
+    if (number == 1)
+        return name;
+    const qsizetype dot = name.lastIndexOf('.');
+    const qsizetype stemEnd = dot > 0 ? dot : name.size();
+    return name.left(stemEnd) + '_' + QByteArray::number(number) + name.mid(stemEnd);
+}
+
+// The temporary made visible under its final name.
+bool Reveal(const QByteArray& path)
+{
+    const std::wstring system = System(path);
+    const DWORD attributes = GetFileAttributesW(system.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           SetFileAttributesW(system.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN}) != 0;
+}
+
+enum class Placing { Placed, Taken, Refused };
+
+Placing Place(const QByteArray& folder, const QByteArray& temporary, const QByteArray& name, bool replace)
+{
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (MoveFileExW(System(folder + '/' + temporary).c_str(), System(folder + '/' + name).c_str(), flags) ==
+        0) {
+        const DWORD error = GetLastError();
+        return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Placing::Taken
+                                                                           : Placing::Refused;
+    }
+    // A file still hidden is whole all the same: the attribute is only how its name looks.
+    static_cast<void>(Reveal(folder + '/' + name));
+    return Placing::Placed;
+}
+
+WholeFileResult
+WriteThenPlace(const QByteArray& path, const QByteArray& bytes,
+               const std::function<bool(const QByteArray& folder, const QByteArray& temporary)>& place)
+{
+    if (NameOf(path).isEmpty())
+        return WholeFileResult::CannotCreate;
+    const QByteArray folder = FolderOf(path);
+    RemoveStaleTemporaries(folder);
+    QByteArray temporary;
+    Handle file(INVALID_HANDLE_VALUE);
+    if (!CreateTemporary(folder, temporary, file))
+        return WholeFileResult::CannotCreate;
+    if (!Fill(file, bytes)) {
+        file.close();
+        DeleteFileW(System(folder + '/' + temporary).c_str());
+        return WholeFileResult::WriteFailed;
+    }
+    if (!place(folder, temporary)) {
+        DeleteFileW(System(folder + '/' + temporary).c_str());
+        return WholeFileResult::CannotCreate;
+    }
+    return WholeFileResult::Written;
+}
+
+}  // namespace
+
+void ThrowWriteFailure(WholeFileResult result, const QByteArray& path)
+{
+    if (result == WholeFileResult::WriteFailed)
+        throw PlatformError(QStringLiteral("%1: %2").arg(NameForMessage(path), StreamWriteErrorText()));
+    throw PlatformError(CannotCreateFileText(NameForMessage(path)));
+}
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const unsigned chunk = static_cast<unsigned>(std::min<size_t>(size, size_t{1} << 30));
+        const int n = ::_write(fd, p, chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+QByteArray FolderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+QByteArray NameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// Windows gives a new file the folder's permissions; OwnerOnly asks for nothing more, as a
+// user's own folders are the user's alone.
+WholeFileResult WriteWholeFile(const QByteArray& path, const QByteArray& bytes, FileAccess /*access*/)
+{
+    const QByteArray name = NameOf(path);
+    return WriteThenPlace(path, bytes, [&name](const QByteArray& folder, const QByteArray& temporary) {
+        return Place(folder, temporary, name, true) == Placing::Placed;
+    });
+}
+
+void WriteWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, FileAccess access)
+{
+    const WholeFileResult result = WriteWholeFile(path, bytes, access);
+    if (result != WholeFileResult::Written)
+        ThrowWriteFailure(result, path);
+}
+
+WholeFileResult WriteNewWholeFile(const QByteArray& path, const QByteArray& bytes, FileAccess /*access*/,
+                                  QByteArray& written)
+{
+    const QByteArray name = NameOf(path);
+    QByteArray placed;
+    const WholeFileResult result =
+        WriteThenPlace(path, bytes, [&name, &placed](const QByteArray& folder, const QByteArray& temporary) {
+            for (int number = 1; number <= kNumberedNames; ++number) {
+                const QByteArray candidate = NumberedName(name, number);
+                const Placing placing = Place(folder, temporary, candidate, false);
+                if (placing == Placing::Placed)
+                    placed = candidate;
+                if (placing != Placing::Taken)
+                    return placing == Placing::Placed;
+            }
+            return false;
+        });
+    if (result == WholeFileResult::Written)
+        written = path.left(path.size() - name.size()) + placed;
+    return result;
+}
+
+WholeFileResult WriteWholeFileUnlessTaken(const QByteArray& path, const QByteArray& bytes,
+                                          FileAccess /*access*/, bool& taken)
+{
+    const QByteArray name = NameOf(path);
+    taken = false;
+    return WriteThenPlace(path, bytes,
+                          [&name, &taken](const QByteArray& folder, const QByteArray& temporary) {
+                              const Placing placing = Place(folder, temporary, name, false);
+                              taken = placing == Placing::Taken;
+                              return placing == Placing::Placed;
+                          });
+}
+
+QByteArray WriteNewWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, FileAccess access)
+{
+    QByteArray written;
+    const WholeFileResult result = WriteNewWholeFile(path, bytes, access, written);
+    if (result != WholeFileResult::Written)
+        ThrowWriteFailure(result, path);
+    return written;
+}
+
+ReadResult ReadWholeFile(const QByteArray& path, QByteArray& bytes)
+{
+    return ReadFileStart(path, std::numeric_limits<qsizetype>::max(), bytes);
+}
+
+ReadResult ReadFileStart(const QByteArray& path, qsizetype limit, QByteArray& bytes)
+{
+    Handle file(CreateFileW(System(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid())
+        return ReadResult::CannotOpen;
+    QByteArray read;
+    LARGE_INTEGER length{};
+    if (GetFileSizeEx(file.get(), &length) != 0)
+        read.reserve(static_cast<qsizetype>(std::min<int64_t>(length.QuadPart, limit)));
+    char buffer[64 * 1024];
+    while (read.size() < limit) {
+        const auto wanted = static_cast<DWORD>(std::min<qsizetype>(limit - read.size(), sizeof buffer));
+        DWORD n = 0;
+        if (ReadFile(file.get(), buffer, wanted, &n, nullptr) == 0)
+            return ReadResult::ReadFailed;
+        if (n == 0)
+            break;
+        read.append(buffer, static_cast<qsizetype>(n));
+    }
+    bytes = std::move(read);
+    return ReadResult::Read;
+}
+
+}  // namespace platform
