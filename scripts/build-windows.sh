@@ -189,7 +189,7 @@ fi
 version="$(sed -n 's/^project(Morvik VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")"
 zip_path="$build/Morvik-$version-windows-x64.zip"
 staging="$build/zip"
-rm -rf "$staging" "$zip_path"
+rm -rf "$staging" "$build"/Morvik-*-windows-x64.zip
 mkdir -p "$staging/Morvik"
 cp "$exe" "$staging/Morvik/"
 cp "$here/app/MorvikRM.txt" "$staging/Morvik/"
