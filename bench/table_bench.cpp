@@ -125,7 +125,7 @@ bool InNameOrder(const ui::FolderTable& table)
 bool AllCounted(const ui::FolderTable& table)
 {
     for (int i = 0; i < table.rowCount(); ++i) {
-        if (table.rowAt(i).cells[report::kFilesCell].trimmed() != QLatin1String("1"))
+        if (!table.rowAt(i).count || table.rowAt(i).count->totals.files != 1)
             return false;
     }
     return true;

@@ -5,18 +5,37 @@
 #include <QStringList>
 
 namespace report {
-int RowMark(int64_t bytes, bool limitTest, int limitMb)
+int RowMark(int64_t bytes, bool whole, bool limitTest, int limitMb)
 {
     if (!limitTest)
         return kMarkNone;
-    return bytes > static_cast<int64_t>(limitMb) * kBytesPerMb ? kMarkOver : kMarkOk;
+    if (bytes > static_cast<int64_t>(limitMb) * kBytesPerMb)
+        return kMarkOver;
+    return whole ? kMarkOk : kMarkNone;
+}
+
+QString FigureText(int64_t bytes, int64_t files, int cell)
+{
+    switch (cell) {
+    case 0:
+        return GroupedNumberText(bytes, 0, 15, 0);
+    case 1:
+        return GroupedNumberText(bytes, 10, 11, 0);
+    case 2:
+        return GroupedNumberText(bytes, 20, 7, 0);
+    case 3:
+        return GroupedNumberText(bytes, 30, 6, 2);
+    default:
+        return GroupedNumberText(files, 0, 8, 0);
+    }
 }
 
 FigureCells FigureTexts(int64_t bytes, int64_t files)
 {
-    return {GroupedNumberText(bytes, 0, 15, 0), GroupedNumberText(bytes, 10, 11, 0),
-            GroupedNumberText(bytes, 20, 7, 0), GroupedNumberText(bytes, 30, 6, 2),
-            GroupedNumberText(files, 0, 8, 0)};
+    FigureCells cells;
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i] = FigureText(bytes, files, static_cast<int>(i));
+    return cells;
 }
 
 namespace {
@@ -44,11 +63,14 @@ QString PartialTip(const measure::CountTotals& totals)
     return PartialReasons(totals).join(QLatin1Char('\n'));
 }
 
-SizeKey SizeKeyOf(const QString& kbCell)
+SizeKey SizeKeyOf(std::optional<int64_t> bytes)
 {
-    if (kbCell.isEmpty())
+    if (!bytes)
         return std::nullopt;
-    return ReadFigure(kbCell);
+    // Halves away from zero, as the KB cell rounds; no sum can overflow on the way.
+    const int64_t kb = *bytes / 1024;
+    const int64_t rest = *bytes % 1024;
+    return rest >= 512 ? kb + 1 : rest <= -512 ? kb - 1 : kb;
 }
 
 int CompareBySize(const SizeKey& a, const SizeKey& b, SizeDirection direction)

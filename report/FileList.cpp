@@ -56,8 +56,12 @@ const std::string& Cached(std::unordered_map<uint16_t, std::string>& texts, uint
 
 QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk, bool listedWhole)
 {
-    const auto cell = [&row](int i) { return TrimCell(row.cells[i]).toUtf8(); };
-    const QByteArray sign = row.partial || !listedWhole ? UnreadableSuffix() : QByteArray();
+    // A row the last pass did not count has no figures, as one never counted.
+    const FigureCells cells =
+        row.figures ? FigureTexts(row.figures->bytes, row.figures->files) : FigureCells{};
+    const auto cell = [&cells](int i) { return cells[static_cast<size_t>(i)].trimmed().toUtf8(); };
+    const bool partial = row.figures && !row.figures->whole;
+    const QByteArray sign = partial || !listedWhole ? UnreadableSuffix() : QByteArray();
     return "[ " + platform::ControlsAsQuestionMarks(row.caption) + sign + " (" + MeasureName(sizeModeOnDisk) +
            " : " + cell(0) + " B  " + cell(1) + " KB  " + cell(2) + " MB  " + cell(3) + " GB)( " +
            platform::ControlsAsQuestionMarks(row.path) + " ) ]";

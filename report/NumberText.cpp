@@ -1,6 +1,5 @@
 #include "report/NumberText.h"
 
-#include "platform/PlatformError.h"
 #include "platform/Regional.h"
 
 namespace report {
@@ -58,17 +57,16 @@ QString Grouped(const QString& digits, const QString& separator)
     return out;
 }
 
-}  // namespace
-
-QString GroupedNumberText(int64_t value, int shift, int width, int decimals)
+// The number text with the given separators; `width` 0 pads nothing.
+QString NumberText(int64_t value, int shift, int width, int decimals, const QString& thousands,
+                   const QString& decimalPoint)
 {
-    const platform::RegionalSettings& regional = platform::Regional();
     const U128 rounded = RoundedScaledMagnitude(value, shift, decimals);
     const U128 unit = PowerOfTen(decimals);
 
-    QString text = Grouped(Digits(rounded / unit, 1), regional.thousandsSeparator);
+    QString text = Grouped(Digits(rounded / unit, 1), thousands);
     if (decimals > 0)
-        text += regional.decimalSeparator + Digits(rounded % unit, decimals);
+        text += decimalPoint + Digits(rounded % unit, decimals);
     if (value < 0 && rounded != 0)
         text.prepend(QLatin1Char('-'));
     if (text.size() < width)
@@ -76,43 +74,28 @@ QString GroupedNumberText(int64_t value, int shift, int width, int decimals)
     return text;
 }
 
+}  // namespace
+
+QString GroupedNumberText(int64_t value, int shift, int width, int decimals)
+{
+    const platform::RegionalSettings& regional = platform::Regional();
+    return NumberText(value, shift, width, decimals, regional.thousandsSeparator, regional.decimalSeparator);
+}
+
+QString PlainNumberText(int64_t value, int shift, int decimals)
+{
+    return NumberText(value, shift, 0, decimals, {}, platform::Regional().decimalSeparator);
+}
+
 QString WithoutGroupSeparators(QString text)
 {
     const platform::RegionalSettings& regional = platform::Regional();
     if (!regional.thousandsSeparator.isEmpty())
         text.remove(regional.thousandsSeparator);
-    // Cells written under a comma-grouping locale read back after a change to another one.
+    // Numbers typed as a comma-grouping locale writes them read after a change to another one.
     if (regional.decimalSeparator != QLatin1String(","))
         text.remove(QLatin1Char(','));
     return text;
-}
-
-QString TrimCell(const QString& cell)
-{
-    const auto blankOrControl = [](QChar c) { return c.unicode() <= 32; };
-    qsizetype begin = 0;
-    qsizetype end = cell.size();
-    while (begin < end && blankOrControl(cell.at(begin)))
-        ++begin;
-    while (end > begin && blankOrControl(cell.at(end - 1)))
-        --end;
-    return cell.mid(begin, end - begin);
-}
-
-int64_t ReadFigure(const QString& text)
-{
-    const QString bare = WithoutGroupSeparators(TrimCell(text));
-
-    // An optional sign, then decimal digits only; toLongLong() alone would forgive blanks.
-    const qsizetype firstDigit =
-        bare.startsWith(QLatin1Char('-')) || bare.startsWith(QLatin1Char('+')) ? 1 : 0;
-    bool ok = bare.size() > firstDigit;
-    for (qsizetype i = firstDigit; ok && i < bare.size(); ++i)
-        ok = bare.at(i) >= QLatin1Char('0') && bare.at(i) <= QLatin1Char('9');
-    const qlonglong value = ok ? bare.toLongLong(&ok, 10) : 0;
-    if (!ok)
-        throw platform::PlatformError(platform::NotAnIntegerText(bare));
-    return static_cast<int64_t>(value);
 }
 
 }  // namespace report

@@ -1,6 +1,8 @@
 #pragma once
 // Grouped number text, the form of every figure of the folder table and of the selection
-// totals, and the reading of such a figure back into a number.
+// totals, and the plain form in which the result list writes them. Figures are made from the
+// numbers whenever they are shown or written, in the regional settings in force then; no
+// figure is read back from its text.
 #include <QString>
 #include <cstdint>
 
@@ -13,17 +15,13 @@ namespace report {
 // shift: 0..62, decimals: 0..9.
 QString GroupedNumberText(int64_t value, int shift, int width, int decimals);
 
-// Codes 0 to 32 (blanks and control characters) removed at both ends: a cell as it is read
-// back and as the result list writes it.
-QString TrimCell(const QString& cell);
+// The same quotient, rounded alike, without thousands separators and without padding: the
+// result list's form ("1234567", "0.13" or "0,13" by the regional decimal separator).
+QString PlainNumberText(int64_t value, int shift, int decimals);
 
 // `text` without the regional thousands separator (whatever character it is) and without ","
-// unless "," is the regional decimal separator; the decimal separator always stays.
+// unless "," is the regional decimal separator; the decimal separator always stays. For
+// numbers a person types.
 QString WithoutGroupSeparators(QString text);
-
-// Reads a figure back: trimmed (TrimCell), the thousands
-// separators removed (WithoutGroupSeparators), the rest converted to a signed 64-bit integer.
-// Throws platform::PlatformError ("'%s' is not a valid integer value") when it is not one.
-int64_t ReadFigure(const QString& text);
 
 }  // namespace report

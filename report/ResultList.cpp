@@ -27,20 +27,35 @@ QString MarkText(int mark, const QString& limitText)
     }
 }
 
+// The folder field: the name, and the sign of a count that could not read the whole tree.
+QByteArray FolderField(const ReportRow& row)
+{
+    QByteArray field = platform::ControlsAsQuestionMarks(row.caption);
+    if (row.figures && !row.figures->whole)
+        field += UnreadableSuffix();
+    return field;
+}
+
 QByteArray RowLine(const ReportRow& row, const QString& limitText)
 {
-    QByteArray line = MarkText(row.mark, limitText).toUtf8();
+    // A row the last pass did not count is "not counted", whatever the table still shows of it.
+    QByteArray line = MarkText(row.figures ? row.mark : kMarkNone, limitText).toUtf8();
     line += '\t';
-    line += platform::ControlsAsQuestionMarks(row.caption);
-    if (row.partial)
-        line += UnreadableSuffix();
-    for (const QString& cell : row.cells) {
+    line += FolderField(row);
+    const std::array<QByteArray, 5> fields =
+        row.figures ? FigureFields(*row.figures) : std::array<QByteArray, 5>{};
+    for (const QByteArray& field : fields) {
         line += '\t';
-        line += CleanCell(cell).toUtf8();
+        line += field;
     }
     line += '\t';
     line += platform::ControlsAsQuestionMarks(row.path);
     return line;
+}
+
+QByteArray TitleLine(bool sizeModeOnDisk, const QDateTime& now)
+{
+    return platform::DateTimeText(now).toUtf8() + TitleMeasureText(sizeModeOnDisk);
 }
 
 // A row line's fields: mark, folder, Bytes, KB, MB, GB, Count, path.
@@ -195,14 +210,19 @@ std::optional<QString> Read(const QByteArray& path, qsizetype limit, QByteArray&
 
 }  // namespace
 
-QString CleanCell(const QString& cell) { return WithoutGroupSeparators(TrimCell(cell)); }
+std::array<QByteArray, 5> FigureFields(const RowFigures& figures)
+{
+    return {PlainNumberText(figures.bytes, 0, 0).toUtf8(), PlainNumberText(figures.bytes, 10, 0).toUtf8(),
+            PlainNumberText(figures.bytes, 20, 0).toUtf8(), PlainNumberText(figures.bytes, 30, 2).toUtf8(),
+            PlainNumberText(figures.files, 0, 0).toUtf8()};
+}
 
 QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnDisk, const QString& limitText,
                                   const QDateTime& now)
 {
     QList<QByteArray> lines;
     lines.reserve(rows.size() + 2);
-    lines.append(platform::DateTimeText(now).toUtf8() + TitleMeasureText(sizeModeOnDisk));
+    lines.append(TitleLine(sizeModeOnDisk, now));
     lines.append(ResultListColumnLine());
     for (const ReportRow& row : rows)
         lines.append(RowLine(row, limitText));
@@ -234,6 +254,22 @@ std::optional<ResultList> ParseResultList(const QByteArray& bytes)
         if (!row)
             return std::nullopt;
         list.folders.push_back(std::move(*row));
+    }
+    return list;
+}
+
+ResultList ResultListOf(const QList<ReportRow>& rows, bool sizeModeOnDisk, const QDateTime& now)
+{
+    ResultList list{platform::ControlsAsQuestionMarks(TitleLine(sizeModeOnDisk, now)), sizeModeOnDisk, {}};
+    list.folders.reserve(static_cast<size_t>(rows.size()));
+    for (const ReportRow& row : rows) {
+        ListedFolder folder{FolderField(row), platform::ControlsAsQuestionMarks(row.path), std::nullopt,
+                            std::nullopt, row.figures && !row.figures->whole};
+        if (row.figures) {
+            folder.bytes = row.figures->bytes;
+            folder.files = row.figures->files;
+        }
+        list.folders.push_back(std::move(folder));
     }
     return list;
 }

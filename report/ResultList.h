@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -40,11 +41,10 @@ inline QByteArray ResultListColumnLine()
 
 // One row of the folder table as the reports read it.
 struct ReportRow {
-    QByteArray caption;    // the subfolder's name, raw bytes
-    int mark = 0;          // 0 not tested, 1 OK, 2 Over
-    FigureCells cells;     // Bytes, KB, MB, GB, file count, as the table shows them
-    QByteArray path;       // JoinFolderPath(current folder, caption), raw bytes
-    bool partial = false;  // its figures are not the whole tree's (report::PartialTip says why)
+    QByteArray caption;                 // the subfolder's name, raw bytes
+    int mark = 0;                       // 0 not tested, 1 OK, 2 Over
+    std::optional<RowFigures> figures;  // what the last pass counted; nothing when it did not count the row
+    QByteArray path;                    // JoinFolderPath(current folder, caption), raw bytes
 };
 
 // What follows the folder's name in a row whose tree held folders that could not be read: its
@@ -55,14 +55,14 @@ inline QByteArray UnreadableSuffix() { return QByteArrayLiteral(" ※"); }
 // several hundred thousand. Comparing two lists of this size takes about 1 GB.
 inline constexpr qsizetype kMaxResultListBytes = qsizetype{64} * 1024 * 1024;
 
-// Trimmed, then the thousands separators removed: the locale's, whatever character it is, and
-// ',' unless it is the locale's decimal separator. The decimal separator stays, so a GB figure
-// keeps its decimals under every locale.
-QString CleanCell(const QString& cell);
+// The five figure fields of a row line: bytes, KB, MB, GB and files in plain digits, the GB
+// figure with the regional decimal separator.
+std::array<QByteArray, 5> FigureFields(const RowFigures& figures);
 
 // The result list: the title line (date-and-time text of `now`, then the measure's name),
 // the column line and one tab-separated line per row, in the order given. `limitText` is the
-// size limit edit's text, put unchanged into the OK/Over marks.
+// size limit edit's text, put unchanged into the OK/Over marks. A row without figures is
+// written as not counted: its mark "*", its figure fields empty.
 QList<QByteArray> ResultListLines(const QList<ReportRow>& rows, bool sizeModeOnDisk, const QString& limitText,
                                   const QDateTime& now);
 
@@ -94,6 +94,10 @@ struct ResultList {
 // is passed over, and a list the Windows program wrote in its ANSI code page is read from it
 // (platform::TextFromFileBytes). The title, names and paths are kept with their control characters as '?'.
 std::optional<ResultList> ParseResultList(const QByteArray& text);
+
+// The list that ResultListLines would write, as ParseResultList reads it back, made from the
+// numbers themselves: what the table is compared as.
+ResultList ResultListOf(const QList<ReportRow>& rows, bool sizeModeOnDisk, const QDateTime& now);
 
 // True when `start`, the first bytes of a file, begins with a result list's title line and
 // column line: enough to refuse any other file before reading it whole.

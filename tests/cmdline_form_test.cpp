@@ -133,7 +133,7 @@ protected:
         std::vector<report::FigureCells> cells;
         cells.reserve(static_cast<size_t>(form_->ListView1->rowCount()));
         for (int i = 0; i < form_->ListView1->rowCount(); ++i)
-            cells.push_back(form_->ListView1->rowAt(i).cells);
+            cells.push_back(form_->ListView1->folderModel()->shownCells(form_->ListView1->rowAt(i)));
         return cells;
     }
 
@@ -418,7 +418,7 @@ TEST_F(FormTest, StopDuringTheUnattendedCountStillSavesWhatWasCounted)
     const QList<QByteArray> alphaLine = lines[2].split('\t');
     ASSERT_EQ(alphaLine.size(), 8);
     EXPECT_EQ(alphaLine[1], "alpha");
-    EXPECT_EQ(alphaLine[2], report::CleanCell(alpha[report::kBytesCell]).toUtf8());
+    EXPECT_EQ(alphaLine[2], QByteArray::number(test_support::DiskUsage(Path("alpha")).bytes));
     for (const int row : {3, 4}) {
         const QList<QByteArray> fields = lines[row].split('\t');
         ASSERT_EQ(fields.size(), 8);

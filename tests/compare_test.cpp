@@ -244,7 +244,7 @@ TEST_F(Comparison, ControlCharactersComeOutAsQuestionMarks)
 TEST_F(Comparison, ASaturatedRowIsWrittenSoThatItReadsBack)
 {
     constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
-    const report::ReportRow saturated{"huge", 0, report::FigureTexts(kLargest, 3), "/d/huge", true};
+    const report::ReportRow saturated{"huge", 0, report::RowFigures{kLargest, 3, false}, "/d/huge"};
     QByteArray text;
     for (const QByteArray& line : report::ResultListLines({saturated}, false, QStringLiteral("100"),
                                                           QDateTime(QDate(2026, 12, 16), QTime(9, 0))))
@@ -261,9 +261,9 @@ TEST_F(Comparison, ASaturatedRowIsWrittenSoThatItReadsBack)
 // no shrink), and nothing known of the change between two bounds.
 TEST_F(Comparison, RowsNotReadWholeCompareWithTheirFiguresAsLowerBounds)
 {
-    report::ReportRow unreadable{"locked", 0, {"0", "0", "0", "0.00", "0"}, "/d/locked", true};
-    report::ReportRow partly{"partly", 0, {"10", "0", "0", "0.00", "1"}, "/d/partly", true};
-    report::ReportRow whole{"whole", 0, {"10", "0", "0", "0.00", "1"}, "/d/whole", false};
+    report::ReportRow unreadable{"locked", 0, report::RowFigures{0, 0, false}, "/d/locked"};
+    report::ReportRow partly{"partly", 0, report::RowFigures{10, 1, false}, "/d/partly"};
+    report::ReportRow whole{"whole", 0, report::RowFigures{10, 1, true}, "/d/whole"};
     const QList<QByteArray> written =
         report::ResultListLines({unreadable, partly, whole}, true, QStringLiteral("100"),
                                 QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
@@ -277,6 +277,19 @@ TEST_F(Comparison, RowsNotReadWholeCompareWithTheirFiguresAsLowerBounds)
     ASSERT_EQ(now.folders.size(), 3u);
     EXPECT_TRUE(now.folders[0].unreadable);
     EXPECT_FALSE(now.folders[2].unreadable);
+    // The table is compared as this list, made from its numbers rather than read back.
+    const report::ResultList table =
+        report::ResultListOf({unreadable, partly, whole}, true, QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
+    EXPECT_EQ(table.title, now.title);
+    EXPECT_EQ(table.onDisk, now.onDisk);
+    ASSERT_EQ(table.folders.size(), now.folders.size());
+    for (size_t i = 0; i < table.folders.size(); ++i) {
+        EXPECT_EQ(table.folders[i].folder, now.folders[i].folder);
+        EXPECT_EQ(table.folders[i].path, now.folders[i].path);
+        EXPECT_EQ(table.folders[i].bytes, now.folders[i].bytes);
+        EXPECT_EQ(table.folders[i].files, now.folders[i].files);
+        EXPECT_EQ(table.folders[i].unreadable, now.folders[i].unreadable);
+    }
 
     const report::ResultList before = Parsed(
         ListText("2026/12/01 【 ディスク上のサイズ 】",

@@ -507,19 +507,15 @@ protected:
     const QDateTime at = QDateTime(QDate(2008, 11, 30), QTime(9, 5, 7, 250));
 };
 
-report::ReportRow Row(const QByteArray& caption, int mark, std::array<QString, 5> cells,
+report::ReportRow Row(const QByteArray& caption, int mark, std::optional<report::RowFigures> figures,
                       const QByteArray& path)
 {
-    return {caption, mark, std::move(cells), path};
+    return {caption, mark, figures, path};
 }
 
-const std::array<QString, 5> kUncounted{};
-const std::array<QString, 5> kTwoKilobytes{QStringLiteral("          2,048"), QStringLiteral("          2"),
-                                           QStringLiteral("      0"), QStringLiteral("  0.00"),
-                                           QStringLiteral("       1")};
-const std::array<QString, 5> kLarge{QStringLiteral("  1,234,567,890"), QStringLiteral("  1,205,633"),
-                                    QStringLiteral("  1,177"), QStringLiteral("  1.15"),
-                                    QStringLiteral("\t 12,345\r\n")};
+const std::optional<report::RowFigures> kUncounted;
+const report::RowFigures kTwoKilobytes{2048, 1};
+const report::RowFigures kLarge{1234567890, 12345};
 
 TEST_F(Reports, ResultListTitleColumnsAndRowsInTableOrder)
 {
@@ -544,6 +540,11 @@ TEST_F(Reports, ResultListRowLines)
         QByteArray line;
     } cases[] = {
         {Row("new", 0, kUncounted, "/data/new"), "100", "*\tnew\t\t\t\t\t\t/data/new"},
+        // A row the last pass did not count is not counted, whatever mark it had.
+        {Row("earlier", 2, kUncounted, "/data/earlier"), "100", "*\tearlier\t\t\t\t\t\t/data/earlier"},
+        // Read in part: the sign after the name, and Over or no mark.
+        {Row("locked", 2, report::RowFigures{2048, 1, false}, "/data/locked"), "1",
+         "[Over(1MB)]\tlocked ※\t2048\t2\t0\t0.00\t1\t/data/locked"},
         {Row("docs", 1, kTwoKilobytes, "/data/docs"), "100",
          "[ OK (100MB)]\tdocs\t2048\t2\t0\t0.00\t1\t/data/docs"},
         {Row("docs", 0, kTwoKilobytes, "/data/docs"), "100", "*\tdocs\t2048\t2\t0\t0.00\t1\t/data/docs"},
@@ -584,14 +585,14 @@ TEST_F(Reports, ResultListFiguresUnderEachLocalesSeparators)
     };
     for (const auto& c : cases) {
         platform::SetRegionalLocale(c.locale);
-        const report::ReportRow row = Row("big", 2, report::FigureTexts(1234567890, 12345), "/data/big");
+        const report::ReportRow row = Row("big", 2, report::RowFigures{1234567890, 12345}, "/data/big");
         const QList<QByteArray> lines = report::ResultListLines({row}, true, QString::fromUtf8(c.limit), at);
         ASSERT_EQ(lines.size(), 3);
         EXPECT_EQ(lines[2], c.line) << c.locale.name().toStdString();
     }
     // Small figures, where the old comma rule made "0,00" into "000".
     platform::SetRegionalLocale(QLocale(QLocale::German, QLocale::Germany));
-    const QList<QByteArray> small = report::ResultListLines({Row("s", 0, report::FigureTexts(2048, 1), "/s")},
+    const QList<QByteArray> small = report::ResultListLines({Row("s", 0, report::RowFigures{2048, 1}, "/s")},
                                                             true, QStringLiteral("100"), at);
     EXPECT_EQ(small[2], "*\ts\t2048\t2\t0\t0,00\t1\t/s");
 }
@@ -606,8 +607,8 @@ TEST_F(Reports, ResultListsReadBackUnderEveryLocale)
         platform::SetRegionalLocale(locale);
         for (const bool onDisk : {true, false}) {
             const QList<report::ReportRow> rows{
-                Row("big", 2, report::FigureTexts(123456789012, 45678), "/data/big"),
-                Row("small", 1, report::FigureTexts(1536, 3), "/data/small"),
+                Row("big", 2, report::RowFigures{123456789012, 45678}, "/data/big"),
+                Row("small", 1, report::RowFigures{1536, 3}, "/data/small"),
                 Row("new", 0, kUncounted, "/data/new")};
             const std::optional<report::ResultList> list = report::ParseResultList(
                 report::JoinLinesCrLf(report::ResultListLines(rows, onDisk, QStringLiteral("1,000"), at)));
@@ -620,25 +621,6 @@ TEST_F(Reports, ResultListsReadBackUnderEveryLocale)
             EXPECT_EQ(list->folders[1].path, "/data/small");
             EXPECT_FALSE(list->folders[2].bytes.has_value());
         }
-    }
-}
-
-TEST(Cells, TrimmingAndCleaning)
-{
-    const struct {
-        QString in;
-        QString trimmed;
-        QString cleaned;
-    } cases[] = {
-        {QStringLiteral(" \t1,234,567\r\n"), QStringLiteral("1,234,567"), QStringLiteral("1234567")},
-        {QStringLiteral("  0.50"), QStringLiteral("0.50"), QStringLiteral("0.50")},
-        {QStringLiteral("1\u00a0234"), QStringLiteral("1\u00a0234"), QStringLiteral("1\u00a0234")},
-        {QStringLiteral("   "), QString(), QString()},
-        {QString(), QString(), QString()},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(report::TrimCell(c.in), c.trimmed);
-        EXPECT_EQ(report::CleanCell(c.in), c.cleaned);
     }
 }
 

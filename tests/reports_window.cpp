@@ -289,6 +289,7 @@ TEST_F(ResultListWindow, BeforeAnyCountAndAfterACountInEachMeasure)
         SetLimit(c.limitOn, c.limit);
         if (c.fileCount)
             form_->FileSizBTN->click();
+        nextTime_ = kTitleTime;  // the pass took the time of its start
         EXPECT_EQ(MakeList(), c.lines);
         nextTime_ = kTitleTime;
     }
@@ -296,6 +297,7 @@ TEST_F(ResultListWindow, BeforeAnyCountAndAfterACountInEachMeasure)
     // The on-disk measure gives what du counts.
     SetLimit(true, 1);
     form_->DiskSizBTN->click();
+    nextTime_ = kTitleTime;
     const QList<QByteArray> lines = MakeList();
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], "2008/11/30 9:05:07 【 ディスク上のサイズ 】");
@@ -802,8 +804,63 @@ TEST_F(ResultListWindow, ComparisonDuringACountShowsTheFiguresSoFar)
     const QList<QByteArray> lines = CrLfLines(Viewers().last()->textBytes());
     EXPECT_EQ(lines.mid(3), (QList<QByteArray>{"未集計\tbig\t1234567\t\t\t\t1\t\t" + Sub("big"),
                                                "未集計\tdocs\t2048\t\t\t\t1\t\t" + Sub("docs")}));
-    EXPECT_EQ(form_->ListView1->rowAt(1).cells[report::kBytesCell].trimmed(), QStringLiteral("3,048"));
+    EXPECT_EQ(
+        form_->ListView1->folderModel()->shownCells(form_->ListView1->rowAt(1))[report::kBytesCell].trimmed(),
+        QStringLiteral("3,048"));
     EXPECT_TRUE(form_->DiskSizBTN->isEnabled());
+}
+
+// A pass on disk stopped after its first row, over figures of a whole pass in file lengths (1 GiB
+// sparse files that take no disk): no length is written under the on-disk title, the rows the
+// stop left are written as not counted, and the comparison takes them so.
+TEST_F(ResultListWindow, AStoppedPassWritesTheRowsItDidNotReachAsNotCounted)
+{
+    constexpr int64_t kGiB = int64_t{1} << 30;
+    for (const char* name : {"a", "b", "c"}) {
+        MakeFolder(Sub(name));
+        MakeFile(Sub(QByteArray(name) + "/sparse"), kGiB, kMorning, true);
+    }
+    Open(base_);
+    SetLimit(true, 1);
+    form_->FileSizBTN->click();
+    QByteArray lengthsPath = QFile::encodeName(Program(QStringLiteral("lengths.txt")));
+    test_support::WriteFile(lengthsPath, report::JoinLinesCrLf(MakeList()));
+
+    {
+        platform::ScopedPumpOverride pump([&] {
+            if (form_->ListView1->folderModel()->currentFigures(0) && form_->Button2->isEnabled())
+                form_->Button2->click();
+        });
+        form_->DiskSizBTN->click();
+    }
+    const QList<QByteArray> lines = MakeList();
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].endsWith("【 ディスク上のサイズ 】"));
+    EXPECT_EQ(lines[2],
+              "[ OK (1MB)]\ta\t" + QByteArray::number(DiskBytes(Sub("a"))) + "\t0\t0\t0.00\t1\t" + Sub("a"));
+    EXPECT_EQ(lines[3], "*\tb\t\t\t\t\t\t" + Sub("b"));
+    EXPECT_EQ(lines[4], "*\tc\t\t\t\t\t\t" + Sub("c"));
+
+    // The file list's header of such a row has no figures either.
+    Select({"c"});
+    const ui::TForm2* files = Report(form_->Button3);
+    ASSERT_NE(files, nullptr);
+    EXPECT_TRUE(files->textBytes().startsWith("[ c (ディスク上のサイズ :  B   KB   MB   GB)( " + Sub("c") +
+                                              " ) ]\r\n"))
+        << files->textBytes().toStdString();
+
+    platform::ScopedFileDialogOverride dialog(
+        [&](const platform::FileDialogRequest&) { return lengthsPath; });
+    qDeleteAll(Viewers());
+    form_->Compare1->trigger();
+    ASSERT_EQ(Viewers().size(), 1);
+    const QByteArray compared = Viewers().last()->textBytes();
+    for (const char* name : {"b", "c"}) {
+        const QByteArray line = "未集計\t" + QByteArray(name) + "\t" + QByteArray::number(kGiB) +
+                                "\t\t\t\t1\t\t" + Sub(name) + "\r\n";
+        EXPECT_TRUE(compared.contains(line)) << compared.toStdString();
+    }
+    EXPECT_TRUE(recorder_.boxes.empty());
 }
 
 // ---------------------------------------------------------------------------------------------

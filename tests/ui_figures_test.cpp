@@ -1,6 +1,5 @@
-// The pieces of the folder table that need no window: number text, reading figures back,
-// marks and their images, paths.
-#include "platform/PlatformError.h"
+// The pieces of the folder table that need no window: number text, the size key, marks and
+// their images, paths.
 #include "platform/Regional.h"
 #include "report/NumberText.h"
 #include "ui/DirectoryListBox.h"
@@ -77,63 +76,57 @@ TEST_F(NumberTextTest, WritesExactRoundedQuotientGroupedAndPadded)
     }
 }
 
-TEST_F(NumberTextTest, ReadsFiguresBackOrFailsWithThePlatformText)
-{
-    EXPECT_EQ(report::ReadFigure(QStringLiteral("    134,217,728")), 134217728);
-    EXPECT_EQ(report::ReadFigure(QStringLiteral("\t  45,678\r\n")), 45678);
-    EXPECT_EQ(report::ReadFigure(QStringLiteral("-1,024")), -1024);
-    const struct {
-        const char* cell;
-        const char* message;
-    } failures[] = {
-        {"", "'' is not a valid integer value"},
-        {"  0.13", "'0.13' is not a valid integer value"},
-        {"12 345", "'12 345' is not a valid integer value"},
-        {", 5", "' 5' is not a valid integer value"},
-        {"0x10", "'0x10' is not a valid integer value"},
-        {"99,999,999,999,999,999,999", "'99999999999999999999' is not a valid integer value"},
-    };
-    for (const auto& f : failures) {
-        try {
-            report::ReadFigure(QString::fromUtf8(f.cell));
-            ADD_FAILURE() << "no failure for '" << f.cell << "'";
-        } catch (const platform::PlatformError& e) {
-            EXPECT_EQ(e.text(), QString::fromUtf8(f.message));
-        }
-    }
-}
-
-TEST(NumberTextGermanTest, SeparatorsFollowTheLocaleAndReadBack)
+TEST(NumberTextGermanTest, SeparatorsFollowTheLocale)
 {
     platform::SetRegionalLocale(QLocale(QLocale::German, QLocale::Germany));
-    const QString bytes = report::GroupedNumberText(123456789012, 0, 15, 0);
-    EXPECT_EQ(bytes, QStringLiteral("123.456.789.012"));
+    EXPECT_EQ(report::GroupedNumberText(123456789012, 0, 15, 0), QStringLiteral("123.456.789.012"));
     EXPECT_EQ(report::GroupedNumberText(123456789012, 30, 6, 2), QStringLiteral("114,98"));
-    EXPECT_EQ(report::ReadFigure(bytes), 123456789012);
-    EXPECT_EQ(report::ReadFigure(report::GroupedNumberText(45678, 0, 8, 0)), 45678);
+    EXPECT_EQ(report::PlainNumberText(123456789012, 0, 0), QStringLiteral("123456789012"));
+    EXPECT_EQ(report::PlainNumberText(134217728, 30, 2), QStringLiteral("0,13"));
+    EXPECT_EQ(report::PlainNumberText(2048, 30, 2), QStringLiteral("0,00"));
     platform::ClearRegionalLocale();
+}
+
+// The size orderings' key is the KB figure as the cell rounds it.
+TEST(SizeKeyTest, BytesRoundToTheKbFigureShown)
+{
+    const std::pair<int64_t, int64_t> cases[] = {
+        {0, 0}, {511, 0}, {512, 1}, {1536, 2}, {2047, 2}, {2560, 3}, {INT64_MAX, INT64_MAX / 1024 + 1}};
+    for (const auto& [bytes, kb] : cases) {
+        EXPECT_EQ(report::SizeKeyOf(bytes), kb) << bytes;
+        EXPECT_EQ(report::GroupedNumberText(bytes, 10, 0, 0), report::GroupedNumberText(kb, 0, 0, 0))
+            << bytes;
+    }
+    EXPECT_EQ(report::SizeKeyOf(std::nullopt), std::nullopt);
 }
 
 TEST(RowMarkTest, MarksAgainstTheLimitInSixtyFourBits)
 {
     const struct {
         int64_t bytes;
+        bool whole;
         bool test;
         int limitMb;
         int mark;
     } cases[] = {
-        {104857600, true, 100, report::kMarkOk},  // exactly the limit is within it
-        {104857601, true, 100, report::kMarkOver},
-        {0, true, 0, report::kMarkOk},
-        {1, true, 0, report::kMarkOver},
-        {1073741824, true, 2048, report::kMarkOk},
-        {10485760000, true, 10000, report::kMarkOk},
-        {10485760001, true, 10000, report::kMarkOver},
-        {10485760001, false, 10000, report::kMarkNone},
-        {0, false, 0, report::kMarkNone},
+        {104857600, true, true, 100, report::kMarkOk},  // exactly the limit is within it
+        {104857601, true, true, 100, report::kMarkOver},
+        {0, true, true, 0, report::kMarkOk},
+        {1, true, true, 0, report::kMarkOver},
+        {1073741824, true, true, 2048, report::kMarkOk},
+        {10485760000, true, true, 10000, report::kMarkOk},
+        {10485760001, true, true, 10000, report::kMarkOver},
+        {10485760001, true, false, 10000, report::kMarkNone},
+        {0, true, false, 0, report::kMarkNone},
+        // Read in part: what was read says nothing of the whole below the limit, all above it.
+        {0, false, true, 1, report::kMarkNone},
+        {1048576, false, true, 1, report::kMarkNone},
+        {1048577, false, true, 1, report::kMarkOver},
+        {1048577, false, false, 1, report::kMarkNone},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(report::RowMark(c.bytes, c.test, c.limitMb), c.mark) << c.bytes << " vs " << c.limitMb;
+        EXPECT_EQ(report::RowMark(c.bytes, c.whole, c.test, c.limitMb), c.mark)
+            << c.bytes << " vs " << c.limitMb << (c.whole ? "" : " in part");
 }
 
 TEST(MarkImagesTest, BadgesAreDrawnPixelByPixel)

@@ -5,6 +5,7 @@
 #include "platform/MessagePump.h"
 #include "platform/Regional.h"
 #include "report/NumberText.h"
+#include "report/ResultList.h"
 #include "ui/CommandLine.h"
 #include "ui/CountProgress.h"
 #include "ui/DirectoryListBox.h"
@@ -14,6 +15,7 @@
 #include "ui/MarkImages.h"
 #include "ui/SharedFlags.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2.h"
 #include "ui/UpDown.h"
 #include "usr/BusyCursor.h"
 
@@ -122,7 +124,8 @@ protected:
 
     void ExpectFigures(const ui::FolderRow& row, int64_t bytes, int32_t files)
     {
-        EXPECT_EQ(row.cells, report::FigureTexts(bytes, files)) << row.name.constData();
+        EXPECT_EQ(form_->ListView1->folderModel()->shownCells(row), report::FigureTexts(bytes, files))
+            << row.name.constData();
     }
 
     void ExpectIdle()
@@ -204,7 +207,7 @@ TEST_F(WindowTest, ListsVisibleSubfoldersInNameOrderAndCountsEachByItsRawName)
     EXPECT_TRUE(form_->Button3->isEnabled());
     for (const QByteArray& name : Names()) {
         EXPECT_EQ(Row(name).mark, report::kMarkNone);
-        EXPECT_EQ(Row(name).cells, report::FigureCells{});
+        EXPECT_EQ(form_->ListView1->folderModel()->shownCells(Row(name)), report::FigureCells{});
     }
 
     form_->FileSizBTN->click();
@@ -277,7 +280,8 @@ TEST_F(WindowTest, ShiftJisNamesReadAsJapaneseWhileTheirBytesOpenAndCount)
     Open(root_);
     EXPECT_EQ(Row(sjis).display, QStringLiteral("テスト"));
     form_->FileSizBTN->click();
-    EXPECT_EQ(Row(sjis).cells[report::kFilesCell].trimmed(), QStringLiteral("3"));
+    EXPECT_EQ(form_->ListView1->folderModel()->shownCells(Row(sjis))[report::kFilesCell].trimmed(),
+              QStringLiteral("3"));
 }
 
 // A folder chosen that cannot be read (gone since it was listed, here: root reads every folder
@@ -307,9 +311,9 @@ TEST_F(WindowTest, ARowWithUnreadableFoldersCarriesASignAndATooltip)
     ui::FolderTableModel* rows = form_->ListView1->folderModel();
     form_->FileSizBTN->click();
     const int locked = rows->positionOf(Row("locked").id);
-    measure::CountTotals partial;
+    measure::CountTotals partial = Row("locked").count->totals;
     partial.unreadableFolders = 2;
-    rows->setFigures(locked, report::kMarkNone, Row("locked").cells, partial);
+    rows->setCount(locked, report::kMarkNone, partial);
     const int plain = rows->positionOf(Row("plain").id);
     EXPECT_EQ(rows->index(locked, 0).data().toString(), QStringLiteral("locked ※"));
     EXPECT_EQ(rows->index(locked, 0).data(Qt::ToolTipRole).toString(), report::PartialTip(partial));
@@ -320,6 +324,25 @@ TEST_F(WindowTest, ARowWithUnreadableFoldersCarriesASignAndATooltip)
     EXPECT_EQ(rows->index(plain, 0).data().toString(), QStringLiteral("plain"));
     EXPECT_FALSE(rows->index(plain, 0).data(Qt::ToolTipRole).isValid());
     EXPECT_EQ(Row("locked").display, QStringLiteral("locked")) << "the name itself is unchanged";
+
+    // Below the limit, what was read says nothing of the whole: no "OK", on screen or spoken;
+    // what was read already over it is "Over".
+    form_->CheckBox1->setChecked(true);
+    EXPECT_EQ(Row("locked").mark, report::kMarkNone);
+    EXPECT_EQ(Row("plain").mark, report::kMarkOk);
+    EXPECT_TRUE(rows->index(locked, 0)
+                    .data(Qt::AccessibleTextRole)
+                    .toString()
+                    .startsWith(QStringLiteral("locked ※ ")));
+    partial.lengthBytes = 100 * report::kBytesPerMb + 1;
+    rows->setCount(locked, report::kMarkNone, partial);
+    form_->CheckBox1Click();
+    EXPECT_EQ(Row("locked").mark, report::kMarkOver);
+    EXPECT_TRUE(rows->index(locked, 0)
+                    .data(Qt::AccessibleTextRole)
+                    .toString()
+                    .startsWith(QStringLiteral("Over locked ※ ")));
+    form_->CheckBox1->setChecked(false);
 
     // The next pass counts it readable again (root reads everything): the sign goes.
     form_->FileSizBTN->click();
@@ -335,7 +358,7 @@ TEST_F(WindowTest, EnterPressesAFocusedButton)
     QApplication::sendEvent(form_->DiskSizBTN, &enter);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(form_->DiskSizBTN, &release);
-    EXPECT_FALSE(Row("a").cells[report::kBytesCell].isEmpty());
+    EXPECT_FALSE(form_->ListView1->folderModel()->shownCells(Row("a"))[report::kBytesCell].isEmpty());
     EXPECT_TRUE(form_->flags().SizeMode);
     ExpectIdle();
 }
@@ -501,7 +524,8 @@ TEST_F(WindowTest, SizeOrderingsCompareKbFiguresAndPutUncountedRowsAtTheEnd)
     const std::pair<const char*, int64_t> figures[] = {
         {"k1536", 1536}, {"k2047", 2047}, {"k2560", 2560}, {"zero", 0}};
     for (const auto& [name, bytes] : figures)
-        rows->setFigures(rows->positionOf(Row(name).id), 0, report::FigureTexts(bytes, 1));
+        rows->setCount(rows->positionOf(Row(name).id), 0,
+                       measure::CountTotals{.diskBytes = bytes, .lengthBytes = bytes, .files = 1});
 
     auto namesAt = [&](int from, int to) {
         QList<QByteArray> part = Names().mid(from, to - from);
@@ -557,21 +581,56 @@ TEST_F(WindowTest, ChoosingADriveOpensItsMountPoint)
     EXPECT_TRUE(Names().contains("tmp"));
 }
 
-// A change of the system's regional settings, announced to the window, holds for the figures
-// written from then on.
-TEST_F(WindowTest, ALocaleChangeReloadsTheRegionalSettings)
+// A change of the system's regional settings, announced to the window, makes every figure
+// shown again in the new ones: the cells, the selection total, the limit field; the orderings,
+// totals, marks and the result list go on working from the numbers, and the list reads back.
+TEST_F(WindowTest, ALocaleChangeReformsEveryFigureAndBreaksNothing)
 {
     MakeFolder(Sub("big"));
     WriteFile(Sub("big") + "/f", 1234567, true);
+    MakeFolder(Sub("small"));
+    WriteFile(Sub("small") + "/f", 2048, true);
     Open(root_);
-    platform::PinSystemLocale(QLocale(QLocale::German, QLocale::Germany));
+    form_->UpDown1->setPosition(1000);
+    form_->CheckBox1->setChecked(true);
     form_->FileSizBTN->click();
-    EXPECT_EQ(Row("big").cells[report::kBytesCell].trimmed(), QStringLiteral("1,234,567"));
+    Select({"big", "small"});
+    form_->ListView1Click();
+    EXPECT_EQ(form_->ListView1->folderModel()->shownCells(Row("big"))[report::kBytesCell].trimmed(),
+              QStringLiteral("1,234,567"));
+    EXPECT_TRUE(form_->Label4->text().contains(QStringLiteral("1,236,615 B")));
+    EXPECT_EQ(form_->Edit1->text(), QStringLiteral("1,000"));
 
+    platform::PinSystemLocale(QLocale(QLocale::German, QLocale::Germany));
     QEvent change(QEvent::LocaleChange);
     QApplication::sendEvent(form_.get(), &change);
-    form_->FileSizBTN->click();
-    EXPECT_EQ(Row("big").cells[report::kBytesCell].trimmed(), QStringLiteral("1.234.567"));
+
+    ui::FolderTableModel* rows = form_->ListView1->folderModel();
+    const int big = rows->positionOf(Row("big").id);
+    EXPECT_EQ(rows->index(big, 1).data().toString().trimmed(), QStringLiteral("1.234.567"));
+    EXPECT_EQ(rows->index(big, 4).data().toString().trimmed(), QStringLiteral("0,00"));
+    EXPECT_TRUE(form_->Label4->text().contains(QStringLiteral("1.236.615 B")))
+        << form_->Label4->text().toStdString();
+    EXPECT_EQ(form_->Edit1->text(), QStringLiteral("1.000"));
+    EXPECT_EQ(form_->UpDown1->position(), 1000);
+
+    form_->RadioButton3->click();
+    EXPECT_EQ(Names(), (QList<QByteArray>{"small", "big"}));
+    form_->ListView1Click();
+    EXPECT_TRUE(form_->Label4->text().contains(QStringLiteral("[  0,00 GB]")));
+    form_->UpDown1->setPosition(0);
+    EXPECT_EQ(Row("big").mark, report::kMarkOver);
+    form_->Button4Click();
+    const QList<ui::TForm2*> viewers = form_->findChildren<ui::TForm2*>();
+    ASSERT_EQ(viewers.size(), 1);
+    const QByteArray list = viewers[0]->textBytes();
+    EXPECT_TRUE(list.contains("[ OK (0MB)]") == false);
+    EXPECT_TRUE(list.contains("[Over(0MB)]\tsmall\t2048\t2\t0\t0,00\t1\t")) << list.toStdString();
+    EXPECT_TRUE(list.contains("[Over(0MB)]\tbig\t1234567\t1206\t1\t0,00\t1\t")) << list.toStdString();
+    const std::optional<report::ResultList> read = report::ParseResultList(list);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->folders[1].bytes, 1234567);
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
 }
 
 // KB figures wider than their field (1.5 TiB is 1,610,612,736 KB) order by their numbers.
@@ -586,7 +645,8 @@ TEST_F(WindowTest, SizeOrderingsCompareKbFiguresAsNumbersBeyondTheField)
     }
     Open(root_);
     form_->FileSizBTN->click();
-    ASSERT_EQ(Row("b1536g").cells[report::kKbCell], QStringLiteral("1,610,612,736"));
+    ASSERT_EQ(form_->ListView1->folderModel()->shownCells(Row("b1536g"))[report::kKbCell],
+              QStringLiteral("1,610,612,736"));
 
     form_->RadioButton2->click();
     EXPECT_EQ(Names(), (QList<QByteArray>{"b1536g", "c900g", "a200g"}));
@@ -627,35 +687,11 @@ TEST_F(WindowTest, SelectionTotalsUnderJapaneseAndGermanSeparators)
         Select({"small", "large", "uncounted"});
         form_->ListView1Click();
         EXPECT_EQ(form_->Label4->text(), QString::fromUtf8(c.text));
-        // The re-check reads the same cells back.
         form_->CheckBox1->setChecked(true);
         EXPECT_EQ(Row("large").mark, report::kMarkOver);
         form_->CheckBox1->setChecked(false);
         EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
     }
-}
-
-TEST_F(WindowTest, AFigureThatDoesNotReadBackEndsTheHandlerWithItsMessage)
-{
-    MakeRows({{"a", 1}, {"b", 1}});
-    Open(root_);
-    form_->FileSizBTN->click();
-    ui::FolderTableModel* rows = form_->ListView1->folderModel();
-    report::FigureCells bad = rows->row(1).cells;
-    bad[report::kBytesCell] = QStringLiteral("1 024");
-    rows->setFigures(1, report::kMarkNone, bad);
-
-    const QString before = form_->Label4->text();
-    form_->ListView1->selectAll();
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(form_->ListView1->viewport(), &release);
-    EXPECT_EQ(form_->Label4->text(), before);
-    form_->CheckBox1->click();
-    EXPECT_EQ(rows->row(0).mark, report::kMarkOk);
-    EXPECT_EQ(rows->row(1).mark, report::kMarkNone);
-    EXPECT_FALSE(usr::BusyCursorShown());
-    EXPECT_EQ(messages_, QStringList(2, QStringLiteral("'1 024' is not a valid integer value.")));
 }
 
 TEST_F(WindowTest, StopDuringTheThirdRowKeepsTheRestAsItWas)
@@ -670,7 +706,9 @@ TEST_F(WindowTest, StopDuringTheThirdRowKeepsTheRestAsItWas)
         EXPECT_TRUE(form_->Button2->isEnabled());
         EXPECT_FALSE(form_->DiskSizBTN->isEnabled());
         EXPECT_TRUE(usr::BusyCursorShown());
-        const bool inThirdRow = Row("r2").cells[0] != first[1].cells[0] && clicks == 0;
+        const bool inThirdRow = form_->ListView1->folderModel()->shownCells(Row("r2"))[0] !=
+                                    form_->ListView1->folderModel()->shownCells(first[1])[0] &&
+                                clicks == 0;
         if (inThirdRow) {
             ++clicks;
             form_->Button2->click();
@@ -685,9 +723,43 @@ TEST_F(WindowTest, StopDuringTheThirdRowKeepsTheRestAsItWas)
     EXPECT_EQ(clicks, 1);
     ExpectFigures(Row("r1"), DiskBytes(Sub("r1")), 3);
     ExpectFigures(Row("r2"), DiskBytes(Sub("r2")), 4);
-    EXPECT_EQ(Row("r3").cells, first[2].cells);
-    EXPECT_EQ(Row("r4").cells, first[3].cells);
-    EXPECT_EQ(Row("r3").mark, report::kMarkOk);  // set by the re-check, not by the stopped pass
+    // The rows the stop left keep the count of the pass in file lengths, shown in the measure on
+    // disk it also found, as an earlier pass's: no mark, the sign, the reason in the tooltip and
+    // in what a screen reader says.
+    ui::FolderTableModel* rows = form_->ListView1->folderModel();
+    for (const QByteArray name : {"r3", "r4"}) {
+        const int at = rows->positionOf(Row(name).id);
+        const ui::FolderRow& before = first[name == QByteArray("r3") ? 2 : 3];
+        EXPECT_EQ(Row(name).count->totals, before.count->totals);
+        EXPECT_EQ(rows->shownFigures(Row(name))->bytes, before.count->totals.diskBytes);
+        EXPECT_FALSE(rows->isCurrent(Row(name)));
+        EXPECT_FALSE(rows->currentFigures(at).has_value());
+        EXPECT_EQ(Row(name).mark, report::kMarkNone);
+        EXPECT_EQ(rows->index(at, 0).data().toString(), QString::fromUtf8(name) + QStringLiteral("（前回）"));
+        const QString tip = rows->index(at, 1).data(Qt::ToolTipRole).toString();
+        EXPECT_TRUE(tip.startsWith(QStringLiteral("前回の集計（ディスク上のサイズ、"))) << tip.toStdString();
+        EXPECT_TRUE(tip.endsWith(QStringLiteral("：今回の集計では数えていません")));
+        EXPECT_TRUE(rows->index(at, 0).data(Qt::AccessibleTextRole).toString().contains(tip));
+        EXPECT_TRUE(rows->index(at, 1)
+                        .data(Qt::AccessibleTextRole)
+                        .toString()
+                        .endsWith(QStringLiteral("（前回の集計）")));
+    }
+    EXPECT_TRUE(rows->isCurrent(Row("r1")));
+    EXPECT_EQ(Row("r1").mark, report::kMarkOk);
+    EXPECT_FALSE(rows->index(rows->positionOf(Row("r1").id), 1).data(Qt::ToolTipRole).isValid());
+    // The ordering puts them with the rows never counted, the total leaves them out and says so.
+    form_->RadioButton2->click();
+    EXPECT_EQ(Names().mid(2), (QList<QByteArray>{"r3", "r4"}));
+    Select({"r1", "r3"});
+    form_->ListView1Click();
+    EXPECT_TRUE(form_->Label4->text().startsWith(
+        QStringLiteral(" 選択合計:[%1 B]").arg(report::GroupedNumberText(DiskBytes(Sub("r1")), 0, 15, 0))));
+    EXPECT_TRUE(form_->Label4->text().endsWith(QStringLiteral("個] ※")));
+    EXPECT_TRUE(form_->Label4->toolTip().contains(QStringLiteral("前回の集計のフォルダ 1 個")));
+    form_->CheckBox1->setChecked(false);
+    form_->CheckBox1->setChecked(true);
+    EXPECT_EQ(Row("r3").mark, report::kMarkNone);
     ExpectIdle();
 
     form_->FileSizBTN->click();
@@ -705,7 +777,7 @@ TEST_F(WindowTest, AChangeOfFolderInsideAPassEndsItWithTheNewRowsUncounted)
     int pumps = 0;
     {
         platform::ScopedPumpOverride pump([&] {
-            if (++pumps == 1 && !Row("x").cells[0].isEmpty())
+            if (++pumps == 1 && !form_->ListView1->folderModel()->shownCells(Row("x"))[0].isEmpty())
                 form_->DirectoryListBox1->setDirectory(Sub("two"));
             else if (pumps == 1)
                 pumps = 0;
@@ -715,7 +787,7 @@ TEST_F(WindowTest, AChangeOfFolderInsideAPassEndsItWithTheNewRowsUncounted)
     EXPECT_EQ(form_->currentFolder(), Sub("two"));
     EXPECT_EQ(Names(), (QList<QByteArray>{"p", "q"}));
     for (const QByteArray& name : Names())
-        EXPECT_EQ(Row(name).cells, report::FigureCells{});
+        EXPECT_EQ(form_->ListView1->folderModel()->shownCells(Row(name)), report::FigureCells{});
     ExpectIdle();
 
     form_->FileSizBTN->click();
@@ -739,7 +811,7 @@ TEST_F(WindowTest, ARefillEndsThePassWithinTheMessageProcessingThatMadeIt)
         platform::ScopedPumpOverride pump([&] {
             if (refilled) {
                 ++pumpsAfter;
-            } else if (!Row("x").cells[0].isEmpty()) {
+            } else if (!form_->ListView1->folderModel()->shownCells(Row("x"))[0].isEmpty()) {
                 refilled = true;
                 form_->DirectoryListBox1->setDirectory(Sub("two"));
             }
@@ -750,7 +822,7 @@ TEST_F(WindowTest, ARefillEndsThePassWithinTheMessageProcessingThatMadeIt)
     EXPECT_EQ(pumpsAfter, 0);
     EXPECT_EQ(Names(), (QList<QByteArray>{"p", "q"}));
     for (const QByteArray& name : Names())
-        EXPECT_EQ(Row(name).cells, report::FigureCells{});
+        EXPECT_EQ(form_->ListView1->folderModel()->shownCells(Row(name)), report::FigureCells{});
     ExpectIdle();
 }
 
@@ -783,7 +855,7 @@ TEST_F(WindowTest, CloseDuringAPassEndsItAndClosesBackInTheMainLoop)
     bool closedInside = true;
     {
         platform::ScopedPumpOverride pump([&] {
-            if (!Row("a").cells[0].isEmpty() && closedInside) {
+            if (!form_->ListView1->folderModel()->shownCells(Row("a"))[0].isEmpty() && closedInside) {
                 closedInside = form_->close();
                 EXPECT_TRUE(form_->isVisible());
             }
@@ -792,8 +864,8 @@ TEST_F(WindowTest, CloseDuringAPassEndsItAndClosesBackInTheMainLoop)
     }
     EXPECT_FALSE(closedInside);
     EXPECT_TRUE(form_->isVisible());
-    EXPECT_FALSE(Row("a").cells[0].isEmpty());
-    EXPECT_TRUE(Row("c").cells[0].isEmpty());
+    EXPECT_FALSE(form_->ListView1->folderModel()->shownCells(Row("a"))[0].isEmpty());
+    EXPECT_TRUE(form_->ListView1->folderModel()->shownCells(Row("c"))[0].isEmpty());
     ExpectIdle();
     QApplication::processEvents();
     EXPECT_FALSE(form_->isVisible());
@@ -854,7 +926,7 @@ TEST_F(WindowTest, AStopARefillOrACloseEndsAMultiWalkerCountWithNoThreadOrDescri
         EXPECT_EQ(ProcEntries("task"), threadsBefore);
         EXPECT_EQ(ProcEntries("fd"), descriptorsBefore);
         if (form_->currentFolder() == root_) {
-            EXPECT_TRUE(Row("big").cells[0].isEmpty());
+            EXPECT_TRUE(form_->ListView1->folderModel()->shownCells(Row("big"))[0].isEmpty());
         }
         ExpectIdle();
     }
@@ -880,7 +952,7 @@ TEST_F(WindowTest, StartButtonDuringTheShutdownCountdownCancelsIt)
     EXPECT_EQ(form_->flags().AutoMode, 0);
     EXPECT_EQ(form_->DiskSizBTN->text(), test_support::kDiskCaption);
     EXPECT_EQ(form_->FileSizBTN->text(), test_support::kFileCaption);
-    EXPECT_TRUE(Row("a").cells[0].isEmpty());
+    EXPECT_TRUE(form_->ListView1->folderModel()->shownCells(Row("a"))[0].isEmpty());
     ExpectIdle();
 
     form_->FileSizBTN->click();

@@ -2,10 +2,9 @@
 
 #include "measure/DirSearch.h"
 #include "platform/DisplayName.h"
-#include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "report/NameOrder.h"
-#include "report/NumberText.h"
+#include "report/ResultList.h"
 #include "ui/MarkImages.h"
 
 #include <QHeaderView>
@@ -19,19 +18,6 @@ namespace ui {
 namespace {
 
 constexpr std::array<qreal, 7> kMarkScales = {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
-
-// The Bytes cell read back for the share bar; -1 for an empty cell or one that does not read
-// back (the bar is only a picture of the figure: it never stops a pass).
-int64_t ShareBytesOf(const QString& bytesCell)
-{
-    if (bytesCell.isEmpty())
-        return -1;
-    try {
-        return report::ReadFigure(bytesCell);
-    } catch (const platform::PlatformError&) {
-        return -1;
-    }
-}
 
 const std::array<QString, kColumnCount>& Headers()
 {
@@ -83,8 +69,17 @@ private:
         const bool selected = (cell.state & QStyle::State_Selected) != 0;
         const QPalette::ColorGroup group =
             (cell.state & QStyle::State_Active) != 0 ? QPalette::Active : QPalette::Inactive;
+        const auto* rows = static_cast<const FolderTableModel*>(index.model());
+        const FolderRow& row = rows->row(index.row());
+        QColor pen = cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        if (row.count && !rows->isCurrent(row)) {
+            // Figures of an earlier pass are greyed, as a disabled control's text is.
+            pen = selected ? pen : cell.palette.color(QPalette::Disabled, QPalette::Text);
+            if (selected)
+                pen.setAlphaF(0.6F);
+        }
         painter->save();
-        painter->setPen(cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setPen(pen);
         painter->drawText(textRect, static_cast<int>(cell.displayAlignment),
                           cell.fontMetrics.elidedText(cell.text, Qt::ElideLeft, textRect.width()));
         painter->restore();
@@ -93,7 +88,7 @@ private:
     void paintBar(QPainter* painter, const QStyleOptionViewItem& cell, const QModelIndex& index) const
     {
         const auto* rows = static_cast<const FolderTableModel*>(index.model());
-        const int percent = SharePercent(rows->row(index.row()).shareBytes, rows->largestBytes());
+        const int percent = SharePercent(rows->shareBytes(rows->row(index.row())), rows->largestBytes());
         if (percent <= 0)
             return;
         const QHeaderView* header = view_->header();
@@ -120,33 +115,39 @@ private:
     QTreeView* view_;
 };
 
-// The name as the cell shows it, with the sign of a count that is not the whole tree's.
-QString ShownName(const FolderRow& row)
+bool Partial(const FolderRow& row) { return row.count && !row.count->totals.whole(); }
+
+// The name as the cell shows it, with the sign of a count that is not the whole tree's and that of an earlier
+// pass's figures.
+QString ShownName(const FolderRow& row, bool earlier)
 {
-    return row.totals.whole() ? row.display : row.display + QString::fromUtf16(kUnreadableSign);
+    QString name = row.display;
+    if (Partial(row))
+        name += QString::fromUtf16(kUnreadableSign);
+    if (earlier)
+        name += QString::fromUtf16(kEarlierSign);
+    return name;
+}
+
+QString JoinedTips(const QString& first, const QString& second)
+{
+    if (first.isEmpty() || second.isEmpty())
+        return first + second;
+    return first + QLatin1Char('\n') + second;
 }
 
 }  // namespace
+
+report::RowFigures FiguresOf(const RowCount& count, bool onDisk)
+{
+    return {count.totals.bytes(onDisk), count.totals.files, count.totals.whole()};
+}
 
 int SharePercent(int64_t bytes, int64_t largest)
 {
     if (bytes < 0 || largest <= 0)
         return -1;
     return static_cast<int>(std::llround(100.0 * static_cast<double>(bytes) / static_cast<double>(largest)));
-}
-
-QString NameCellSpeech(const FolderRow& row)
-{
-    QString speech = ShownName(row);
-    if (row.mark == report::kMarkOk)
-        speech.prepend(QStringLiteral("OK "));
-    else if (row.mark == report::kMarkOver)
-        speech.prepend(QStringLiteral("Over "));
-    // What the tooltip shows of a partial row is heard too.
-    if (!row.totals.whole())
-        speech +=
-            QLatin1Char(' ') + report::PartialTip(row.totals).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return speech;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,20 +185,17 @@ QVariant FolderTableModel::data(const QModelIndex& index, int role) const
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        if (column != 0)
-            return r.cells[static_cast<size_t>(column - 1)];
-        return ShownName(r);
-    case Qt::AccessibleTextRole:
-        // The figures without the blanks that align them on screen.
         if (column == 0)
-            return NameCellSpeech(r);
-        if (column == kFirstFigureColumn && SharePercent(r.shareBytes, largest_) >= 0)
-            return QStringLiteral("%1 (%2%)")
-                .arg(r.cells[report::kBytesCell].trimmed())
-                .arg(SharePercent(r.shareBytes, largest_));
-        return r.cells[static_cast<size_t>(column - 1)].trimmed();
-    case Qt::ToolTipRole:
-        return column == 0 && !r.totals.whole() ? QVariant(report::PartialTip(r.totals)) : QVariant();
+            return ShownName(r, r.count && !isCurrent(r));
+        return figureText(r, column - 1);
+    case Qt::AccessibleTextRole:
+        return column == 0 ? nameCellSpeech(r) : figureSpeech(r, column - 1);
+    case Qt::ToolTipRole: {
+        const QString unreadable =
+            column == 0 && Partial(r) ? report::PartialTip(r.count->totals) : QString();
+        const QString tip = JoinedTips(unreadable, earlierTip(r));
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     case Qt::DecorationRole:
         if (column == 0 && r.mark >= 0 && r.mark < static_cast<int>(markIcons_.size()))
             return markIcons_[static_cast<size_t>(r.mark)];
@@ -220,6 +218,76 @@ QVariant FolderTableModel::headerData(int section, Qt::Orientation orientation, 
         return QVariant::fromValue(Qt::Alignment(section == 0 ? Qt::AlignLeft : Qt::AlignRight) |
                                    Qt::AlignVCenter);
     return {};
+}
+
+QString FolderTableModel::figureText(const FolderRow& row, int cell) const
+{
+    const std::optional<report::RowFigures> figures = shownFigures(row);
+    return figures ? report::FigureText(figures->bytes, figures->files, cell) : QString();
+}
+
+std::optional<report::RowFigures> FolderTableModel::shownFigures(const FolderRow& row) const
+{
+    if (!row.count)
+        return std::nullopt;
+    return FiguresOf(*row.count, lastPass_.onDisk);
+}
+
+report::FigureCells FolderTableModel::shownCells(const FolderRow& row) const
+{
+    const std::optional<report::RowFigures> figures = shownFigures(row);
+    return figures ? report::FigureTexts(figures->bytes, figures->files) : report::FigureCells{};
+}
+
+// The figure without the blanks that align it on screen; the Bytes cell with the row's share.
+QString FolderTableModel::figureSpeech(const FolderRow& row, int cell) const
+{
+    QString speech = figureText(row, cell).trimmed();
+    const int share = SharePercent(shareBytes(row), largest_);
+    if (cell == report::kBytesCell && share >= 0)
+        speech = QStringLiteral("%1 (%2%)").arg(speech).arg(share);
+    if (!speech.isEmpty() && !isCurrent(row))
+        speech += QStringLiteral("（前回の集計）");
+    return speech;
+}
+
+QString FolderTableModel::nameCellSpeech(const FolderRow& row) const
+{
+    const bool earlier = row.count && !isCurrent(row);
+    QString speech = ShownName(row, earlier);
+    if (row.mark == report::kMarkOk)
+        speech.prepend(QStringLiteral("OK "));
+    else if (row.mark == report::kMarkOver)
+        speech.prepend(QStringLiteral("Over "));
+    // What the tooltip shows of a partial row is heard too.
+    if (Partial(row))
+        speech += QLatin1Char(' ') +
+                  report::PartialTip(row.count->totals).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (earlier)
+        speech += QLatin1Char(' ') + earlierTip(row);
+    return speech;
+}
+
+std::optional<report::RowFigures> FolderTableModel::currentFigures(int position) const
+{
+    const FolderRow& r = row(position);
+    if (!isCurrent(r))
+        return std::nullopt;
+    return FiguresOf(*r.count, lastPass_.onDisk);
+}
+
+QString FolderTableModel::earlierTip(const FolderRow& row) const
+{
+    if (!row.count || isCurrent(row))
+        return {};
+    return QStringLiteral("前回の集計（%1、%2）：今回の集計では数えていません")
+        .arg(QString::fromUtf8(report::MeasureName(lastPass_.onDisk)),
+             platform::DateTimeText(row.count->pass.started));
+}
+
+int64_t FolderTableModel::shareBytes(const FolderRow& row) const
+{
+    return isCurrent(row) ? row.count->totals.bytes(lastPass_.onDisk) : -1;
 }
 
 int FolderTableModel::positionOf(quint64 id) const
@@ -265,32 +333,49 @@ void FolderTableModel::setMark(int position, int mark)
     emit dataChanged(cell, cell, {Qt::DecorationRole});
 }
 
-void FolderTableModel::setFigures(int position, int mark, const report::FigureCells& cells,
-                                  const measure::CountTotals& totals)
+void FolderTableModel::beginPass(bool onDisk, const QDateTime& started)
+{
+    lastPass_ = {lastPass_.number + 1, onDisk, started};
+    for (FolderRow& r : rows_)
+        r.mark = report::kMarkNone;
+    largest_ = -1;
+    if (!rows_.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
+void FolderTableModel::setCount(int position, int mark, const measure::CountTotals& totals)
 {
     FolderRow& r = rows_[static_cast<size_t>(position)];
+    const int64_t before = shareBytes(r);
     r.mark = mark;
-    r.cells = cells;
-    r.totals = totals;
-    const int64_t before = r.shareBytes;
-    r.shareBytes = ShareBytesOf(cells[report::kBytesCell]);
-    if (r.shareBytes > largest_) {
-        largest_ = r.shareBytes;
-    } else if (before == largest_ && r.shareBytes < before) {
+    r.count = RowCount{totals, lastPass_};
+    const int64_t now = shareBytes(r);
+    if (now > largest_) {
+        largest_ = now;
+        // A new largest row changes every row's share.
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+    } else if (before == largest_ && now < before) {
         findLargest();
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
     } else {
         emit dataChanged(index(position, 0), index(position, kColumnCount - 1));
-        return;
     }
-    // A new largest row changes every row's share.
+    emit figuresChanged(position, position);
+}
+
+void FolderTableModel::refreshFigures()
+{
+    if (rows_.empty())
+        return;
     emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+    emit figuresChanged(0, rowCount() - 1);
 }
 
 void FolderTableModel::findLargest()
 {
     largest_ = -1;
     for (const FolderRow& r : rows_)
-        largest_ = std::max(largest_, r.shareBytes);
+        largest_ = std::max(largest_, shareBytes(r));
 }
 
 std::vector<quint64> FolderTableModel::idsInOrder() const
@@ -356,7 +441,31 @@ FolderTable::FolderTable(QWidget* parent) : QTreeView(parent), model_(new Folder
     header()->setStretchLastSection(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(header(), &QHeaderView::sectionClicked, this, &FolderTable::headerClicked);
+    connect(model_, &FolderTableModel::figuresChanged, this, &FolderTable::fitFigureColumns);
     showSortSign();
+}
+
+void FolderTable::fitFigureColumns(int first, int last)
+{
+    // What a figure cell keeps beside its text: the style's margins and the delegate's own.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("0");
+    constexpr int kProbeWidth = 1000;
+    option.rect = QRect(0, 0, kProbeWidth, 20);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int padding = kProbeWidth -
+                        style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this).width() +
+                        2 * margin;
+    const QFontMetrics metrics(option.font);
+    for (int column = kFirstFigureColumn; column < kColumnCount; ++column) {
+        int widest = 0;
+        for (int i = first; i <= last; ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(model_->index(i, column).data().toString()));
+        if (widest + padding > header()->sectionSize(column))
+            header()->resizeSection(column, widest + padding);
+    }
 }
 
 void FolderTable::headerClicked(int section)
@@ -443,6 +552,10 @@ void ListSubFolders(const QByteArray& folder, FolderTable* table)
         table->folderModel()->sortByName();
 }
 
-report::SizeKey SizeKeyOf(const FolderRow& row) { return report::SizeKeyOf(row.cells[report::kKbCell]); }
+report::SizeKey SizeKeyOf(const FolderTableModel& rows, int position)
+{
+    const std::optional<report::RowFigures> figures = rows.currentFigures(position);
+    return report::SizeKeyOf(figures ? std::optional<int64_t>(figures->bytes) : std::nullopt);
+}
 
 }  // namespace ui

@@ -1,7 +1,13 @@
 #pragma once
 // The folder table ListView1: one row per listed subfolder with its mark and five figure
 // cells, shown in a report view. The model owns the rows; the view owns the model and the
-// name-sort mode. Figures live here only as text; code that needs a number reads it back.
+// name-sort mode. A row keeps the numbers its last count found and which pass made them; the
+// cells' texts are made from them when they are shown, in the regional settings then in force.
+//
+// The rows the last pass counted are current. Any other counted row (a pass stopped before it,
+// or one started since) still shows its earlier count, greyed, in the last pass's measure (a
+// count gives both), with "前回の集計" and the measure and time; it has no mark, no share bar,
+// and the orderings, totals and reports take it as not counted.
 //
 // Each row has an identity that lasts as long as the row: code that keeps a row across
 // message processing (the count pass) keeps its identity and finds the row again by it,
@@ -12,6 +18,7 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QDateTime>
 #include <QIcon>
 #include <QString>
 #include <QTreeView>
@@ -27,15 +34,30 @@ namespace ui {
 inline constexpr int kColumnCount = 6;
 inline constexpr std::array<int, kColumnCount> kColumnWidths = {200, 104, 88, 64, 56, 80};
 
-struct FolderRow {
-    quint64 id = 0;               // identity, unique within the program's run
-    QByteArray name;              // the subfolder's name, raw bytes as the directory search gives them
-    QString display;              // the name for the eye (platform::DisplayText)
-    int mark = 0;                 // 0 not tested, 1 within the limit, 2 over
-    report::FigureCells cells;    // empty until a count pass writes all five together
-    measure::CountTotals totals;  // what the last count found; not whole: the sign and its reasons
-    int64_t shareBytes = -1;      // the Bytes cell as read back when written, for the share bar; -1 none
+// A count pass, as the rows it counted remember it.
+struct PassStamp {
+    quint64 number = 0;  // 0: no pass yet
+    bool onDisk = true;  // its measure
+    QDateTime started;
+    bool operator==(const PassStamp&) const = default;
 };
+
+// What a row's last count found, and the pass that made it.
+struct RowCount {
+    measure::CountTotals totals;
+    PassStamp pass;
+};
+
+struct FolderRow {
+    quint64 id = 0;                 // identity, unique within the program's run
+    QByteArray name;                // the subfolder's name, raw bytes as the directory search gives them
+    QString display;                // the name for the eye (platform::DisplayText)
+    int mark = 0;                   // 0 not tested, 1 within the limit, 2 over
+    std::optional<RowCount> count;  // nothing until a pass counts the row
+};
+
+// The figures a row's count found in one measure (the count gives both).
+report::RowFigures FiguresOf(const RowCount& count, bool onDisk);
 
 // The orderings a click on a column header asks for.
 enum class HeaderOrder { Name, Size };
@@ -44,12 +66,11 @@ enum class HeaderOrder { Name, Size };
 // every row is uncounted or empty.
 int SharePercent(int64_t bytes, int64_t largest);
 
-// The text a screen reader gives a row's name cell: its mark's word ("OK", "Over") first.
-QString NameCellSpeech(const FolderRow& row);
-
 // The sign beside the name of a row whose figures are not its whole tree's, and its tooltip
 // (report::PartialTip).
 inline constexpr char16_t kUnreadableSign[] = u" ※";
+// The sign beside the name of a row whose figures are of an earlier pass.
+inline constexpr char16_t kEarlierSign[] = u"（前回）";
 
 class FolderTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -62,20 +83,43 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     const FolderRow& row(int position) const { return rows_[static_cast<size_t>(position)]; }
+    // The pass the current figures are of: the last one started.
+    const PassStamp& lastPass() const { return lastPass_; }
+    // True when the last pass counted the row.
+    bool isCurrent(const FolderRow& row) const { return row.count && row.count->pass == lastPass_; }
+    // The row's figures when the last pass counted it; nothing otherwise.
+    std::optional<report::RowFigures> currentFigures(int position) const;
+    // The figures the row shows, in the last pass's measure: its own count's, of that pass or
+    // an earlier one; nothing for a row never counted.
+    std::optional<report::RowFigures> shownFigures(const FolderRow& row) const;
+    // The five cells as they read now; empty for a row never counted.
+    report::FigureCells shownCells(const FolderRow& row) const;
+    // What a person is told of a row's figures from an earlier pass; empty for any other row.
+    QString earlierTip(const FolderRow& row) const;
+    // The text a screen reader gives a row's name cell: its mark's word ("OK", "Over") first,
+    // then the name with its signs, and where its figures come from when not from the last pass.
+    QString nameCellSpeech(const FolderRow& row) const;
     // The current position of the row with this identity; -1 when the row is gone.
     int positionOf(quint64 id) const;
     // Raised by every removal of the rows: a row of an older generation is gone.
     quint64 generation() const { return generation_; }
-    // The largest Bytes figure of the counted rows; -1 while none is counted.
+    // The row's bytes for its share bar: -1 unless the last pass counted it.
+    int64_t shareBytes(const FolderRow& row) const;
+    // The largest Bytes figure of the current rows; -1 while none is counted.
     int64_t largestBytes() const { return largest_; }
     // The identities of the rows, in their order.
     std::vector<quint64> idsInOrder() const;
 
     void removeAllRows();
     void appendRows(const std::vector<QByteArray>& names);
+    // A pass starts: from now on its rows are current, and every row counted before is of an
+    // earlier pass, without a mark, until the pass counts it.
+    void beginPass(bool onDisk, const QDateTime& started);
     void setMark(int position, int mark);
-    void setFigures(int position, int mark, const report::FigureCells& cells,
-                    const measure::CountTotals& totals = {});
+    // The row's count by the last pass begun.
+    void setCount(int position, int mark, const measure::CountTotals& totals);
+    // Every shown figure made again (the regional settings changed).
+    void refreshFigures();
 
     // Orders the rows once (stable), moving selection and current row with them.
     // `before(a, b)` is true when the row at position a is to come before the row at b.
@@ -83,7 +127,14 @@ public:
     void sortPositions(Before before);
     void sortByName();
 
+signals:
+    // The figures of the rows first to last were written or made again: their texts may be
+    // wider than before.
+    void figuresChanged(int first, int last);
+
 private:
+    QString figureText(const FolderRow& row, int cell) const;
+    QString figureSpeech(const FolderRow& row, int cell) const;
     void applyOrder(const std::vector<int>& order);
     void findLargest();
 
@@ -92,6 +143,7 @@ private:
     quint64 firstId_ = 1;
     quint64 nextId_ = 1;
     quint64 generation_ = 0;
+    PassStamp lastPass_;
     int64_t largest_ = -1;
     std::array<QIcon, 3> markIcons_;
 };
@@ -132,6 +184,9 @@ protected:
 private:
     void headerClicked(int section);
     void showSortSign();
+    // Widens the figure columns to the widest figure of the rows first to last; never narrower
+    // than the design's widths.
+    void fitFigureColumns(int first, int last);
 
     FolderTableModel* model_;
     bool nameSort_ = true;
@@ -153,8 +208,8 @@ std::vector<QByteArray> SubfolderNameBytes(const QByteArray& folder);
 // ends in name order after one sort.
 void ListSubFolders(const QByteArray& folder, FolderTable* table);
 
-// A row's KB figure as the size orderings read it (report::SizeKeyOf).
-report::SizeKey SizeKeyOf(const FolderRow& row);
+// A row's KB figure as the size orderings read it: nothing for a row the last pass did not count.
+report::SizeKey SizeKeyOf(const FolderTableModel& rows, int position);
 
 template <class Before>
 void FolderTableModel::sortPositions(Before before)

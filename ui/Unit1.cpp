@@ -77,11 +77,13 @@ void PlaceLabel(QLabel* label, int left, int top, int width, int height)
     label->setGeometry(left, top + height - lineHeight, width, lineHeight);
 }
 
-// A row of the table as the reports read it, its path under `folder`.
+// A row of the table as the reports read it, its path under `folder`: its figures only when
+// the last pass counted it.
 report::ReportRow ReportRowAt(const ui::FolderTable& table, int position, const QByteArray& folder)
 {
     const ui::FolderRow& row = table.rowAt(position);
-    return {row.name, row.mark, row.cells, ui::JoinFolderPath(folder, row.name), !row.totals.whole()};
+    return {row.name, row.mark, table.folderModel()->currentFigures(position),
+            ui::JoinFolderPath(folder, row.name)};
 }
 
 }  // namespace
@@ -372,8 +374,17 @@ bool TForm1::event(QEvent* event)
 void TForm1::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange)
-        platform::ReloadRegional();
+        regionalSettingsChanged();
     QWidget::changeEvent(event);
+}
+
+// Every figure shown is made again in the new settings; the reports made from now on use them.
+void TForm1::regionalSettingsChanged()
+{
+    platform::ReloadRegional();
+    ListView1->folderModel()->refreshFigures();
+    showSelectionTotal();
+    UpDown1->setPosition(UpDown1->position());
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -505,8 +516,10 @@ void TForm1::reportUnreadableFolders() const
     QByteArray lines;
     for (int i = 0; i < ListView1->rowCount(); ++i) {
         const ui::FolderRow& row = ListView1->rowAt(i);
-        if (!row.totals.whole())
-            lines += report::UnreadableFoldersLine(ui::JoinFolderPath(folder, row.name), row.totals) + '\n';
+        const std::optional<report::RowFigures> figures = ListView1->folderModel()->currentFigures(i);
+        if (figures && !figures->whole)
+            lines +=
+                report::UnreadableFoldersLine(ui::JoinFolderPath(folder, row.name), row.count->totals) + '\n';
     }
     if (!lines.isEmpty())
         platform::WriteToStandardStream(platform::StandardStream::Error, lines);
@@ -515,15 +528,22 @@ void TForm1::reportUnreadableFolders() const
 // ---------------------------------------------------------------------------------------------
 // Reports, folders and the ReadMe
 
-// The result list of the table as it stands.
-QList<QByteArray> TForm1::resultListNow() const
+// The table's rows as the reports read them, in the table's order.
+QList<report::ReportRow> TForm1::reportRowsNow() const
 {
     const QByteArray folder = currentFolder();
     QList<report::ReportRow> rows;
     rows.reserve(ListView1->rowCount());
     for (int i = 0; i < ListView1->rowCount(); ++i)
         rows.append(ReportRowAt(*ListView1, i, folder));
-    return report::ResultListLines(rows, flags_.SizeMode, UpDown1->limitText(), platform::CurrentDateTime());
+    return rows;
+}
+
+// The result list of the table as it stands.
+QList<QByteArray> TForm1::resultListNow() const
+{
+    return report::ResultListLines(reportRowsNow(), flags_.SizeMode, UpDown1->limitText(),
+                                   platform::CurrentDateTime());
 }
 
 QByteArray TForm1::Button4Click()
@@ -606,10 +626,10 @@ void TForm1::FolderOpen1Click()
     }
 }
 
-// The table's side is the result list a click on "結果一覧(Text)" would make now, read back as
-// a saved one is: the figures the user sees, named and cleaned as in a saved list, so that the
-// two match row for row. The dialog runs an event loop of its own, in which the table can
-// change; the table is read once it has closed.
+// The table's side is the result list a click on "結果一覧(Text)" would make now, as a saved one
+// reads back, made from the rows' numbers: the rows the last pass did not count are not
+// counted. The dialog runs an event loop of its own, in which the table can change; the table
+// is read once it has closed.
 void TForm1::Compare1Click()
 {
     const QByteArray chosen = platform::ChooseFileToOpen(
@@ -621,12 +641,9 @@ void TForm1::Compare1Click()
     const report::ReadResultList older = report::ReadResultListFile(chosen);
     if (!older.list)
         throw platform::PlatformError(older.failure);
-    const std::optional<report::ResultList> now =
-        report::ParseResultList(report::JoinLinesCrLf(resultListNow()));
-    // Figures written under other regional settings than today's do not read back.
-    if (!now)
-        throw platform::PlatformError(QStringLiteral("表の数値を読み取れません。集計し直してください"));
-    const QList<QByteArray> lines = report::ComparisonLines(*older.list, *now);
+    const report::ResultList now =
+        report::ResultListOf(reportRowsNow(), flags_.SizeMode, platform::CurrentDateTime());
+    const QList<QByteArray> lines = report::ComparisonLines(*older.list, now);
     busy.end();
     ui::OpenReportViewer(this, lines, [](const QString&) { return report::ComparisonCaption(); });
 }
@@ -733,6 +750,8 @@ void TForm1::countRows(ui::WalkPass& pass)
         recorders.emplace(i, std::move(recorder));
         return given;
     };
+    // From here on, a row this pass has not counted shows its figures as an earlier pass's.
+    rows->beginPass(flags_.SizeMode, platform::CurrentDateTime());
     if (!snapshot.empty())
         progress.startRow(0, snapshot[0]);
     measure::CountRows(
@@ -743,9 +762,9 @@ void TForm1::countRows(ui::WalkPass& pass)
             const ui::PassRow& row = snapshot[i];
             const auto recorder = recorders.extract(i);
             keepRowTree(row.id, row.name, recorder.mapped()->finish());
-            const int64_t bytes = totals.bytes(flags_.SizeMode);
-            const int mark = report::RowMark(bytes, CheckBox1->isChecked(), UpDown1->position());
-            rows->setFigures(pass.positionOf(row.id), mark, report::FigureTexts(bytes, totals.files), totals);
+            const int mark = report::RowMark(totals.bytes(flags_.SizeMode), totals.whole(),
+                                             CheckBox1->isChecked(), UpDown1->position());
+            rows->setCount(pass.positionOf(row.id), mark, totals);
             if (i + 1 < snapshot.size())
                 progress.startRow(static_cast<int>(i + 1), snapshot[i + 1]);
             return true;
@@ -827,8 +846,8 @@ void TForm1::DirectoryListBox1Change()
     Label2->setText(QStringLiteral("フォルダ数：%1").arg(count));
     FitWidth(Label2);
     // The rows are new and none is selected: a total of the old ones would name rows no longer shown.
-    Label4->setText(kTotalCaption);
-    FitWidth(Label4);
+    selectionTotal_.reset();
+    showSelectionTotal();
     Label4->move(Label2->x() + Label2->width() + 2, Label4->y());
     Button3->setEnabled(count > 0);
     if (!readable)
@@ -885,33 +904,61 @@ void TForm1::orderByHeader(ui::HeaderOrder order, bool again)
 
 void TForm1::LVSort(ui::FolderTable* table, report::SizeDirection direction)
 {
-    // Every KB cell is read back once, before any row moves: a cell that does not read back
-    // ends the sort with the table as it was.
+    // Every row's key once, before any row moves.
     ui::FolderTableModel* rows = table->folderModel();
     std::vector<report::SizeKey> keys;
     keys.reserve(static_cast<size_t>(rows->rowCount()));
     for (int i = 0; i < rows->rowCount(); ++i)
-        keys.push_back(ui::SizeKeyOf(rows->row(i)));
+        keys.push_back(ui::SizeKeyOf(*rows, i));
     rows->sortPositions([&keys, direction](int a, int b) {
         return report::CompareBySize(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], direction) <
                0;
     });
 }
 
+// The sums of the selected rows the last pass counted. Selected rows of an earlier pass add
+// nothing, and rows read only in part add what was read: either way the total is marked.
 void TForm1::ListView1Click()
 {
-    int64_t bytes = 0;
-    int64_t files = 0;
-    for (int i = 0; i < ListView1->rowCount(); ++i) {
-        const ui::FolderRow& row = ListView1->rowAt(i);
-        if (!ListView1->isRowSelected(i) || row.cells[report::kBytesCell].isEmpty())
+    SelectionTotal total;
+    ui::FolderTableModel* rows = ListView1->folderModel();
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        if (!ListView1->isRowSelected(i))
             continue;
-        bytes += report::ReadFigure(row.cells[report::kBytesCell]);
-        files += report::ReadFigure(row.cells[report::kFilesCell]);
+        const std::optional<report::RowFigures> figures = rows->currentFigures(i);
+        if (figures) {
+            total.bytes += figures->bytes;
+            total.files += figures->files;
+            total.partial += figures->whole ? 0 : 1;
+        } else if (rows->row(i).count) {
+            ++total.earlier;
+        }
     }
-    const report::FigureCells total = report::FigureTexts(bytes, files);
-    Label4->setText(QStringLiteral(" 選択合計:[%1 B][%2 KB][%3 MB][%4 GB][%5 個]")
-                        .arg(total[0], total[1], total[2], total[3], total[4]));
+    selectionTotal_ = total;
+    showSelectionTotal();
+}
+
+void TForm1::showSelectionTotal()
+{
+    if (!selectionTotal_) {
+        Label4->setText(kTotalCaption);
+        Label4->setToolTip({});
+        FitWidth(Label4);
+        return;
+    }
+    const SelectionTotal& total = *selectionTotal_;
+    const report::FigureCells cells = report::FigureTexts(total.bytes, total.files);
+    QString text = QStringLiteral(" 選択合計:[%1 B][%2 KB][%3 MB][%4 GB][%5 個]")
+                       .arg(cells[0], cells[1], cells[2], cells[3], cells[4]);
+    QStringList tips;
+    if (total.earlier > 0)
+        tips.append(QStringLiteral("前回の集計のフォルダ %1 個を含みません").arg(total.earlier));
+    if (total.partial > 0)
+        tips.append(QStringLiteral("全体を読めなかったフォルダ %1 個は読めた分だけです").arg(total.partial));
+    if (!tips.isEmpty())
+        text += QString::fromUtf16(ui::kUnreadableSign);
+    Label4->setText(text);
+    Label4->setToolTip(tips.join(QLatin1Char('\n')));
     FitWidth(Label4);
 }
 
@@ -923,10 +970,10 @@ void TForm1::CheckBox1Click()
     usr::BusyCursorScope busy;
     ui::FolderTableModel* rows = ListView1->folderModel();
     for (int i = 0; i < rows->rowCount(); ++i) {
-        const QString& bytesCell = rows->row(i).cells[report::kBytesCell];
-        const int mark = !CheckBox1->isChecked() || bytesCell.isEmpty()
-                             ? report::kMarkNone
-                             : report::RowMark(report::ReadFigure(bytesCell), true, UpDown1->position());
+        const std::optional<report::RowFigures> figures = rows->currentFigures(i);
+        const int mark = figures ? report::RowMark(figures->bytes, figures->whole, CheckBox1->isChecked(),
+                                                   UpDown1->position())
+                                 : report::kMarkNone;
         rows->setMark(i, mark);
     }
 }

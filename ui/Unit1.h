@@ -8,6 +8,7 @@
 // safe are kept by ui::WalkPass (ui/WalkPass.h). A close request during the shutdown countdown
 // ends nothing: the window stays shown and closes once the countdown has ended.
 #include "report/Figures.h"
+#include "report/ResultList.h"
 #include "ui/SharedFlags.h"
 #include "ui/WalkPass.h"
 
@@ -181,7 +182,10 @@ private:
     bool AutoSearchExe();
     void closeIfAskedDuringCountdown();
     void reportUnreadableFolders() const;
+    QList<report::ReportRow> reportRowsNow() const;
     QList<QByteArray> resultListNow() const;
+    void regionalSettingsChanged();
+    void showSelectionTotal();
     void countRows(ui::WalkPass& pass);
     void keepRowTree(quint64 rowId, const QByteArray& name, measure::FolderTree tree);
     void openBreakdownOf(const QModelIndex& index);
@@ -196,6 +200,15 @@ private:
     TableView tableViewNow() const;
     void restoreTableView(const TableView& before);
     bool listSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines);
+
+    // The sums Label4 shows since the last click on the table; nothing before one.
+    struct SelectionTotal {
+        int64_t bytes = 0;
+        int64_t files = 0;
+        int earlier = 0;  // selected rows of an earlier pass, left out
+        int partial = 0;  // selected rows read only in part
+    };
+    std::optional<SelectionTotal> selectionTotal_;
 
     QList<QByteArray> parameters_;
     ui::TForm2* form2_ = nullptr;
