@@ -40,7 +40,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTranslator>
 
@@ -59,6 +61,15 @@ namespace fs = std::filesystem;
 using test_support::DiskBytes;
 using test_support::MakeFolder;
 using test_support::WriteFile;
+
+// Types `text` into `widget` key by key, as a keyboard or an input method hands it over.
+void Type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
 
 struct Expected {
     int64_t bytes;
@@ -459,8 +470,10 @@ TEST_F(WindowTest, LimitMarksFollowThePassTheCheckBoxAndTheUpDown)
     EXPECT_EQ(Row("over").mark, report::kMarkOk);
     EXPECT_FALSE(usr::BusyCursorShown());
 
-    // Typed text that is not a limit leaves the last one; the range has no wrap.
-    form_->Edit1->setText(QStringLiteral("abc"));
+    // Typed text that is no number is refused; the range has no wrap.
+    form_->Edit1->selectAll();
+    Type(form_->Edit1, QStringLiteral("abc"));
+    EXPECT_EQ(form_->Edit1->text(), QStringLiteral("101"));
     EXPECT_EQ(form_->UpDown1->position(), 101);
     form_->UpDown1->setPosition(10000);
     EXPECT_EQ(form_->Edit1->text(), QStringLiteral("10,000"));
@@ -468,9 +481,10 @@ TEST_F(WindowTest, LimitMarksFollowThePassTheCheckBoxAndTheUpDown)
     EXPECT_EQ(form_->UpDown1->position(), 10000);
 }
 
-// Whatever is typed, once the edit is left (Enter here) the limit in force, the edit's text,
-// the rows' marks and the result list's mark text say the same limit.
-TEST_F(WindowTest, LimitEditTextMarksAndReportAgreeAfterEveryEdit)
+// Whatever is typed, key by key, the edit shows the limit in force: a number beyond the range
+// becomes its end as it is typed, what is no number is refused, an emptied edit shows the limit
+// in grey and gets its text back when left. The marks and the result list's mark text follow.
+TEST_F(WindowTest, TheLimitEditNeverShowsALimitThatIsNotInForce)
 {
     constexpr int64_t kMiB = 1 << 20;
     MakeFolder(Sub("m1500"));
@@ -482,32 +496,39 @@ TEST_F(WindowTest, LimitEditTextMarksAndReportAgreeAfterEveryEdit)
     form_->FileSizBTN->click();
 
     const struct {
-        QString typed;
-        int limitWhileTyping;       // the limit before the edit is left
-        QString reportWhileTyping;  // the result list's limit text then
-        QString settled;            // the edit's text once left
+        QString typed;  // over the whole text
+        QString shown;  // the edit's text as typed
         int limit;
+        QString settled;  // the edit's text once left
     } cases[] = {
-        {QStringLiteral("２０００"), 2000, QStringLiteral("2,000"), QStringLiteral("2,000"), 2000},
-        {QStringLiteral("２，５００"), 2500, QStringLiteral("2,500"), QStringLiteral("2,500"), 2500},
-        {QStringLiteral("20000"), 2500, QStringLiteral("2,500"), QStringLiteral("10,000"), 10000},
-        {QStringLiteral("-5"), 10000, QStringLiteral("10,000"), QStringLiteral("0"), 0},
-        {QStringLiteral("1000"), 1000, QStringLiteral("1000"), QStringLiteral("1000"), 1000},
-        {QStringLiteral("abc"), 1000, QStringLiteral("1,000"), QStringLiteral("1,000"), 1000},
-        {QStringLiteral("12.5"), 1000, QStringLiteral("1,000"), QStringLiteral("1,000"), 1000},
-        {QStringLiteral("99999999999999999999"), 1000, QStringLiteral("1,000"), QStringLiteral("10,000"),
-         10000},
-        {QString(), 10000, QStringLiteral("10,000"), QStringLiteral("10,000"), 10000},
+        {QStringLiteral("２０００"), QStringLiteral("２０００"), 2000, QStringLiteral("2,000")},
+        {QStringLiteral("２，５００"), QStringLiteral("２，５００"), 2500, QStringLiteral("2,500")},
+        {QStringLiteral("20000"), QStringLiteral("10,000"), 10000, QStringLiteral("10,000")},
+        {QStringLiteral("-5"), QStringLiteral("5"), 5, QStringLiteral("5")},
+        {QStringLiteral("1000"), QStringLiteral("1000"), 1000, QStringLiteral("1000")},
+        {QStringLiteral("abc"), QStringLiteral("1000"), 1000, QStringLiteral("1000")},
+        {QStringLiteral("12.5"), QStringLiteral("125"), 125, QStringLiteral("125")},
+        {QStringLiteral("99999999999999999999"), QStringLiteral("10,000"), 10000, QStringLiteral("10,000")},
+        {QStringLiteral("\b"), QString(), 10000, QStringLiteral("10,000")},
     };
     for (const auto& c : cases) {
-        form_->Edit1->setText(c.typed);
-        EXPECT_EQ(form_->UpDown1->position(), c.limitWhileTyping) << c.typed.toStdString();
-        EXPECT_EQ(form_->UpDown1->limitText(), c.reportWhileTyping);
-        EXPECT_EQ(Row("m1500").mark, 1500 > c.limitWhileTyping ? report::kMarkOver : report::kMarkOk);
+        SCOPED_TRACE(c.typed.toStdString());
+        form_->Edit1->selectAll();
+        if (c.typed == QStringLiteral("\b"))
+            QTest::keyClick(form_->Edit1, Qt::Key_Backspace);
+        else
+            Type(form_->Edit1, c.typed);
+        EXPECT_EQ(form_->Edit1->text(), c.shown);
+        EXPECT_EQ(form_->UpDown1->position(), c.limit);
+        if (c.shown.isEmpty()) {
+            EXPECT_EQ(form_->Edit1->placeholderText(), ui::UpDownText(c.limit));
+        } else {
+            EXPECT_EQ(ui::ParseUpDownText(form_->Edit1->text()), c.limit);
+        }
+        EXPECT_EQ(Row("m1500").mark, 1500 > c.limit ? report::kMarkOver : report::kMarkOk);
 
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(form_->Edit1, &enter);
-        EXPECT_EQ(form_->Edit1->text(), c.settled) << c.typed.toStdString();
+        QTest::keyClick(form_->Edit1, Qt::Key_Return);
+        EXPECT_EQ(form_->Edit1->text(), c.settled);
         EXPECT_EQ(form_->UpDown1->position(), c.limit);
         EXPECT_EQ(form_->UpDown1->limitText(), c.settled);
         EXPECT_EQ(Row("m1500").mark, 1500 > c.limit ? report::kMarkOver : report::kMarkOk);
@@ -631,6 +652,48 @@ TEST_F(WindowTest, ALocaleChangeReformsEveryFigureAndBreaksNothing)
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->folders[1].bytes, 1234567);
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+}
+
+// A 7.5 TiB folder's figures are shown whole: each figure column grows from the design's width to
+// its widest figure, the window keeps its size and the table scrolls sideways; the next change
+// of folder gives the design's widths back.
+TEST_F(WindowTest, FigureColumnsGrowToTheirWidestFigure)
+{
+    constexpr int64_t kHuge = int64_t{15} << 39;
+    MakeFolder(Sub("huge"));
+    WriteFile(Sub("huge") + "/sparse", kHuge, true);
+    MakeFolder(Sub("small"));
+    WriteFile(Sub("small") + "/f", 10);
+    Open(root_);
+    const QSize windowSize = form_->size();
+    form_->FileSizBTN->click();
+
+    ui::FolderTableModel* rows = form_->ListView1->folderModel();
+    const QHeaderView* header = form_->ListView1->header();
+    const int huge = rows->positionOf(Row("huge").id);
+    ASSERT_EQ(rows->index(huge, 1).data().toString(), QStringLiteral("8,246,337,208,320"));
+    // As the table draws a figure: within the style's margins, cut at the left when too wide.
+    const int margin = form_->ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    const QFontMetrics metrics(form_->ListView1->font());
+    for (int c = 1; c < ui::kColumnCount; ++c) {
+        const QString figure = rows->index(huge, c).data().toString();
+        EXPECT_GE(header->sectionSize(c), ui::kColumnWidths[static_cast<size_t>(c)]) << c;
+        EXPECT_EQ(metrics.elidedText(figure, Qt::ElideLeft, header->sectionSize(c) - 2 * margin), figure)
+            << c;
+    }
+    EXPECT_GT(header->sectionSize(1), ui::kColumnWidths[1]);
+    EXPECT_EQ(header->sectionSize(5), ui::kColumnWidths[5]);
+    EXPECT_EQ(form_->size(), windowSize);
+    int columns = 0;
+    for (int c = 0; c < ui::kColumnCount; ++c)
+        columns += header->sectionSize(c);
+    if (columns > form_->ListView1->viewport()->width()) {
+        EXPECT_GT(form_->ListView1->horizontalScrollBar()->maximum(), 0);
+    }
+
+    form_->DirectoryListBox1Change();
+    for (int c = 0; c < ui::kColumnCount; ++c)
+        EXPECT_EQ(header->sectionSize(c), ui::kColumnWidths[static_cast<size_t>(c)]);
 }
 
 // KB figures wider than their field (1.5 TiB is 1,610,612,736 KB) order by their numbers.

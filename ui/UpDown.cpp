@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
+#include <QValidator>
 #include <algorithm>
 
 namespace ui {
@@ -67,6 +68,38 @@ bool IsWholeNumber(const QString& bare)
     return true;
 }
 
+// The buddy's own check of what is typed into it: a text that is no whole number is refused
+// as it is typed (a sign, a letter, a decimal point); a number beyond the range becomes the
+// range's end at once; an empty text may stand while typing and gives way to the position's
+// own text when the edit is left. So the edit never shows a number that is not the limit.
+class LimitValidator : public QValidator {
+public:
+    explicit LimitValidator(UpDown* upDown) : QValidator(upDown), upDown_(*upDown) {}
+
+    State validate(QString& input, int& cursor) const override
+    {
+        const QString bare = BareNumberText(input);
+        if (bare.isEmpty())
+            return Intermediate;
+        if (bare.startsWith(QLatin1Char('-')) || bare.startsWith(QLatin1Char('+')) || !IsWholeNumber(bare))
+            return Invalid;
+        if (ParseUpDownText(input) < 0) {
+            input = UpDownText(UpDown::kMaximum);
+            cursor = static_cast<int>(input.size());
+        }
+        return Acceptable;
+    }
+
+    void fixup(QString& input) const override
+    {
+        if (BareNumberText(input).isEmpty())
+            input = UpDownText(upDown_.position());
+    }
+
+private:
+    const UpDown& upDown_;
+};
+
 }  // namespace
 
 int ParseUpDownText(const QString& text)
@@ -111,10 +144,13 @@ void UpDown::setBuddy(QLineEdit* buddy)
     buddy_ = buddy;
     if (!buddy_)
         return;
+    buddy_->setValidator(new LimitValidator(this));
     connect(buddy_, &QLineEdit::textChanged, this, [this](const QString& text) {
         const int value = ParseUpDownText(text);
         if (value >= 0)
             position_ = value;
+        // An emptied edit shows the limit still in force in grey.
+        buddy_->setPlaceholderText(UpDownText(position_));
     });
     connect(buddy_, &QLineEdit::editingFinished, this, &UpDown::settleBuddyText);
     buddy_->setText(UpDownText(position_));

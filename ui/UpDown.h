@@ -3,13 +3,15 @@
 // one, without wrapping, and write it into a buddy edit. Each step announces changing()
 // before the position moves (a handler may refuse it); the buddy's text changes after.
 //
-// The position follows the buddy's text while that text is a whole number in the range
-// (full-width digits, as a Japanese input method types them, and the locale's thousands
-// separator allowed); while it is not, the position keeps its last value. When the user
-// leaves the buddy (or presses Enter in it), its text is settled: a whole number outside the
-// range becomes the nearer end of the range, any other text that is not the position gives
-// way to the position's own text. So once the edit is left, the limit in force and the edit's
-// text agree, and limitText() never passes text off as the limit that is not the limit.
+// The position follows the buddy's text, a whole number in the range (full-width digits, as a
+// Japanese input method types them, and the locale's thousands separator allowed). The buddy
+// checks what is typed (a QValidator): a text that is no whole number is refused, a number
+// above the range becomes its end as it is typed; only an empty text, while the user types,
+// shows no number, with the position in force as its grey placeholder. When the user leaves
+// the buddy (or presses Enter in it), its text is settled: a text set from code that is out of
+// the range becomes the nearer end, any other that is not the position gives way to the
+// position's own text. So the edit never shows a limit that is not the one in force, and
+// limitText() never passes text off as the limit that is not the limit.
 #include <QWidget>
 
 #include <optional>
