@@ -5,6 +5,7 @@
 //
 // Where any of them cannot start, the test is skipped with the reason.
 #include "platform/MessageBox.h"
+#include "platform/MessagePump.h"
 #include "report/Figures.h"
 #include "report/History.h"
 #include "tests/test_support.h"
@@ -359,6 +360,23 @@ TEST(MainWindowOnTheAccessibilityBus, EveryControlIsNamedAndEachRowSaysItsMark)
     const QByteArray told = AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_CHECK_NAMES), failure);
     EXPECT_EQ(failure, QString());
     EXPECT_EQ(QString::fromUtf8(told), QStringLiteral("row: Over big\nrow: OK empty\nrow: OK small\n"));
+
+    // A pass on disk stopped after its first row: the rows it left say whose figures they show.
+    {
+        const platform::ScopedPumpOverride pump([&form] {
+            if (form.ListView1->folderModel()->currentFigures(0) && form.Button2->isEnabled())
+                form.Button2->click();
+        });
+        form.DiskSizBTN->click();
+    }
+    const ui::FolderTableModel& rows = *form.ListView1->folderModel();
+    QString expected = QStringLiteral("row: OK big\n");
+    for (const int i : {1, 2})
+        expected += QStringLiteral("row: %1\n").arg(rows.nameCellSpeech(rows.row(i)));
+    ASSERT_TRUE(expected.contains(QStringLiteral("empty（前回） 前回の集計（ディスク上のサイズ、")));
+    const QByteArray toldAfterStop = AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_CHECK_NAMES), failure);
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(QString::fromUtf8(toldAfterStop), expected);
 }
 
 TEST(BreakdownOnTheAccessibilityBus, TheTreeAndTheLargestFilesAreReadWithEveryFigureAndShare)
