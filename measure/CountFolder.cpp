@@ -322,6 +322,9 @@ struct CountWalkers::Pool {
     std::vector<TreeRecorder*> recorders;
     size_t prepared = 0;                           // rows below this may be taken up
     std::atomic<DiskPace> seen{DiskPace::Cached};  // the pace as the threads read it
+    // A look found every read answered by the caches: files are examined as listed. Until a
+    // look says so, by their inodes, so that a cold count's first folders are read in order.
+    std::atomic<bool> cachedSeen{false};
     // Entries done by every walker, and the timed examinations of the last look.
     std::atomic<int64_t> entriesDone{0};
     std::atomic<int> sampled{0};
@@ -350,7 +353,10 @@ struct CountWalkers::Pool {
     // Whether a walker out of work may take up the next row. Under the lock.
     bool rowToTakeUp() const
     {
-        return paths != nullptr && nextRow < prepared && rows.size() < static_cast<size_t>(kRowsAhead) &&
+        // Rows far apart on a disk would have its head seek between them: while blocks are read
+        // from one, the walkers keep to the row under way (bench/seeking_disk.sh).
+        const size_t ahead = seen.load(std::memory_order_relaxed) == DiskPace::Disk ? 1 : kRowsAhead;
+        return paths != nullptr && nextRow < prepared && rows.size() < ahead &&
                held.load(std::memory_order_relaxed) < mostHeld.load(std::memory_order_relaxed);
     }
     bool workWaiting() const { return pendingTasks > 0 || rowToTakeUp(); }
@@ -583,6 +589,7 @@ private:
             pool_.pace = *seen;
         pool_.paceKnown = pool_.paceKnown || seen.has_value();
         pool_.seen.store(pool_.pace, std::memory_order_relaxed);
+        pool_.cachedSeen.store(seen == DiskPace::Cached, std::memory_order_relaxed);
         if (pool_.fixed)
             return;
         if (pool_.pace == DiskPace::Cached)
@@ -772,8 +779,9 @@ bool ListFolder(Pool& pool, Opened opened, const std::shared_ptr<Folder>& parent
     scratch.found.clear();
     scratch.files.clear();
     const DiskPace pace = pool.seen.load(std::memory_order_relaxed);
-    const bool byInodes = pool.order == FileOrder::Inodes ||
-                          (pool.order == FileOrder::AsTheDiskSays && pace != DiskPace::Cached);
+    const bool byInodes =
+        pool.order == FileOrder::Inodes ||
+        (pool.order == FileOrder::AsTheDiskSays && !pool.cachedSeen.load(std::memory_order_relaxed));
     const size_t batch = pace == DiskPace::Share ? kFilesPerShareBatch : kFilesPerExamination;
     bool goesOn = true;
     int64_t listed = 0;
@@ -829,9 +837,9 @@ bool ListFolder(Pool& pool, Opened opened, const std::shared_ptr<Folder>& parent
 // Examines a batch of a folder's files that its lister handed on.
 bool ExamineBatch(Pool& pool, const Task& task, CallerTurn* caller, Scratch& scratch)
 {
-    const DiskPace pace = pool.seen.load(std::memory_order_relaxed);
-    const bool byInodes = pool.order == FileOrder::Inodes ||
-                          (pool.order == FileOrder::AsTheDiskSays && pace != DiskPace::Cached);
+    const bool byInodes =
+        pool.order == FileOrder::Inodes ||
+        (pool.order == FileOrder::AsTheDiskSays && !pool.cachedSeen.load(std::memory_order_relaxed));
     scratch.found.clear();
     const bool goesOn =
         ExamineFiles(pool, task.parent->row, task.parent->fd.get(), *task.files, byInodes, caller, scratch);
