@@ -1415,7 +1415,7 @@ TEST_F(WindowTest, EveryControlIsNamedAndRowsSpeakTheirMarksAndShares)
     QStringList texts;
     for (QAccessibleInterface* face : all)
         texts.append(face->text(QAccessible::Name));
-    for (const char* said : {"OK empty", "Over full", "Over half", "1,000 (100%)", "500 (50%)"})
+    for (const char* said : {"OK empty", "Over full", "Over half", "1,000 (67%)", "500 (33%)"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(said))) << said << "\n" << texts.join('|').toStdString();
 }
 

@@ -13,6 +13,7 @@
 #include <QStyledItemDelegate>
 
 #include <cmath>
+#include <limits>
 
 namespace ui {
 namespace {
@@ -143,11 +144,11 @@ report::RowFigures FiguresOf(const RowCount& count, bool onDisk)
     return {count.totals.bytes(onDisk), count.totals.files, count.totals.whole()};
 }
 
-int SharePercent(int64_t bytes, int64_t largest)
+int SharePercent(int64_t bytes, int64_t whole)
 {
-    if (bytes < 0 || largest <= 0)
+    if (bytes < 0 || whole <= 0)
         return -1;
-    return static_cast<int>(std::llround(100.0 * static_cast<double>(bytes) / static_cast<double>(largest)));
+    return static_cast<int>(std::llround(100.0 * static_cast<double>(bytes) / static_cast<double>(whole)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -217,6 +218,8 @@ QVariant FolderTableModel::headerData(int section, Qt::Orientation orientation, 
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(section == 0 ? Qt::AlignLeft : Qt::AlignRight) |
                                    Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole && section == 1 + report::kBytesCell)
+        return QString::fromUtf16(kShareMeaning);
     return {};
 }
 
@@ -243,7 +246,7 @@ report::FigureCells FolderTableModel::shownCells(const FolderRow& row) const
 QString FolderTableModel::figureSpeech(const FolderRow& row, int cell) const
 {
     QString speech = figureText(row, cell).trimmed();
-    const int share = SharePercent(shareBytes(row), largest_);
+    const int share = SharePercent(shareBytes(row), sum_);
     if (cell == report::kBytesCell && share >= 0)
         speech = QStringLiteral("%1 (%2%)").arg(speech).arg(share);
     if (!speech.isEmpty() && !isCurrent(row))
@@ -305,6 +308,7 @@ void FolderTableModel::removeAllRows()
     firstId_ = nextId_;
     ++generation_;
     largest_ = -1;
+    sum_ = 0;
     endResetModel();
 }
 
@@ -339,6 +343,7 @@ void FolderTableModel::beginPass(bool onDisk, const QDateTime& started)
     for (FolderRow& r : rows_)
         r.mark = report::kMarkNone;
     largest_ = -1;
+    sum_ = 0;
     if (!rows_.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
 }
@@ -350,16 +355,17 @@ void FolderTableModel::setCount(int position, int mark, const measure::CountTota
     r.mark = mark;
     r.count = RowCount{totals, lastPass_};
     const int64_t now = shareBytes(r);
-    if (now > largest_) {
-        largest_ = now;
-        // A new largest row changes every row's share.
-        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
-    } else if (before == largest_ && now < before) {
-        findLargest();
-        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+    if ((before == largest_ && now < before) || sum_ == std::numeric_limits<int64_t>::max()) {
+        findLargestAndSum();
     } else {
-        emit dataChanged(index(position, 0), index(position, kColumnCount - 1));
+        largest_ = std::max(largest_, now);
+        if (before > 0)
+            sum_ -= before;
+        if (now > 0 && __builtin_add_overflow(sum_, now, &sum_))
+            sum_ = std::numeric_limits<int64_t>::max();
     }
+    // Every row's share is of the sum, which this row changed.
+    emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
     emit figuresChanged(position, position);
 }
 
@@ -371,11 +377,16 @@ void FolderTableModel::refreshFigures()
     emit figuresChanged(0, rowCount() - 1);
 }
 
-void FolderTableModel::findLargest()
+void FolderTableModel::findLargestAndSum()
 {
     largest_ = -1;
-    for (const FolderRow& r : rows_)
-        largest_ = std::max(largest_, shareBytes(r));
+    sum_ = 0;
+    for (const FolderRow& r : rows_) {
+        const int64_t bytes = shareBytes(r);
+        largest_ = std::max(largest_, bytes);
+        if (bytes > 0 && __builtin_add_overflow(sum_, bytes, &sum_))
+            sum_ = std::numeric_limits<int64_t>::max();
+    }
 }
 
 std::vector<quint64> FolderTableModel::idsInOrder() const

@@ -62,9 +62,15 @@ report::RowFigures FiguresOf(const RowCount& count, bool onDisk);
 // The orderings a click on a column header asks for.
 enum class HeaderOrder { Name, Size };
 
-// A counted row's share of the largest row's bytes, in percent (0 to 100); -1 when the row or
-// every row is uncounted or empty.
-int SharePercent(int64_t bytes, int64_t largest);
+// `bytes` as a share of `whole`, in percent (0 to 100); -1 when the row is uncounted or the
+// whole is empty. The share bar is measured against the largest row (it reads best); the per
+// cent a person is told is of the sum of the counted rows.
+int SharePercent(int64_t bytes, int64_t whole);
+
+// What the per-cent figures are a share of, said once (the Bytes header's tooltip and the
+// table's accessible description).
+inline constexpr char16_t kShareMeaning[] =
+    u"割合は集計した行の合計に対するものです（棒の長さは最も大きい行に対する比）";
 
 // The sign beside the name of a row whose figures are not its whole tree's, and its tooltip
 // (report::PartialTip).
@@ -107,6 +113,8 @@ public:
     int64_t shareBytes(const FolderRow& row) const;
     // The largest Bytes figure of the current rows; -1 while none is counted.
     int64_t largestBytes() const { return largest_; }
+    // The sum of the Bytes figures of the current rows (at most INT64_MAX); 0 while none is counted.
+    int64_t sumBytes() const { return sum_; }
     // The identities of the rows, in their order.
     std::vector<quint64> idsInOrder() const;
 
@@ -136,7 +144,7 @@ private:
     QString figureText(const FolderRow& row, int cell) const;
     QString figureSpeech(const FolderRow& row, int cell) const;
     void applyOrder(const std::vector<int>& order);
-    void findLargest();
+    void findLargestAndSum();
 
     std::vector<FolderRow> rows_;
     std::vector<int> positions_;  // position of the row whose id is firstId_ + index
@@ -145,6 +153,7 @@ private:
     quint64 generation_ = 0;
     PassStamp lastPass_;
     int64_t largest_ = -1;
+    int64_t sum_ = 0;
     std::array<QIcon, 3> markIcons_;
 };
 

@@ -192,6 +192,7 @@ void TForm1::nameUncaptionedControls()
     Edit1->setAccessibleName(QStringLiteral("指定容量(MB)"));
     UpDown1->setAccessibleName(QStringLiteral("指定容量の増減"));
     ListView1->setAccessibleName(QStringLiteral("フォルダ一覧"));
+    ListView1->setAccessibleDescription(QString::fromUtf16(ui::kShareMeaning));
 }
 
 void TForm1::placeControls()
