@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTextLayout>
 #include <array>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -482,6 +483,48 @@ TEST_F(Viewer, ReadMeIsReadBesideTheProgramFirstThenFromTheInstalledDocuments)
     WriteFile(bin + QStringLiteral("/MorvikRM.txt"), "beside\n");
     ui::ShowReadMe(form2, *mainWindow);
     EXPECT_EQ(form2.textBytes(), "beside\r\n");
+}
+
+// A ReadMe replaced by a huge file (1 GiB, sparse here) or by a link to an endless device is
+// shown up to its last line end within the bound, with a line that says so; the rest is
+// never read.
+TEST_F(Viewer, AHugeReadMeIsShownInPartAndSaysSo)
+{
+    constexpr qsizetype kMost = TForm2::kMostLoadedBytes;
+    const QByteArray line(99, 'a');  // with its line end, 100 bytes
+    QByteArray lines;
+    while (lines.size() <= kMost)
+        lines += line + '\n';
+    const QByteArray note = "（ファイルが 4 MB を超えるため、ここまでを表示しています）\r\n";
+    QByteArray shownLines;
+    for (qsizetype i = 0; i < kMost / 100; ++i)
+        shownLines += line + "\r\n";
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        QByteArray shown;
+    } cases[] = {
+        {"1 GiB of lines and zeros",
+         [&lines](const QString& path) {
+             WriteFile(path, lines);
+             ASSERT_TRUE(QFile::resize(path, qint64{1} << 30));
+         },
+         shownLines + note},
+        {"a link to /dev/zero",
+         [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); },
+         QByteArray(kMost, '\0') + "\r\n" + note},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Beside("MorvikRM.txt");
+        QFile::remove(path);
+        c.make(path);
+        TForm2 form2;
+        ui::ShowReadMe(form2, *mainWindow);
+        EXPECT_TRUE(form2.isVisible());
+        EXPECT_EQ(form2.textBytes().size(), c.shown.size());
+        EXPECT_TRUE(form2.textBytes() == c.shown);
+    }
 }
 
 TEST_F(Viewer, MissingReadMeGivesTheErrorWithTheFullPathAndNoViewer)

@@ -72,6 +72,24 @@ QByteArray WithCrLfLineEnds(const QByteArray& bytes)
     return out;
 }
 
+// The first `most` bytes of a text that is longer, cut after their last line end (else before
+// a character that UTF-8 would continue), and a line that says where the text was cut.
+QByteArray FirstPartOf(QByteArray bytes, qsizetype most)
+{
+    qsizetype end = bytes.lastIndexOf('\n', most - 1) + 1;
+    if (end == 0) {
+        end = most;
+        while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            --end;
+    }
+    bytes.truncate(end);
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += '\n';
+    return bytes + QStringLiteral("（ファイルが %1 MB を超えるため、ここまでを表示しています）\n")
+                       .arg(most / (qsizetype{1024} * 1024))
+                       .toUtf8();
+}
+
 // Report viewers take the main window's outer size; the frames being alike, equal client
 // sizes give it.
 void PlaceBesideMainWindow(QWidget& viewer, const QWidget& mainWindow)
@@ -218,8 +236,10 @@ QString TForm2::firstDisplayLine() const { return RichEdit1->firstDisplayLine();
 void TForm2::loadFromFile(const QByteArray& path)
 {
     QByteArray bytes;
-    switch (platform::ReadWholeFile(path, bytes)) {
+    switch (platform::ReadFileStart(path, kMostLoadedBytes + 1, bytes)) {
     case platform::ReadResult::Read:
+        if (bytes.size() > kMostLoadedBytes)
+            bytes = FirstPartOf(std::move(bytes), kMostLoadedBytes);
         setTextBytes(WithCrLfLineEnds(bytes));
         return;
     case platform::ReadResult::CannotOpen:

@@ -87,8 +87,12 @@ public:
     void setPlainText(bool on) { plainText_ = on; }
 
     // Replaces the text with the file's bytes, every line end made CR LF. PlatformError with
-    // CannotOpenFileText(path) or StreamReadErrorText(); the text is then unchanged.
+    // CannotOpenFileText(path) or StreamReadErrorText(); the text is then unchanged. A file
+    // longer than kMostLoadedBytes (a ReadMe replaced by something huge, or a link to an
+    // endless device) is shown up to the last line end within that length, followed by a
+    // line that says so: nothing beyond it is read.
     void loadFromFile(const QByteArray& path);
+    static constexpr qsizetype kMostLoadedBytes = qsizetype{4} * 1024 * 1024;
 
     // Writes the text's bytes to `path` whole or not at all (platform::WriteWholeFile), a file
     // of that name replaced. PlatformError with CannotCreateFileText(path) or
