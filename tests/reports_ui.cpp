@@ -30,6 +30,7 @@
 #include <array>
 #include <functional>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 
@@ -323,6 +324,46 @@ TEST_F(Viewer, ToTheEditorWritesTheRawBytesAndRemovesTheFileOnlyAtTheEnd)
         EXPECT_EQ(QFile::exists(path), c.remainsAtEnd);
         QFile::remove(path);
     }
+}
+
+// A closed report viewer is never shown again: it gives back its text and its window's buffers,
+// so that a day of reports made and closed keeps the memory in use near flat. What is counted is
+// the heap in use (blocks and mappings the allocator handed out), not the resident size, which
+// moves with whatever the allocator keeps for later.
+TEST_F(Viewer, ClosedReportViewersGiveBackTheirTextAndWindows)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks in quarantine";
+#endif
+    QList<QByteArray> lines;
+    for (int i = 0; i < 2000; ++i)
+        lines.append("[ OK (100MB)]\tfolder" + QByteArray::number(i) + "\t2048\t2\t0\t0.00\t1\t/data/folder");
+    const auto inUse = [] {
+        const struct mallinfo2 heap = ::mallinfo2();
+        return heap.uordblks + heap.hblkhd;
+    };
+    const auto openAndClose = [&](int viewers) {
+        for (int i = 0; i < viewers; ++i) {
+            QPointer<TForm2> viewer = ui::OpenReportViewer(
+                mainWindow.get(), lines, [](const QString&) { return QStringLiteral("一覧"); });
+            viewer->repaint();  // its window's buffer is made
+            ASSERT_NE(viewer->backingStore(), nullptr);
+            viewer->close();
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(viewer.isNull());
+            EXPECT_EQ(viewer->backingStore(), nullptr);
+            EXPECT_EQ(viewer->windowHandle(), nullptr);
+        }
+    };
+    openAndClose(10);  // what the first viewers make once (fonts, styles, caches)
+    const size_t before = inUse();
+    constexpr int kViewers = 100;
+    openAndClose(kViewers);
+    const size_t after = inUse();
+    const size_t perViewer = after > before ? (after - before) / kViewers : 0;
+    RecordProperty("bytes_kept_per_viewer", static_cast<int>(perViewer));
+    // One viewer's text is 120 KB and its window's buffer 500 KB; the widgets stay.
+    EXPECT_LT(perViewer, 64 * 1024u) << before << " -> " << after;
 }
 
 // A quit by a signal destroys no window: the file handed to the editor, by the ReadMe's viewer

@@ -261,6 +261,16 @@ void TForm2::closeEvent(QCloseEvent* event)
         return;
     bytes_ = QByteArray();
     RichEdit1->clear();
+    // The window itself goes once it is hidden, after this event: its buffers and the
+    // display's resources for it.
+    QMetaObject::invokeMethod(this, &TForm2::releaseWindow, Qt::QueuedConnection);
+}
+
+void TForm2::releaseWindow()
+{
+    if (isVisible())
+        return;
+    destroy();
     platform::ReturnFreedMemory();
 }
 

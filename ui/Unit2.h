@@ -115,6 +115,8 @@ protected:
 
 private:
     void centreOnScreen();
+    // A closed report viewer's window, with its buffers, given back (the object stays).
+    void releaseWindow();
     void setTabStops();
 
     QByteArray bytes_;
