@@ -9,6 +9,14 @@
 // the terminal raw. So every control character (below U+0020, and U+007F) is written as '?',
 // as `ls -q` does; every other byte stays. Those bytes never occur inside a multi-byte UTF-8
 // or Shift-JIS character, so replacing them byte by byte keeps the rest intact.
+//
+// The same goes for the C1 controls (U+0080 to U+009F, which terminals obey as escapes) and for
+// the characters that reorder text (the bidirectional embeddings, overrides and isolates
+// U+202A to U+202E and U+2066 to U+2069, and the marks U+061C, U+200E, U+200F): an override in
+// a name shows it reversed, and the text after it too. In bytes they are replaced, every byte
+// of the character by '?', only where they stand in UTF-8 text (the stretch between ASCII
+// bytes below 0x40 decodes as UTF-8, as DisplayText reads it), so a Shift-JIS name that holds
+// the same bytes stays as it is. DisplayText replaces them, as characters, in what it gives.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -30,7 +38,9 @@ QString NameForMessage(const QByteArray& name);
 // like, which are never part of a multi-byte character in UTF-8 or CP932), so that UTF-8
 // folders, names in other encodings and report text can stand in one path or line. A stretch
 // that is not UTF-8 is decoded with the first of FilenameCharsets() that takes it whole and
-// cleanly, and shows U+FFFD for its bad bytes where none does.
+// cleanly, and shows U+FFFD for its bad bytes where none does. C1 controls and the characters
+// that reorder text come out as '?' (control characters below U+0020 stay: the text may be a
+// report's, with its tabs and line ends).
 QString DisplayText(QByteArrayView bytes);
 
 // The bytes of a text file the program writes (a saved result list, a report saved from the

@@ -221,20 +221,25 @@ TEST_F(Comparison, FiguresOfEveryKindOfChange)
               "+\tg\t8\t9223372036854775807\t+9223372036854775799\t+115292150460684697487,5\t1\t1\t/g");
 }
 
-// A crafted list cannot send escape sequences to the terminal: the title, names and paths
-// come out with their control characters as '?'.
+// A crafted list cannot send escape sequences to the terminal nor turn text round on it: the
+// title, names and paths come out with their control characters (C1 ones and those that
+// reorder text too) as '?'.
 TEST_F(Comparison, ControlCharactersComeOutAsQuestionMarks)
 {
     const report::ResultList crafted =
         Parsed(ListText("\x1b]0;owned\x07\x1b[2J 【 ディスク上のサイズ 】",
                         {"*\tgrown\x1b[2J\t3000\t3\t0\t0.00\t4\t/data/grown\x1b]0;x\x07",
-                         "*\tbell\x07\t1\t0\t0\t0.00\t1\t/\x7f"}));
+                         "*\tbell\x07\t1\t0\t0\t0.00\t1\t/\x7f",
+                         // A right-to-left override and a C1 control sequence introducer.
+                         "*\tgpj.\u202Eexe\t2\t0\t0\t0.00\t1\t/d/\u202Eexe\xc2\x9b"
+                         "2J"}));
     QByteArray all;
     for (const QByteArray& line : report::ComparisonLines(Parsed(kOlder), crafted))
         all += line + '\n';
     EXPECT_TRUE(all.contains("今回: ?]0;owned??[2J 【")) << all.toStdString();
     EXPECT_TRUE(all.contains("\tgrown?[2J\t\t3000\t+3000\t\t\t4\t/data/grown?]0;x?\n")) << all.toStdString();
     EXPECT_TRUE(all.contains("\tbell?\t\t1\t+1\t\t\t1\t/?\n")) << all.toStdString();
+    EXPECT_TRUE(all.contains("\tgpj.???exe\t\t2\t+2\t\t\t1\t/d/???exe??2J\n")) << all.toStdString();
     for (const char c : all)
         EXPECT_TRUE(c == '\t' || c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
 }

@@ -358,11 +358,23 @@ TEST(DisplayNameTest, ControlCharactersBecomeQuestionMarksAndNothingElseChanges)
         {"\x83\x65\x83\x58\x83\x67 \xe6\x97\xa5 ~", "\x83\x65\x83\x58\x83\x67 \xe6\x97\xa5 ~"},
         {QByteArray("a\0b", 3), "a?b"},
         {"", ""},
+        // C1 controls and the characters that turn text round, every byte of them.
+        {"gpj.\u202Eexe", "gpj.???exe"},
+        {"\u2066x\u2069 \u200F\u061C", "???x??? ?????"},
+        {"\xc2\x9b"
+         "2J\xc2\x85",
+         "??2J??"},
+        // The same bytes inside Shift-JIS (a kanji, then a half-width kana) are no such thing;
+        // punctuation of UTF-8 that shares a lead byte with them stays.
+        {"\x83\x65\xe2\x80\xaa", "\x83\x65\xe2\x80\xaa"},
+        {"a \u2014 \u203B b", "a \u2014 \u203B b"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::ControlsAsQuestionMarks(c.in), c.out) << c.in.toHex().constData();
         EXPECT_EQ(platform::NameForMessage(c.in), platform::DisplayText(c.out));
     }
+    // Shown, such a character is one '?', wherever its bytes come from.
+    EXPECT_EQ(platform::DisplayText("gpj.\u202Eexe\xc2\x85"), QStringLiteral("gpj.?exe?"));
     // A Shift-JIS folder reads in a message as it does in the table, not as U+FFFD.
     EXPECT_EQ(platform::NameForMessage("\x83\x65\x83\x58\x83\x67\n\xe6\x97\xa5"),
               QStringLiteral("テスト?日"));

@@ -120,8 +120,9 @@ TEST(DisplayNameTest, FilenameEncodingIsTriedBeforeShiftJis)
         const ScopedEnv list("G_FILENAME_ENCODING", "ISO-8859-1");
         EXPECT_EQ(platform::FilenameCharsets(), (std::vector<std::string>{"ISO-8859-1", "CP932"}));
         EXPECT_EQ(platform::DisplayText("caf\xe9"), QStringLiteral("café"));
-        // Every byte is a Latin-1 character: the first character set in the list wins.
-        EXPECT_EQ(platform::DisplayText("\x83\x65"), QStringLiteral("\u0083e"));
+        // Every byte is a Latin-1 character: the first character set in the list wins (and
+        // the C1 control it gives is shown as '?').
+        EXPECT_EQ(platform::DisplayText("\x83\x65"), QStringLiteral("?e"));
         EXPECT_EQ(platform::DisplayText("日本"), QStringLiteral("日本"));
     }
     {
