@@ -189,7 +189,7 @@ protected:
     std::function<bool()> previousShutdown_;
 };
 
-enum class Message { None, Folder, Switch };
+enum class Message { None, Folder, Switch, Extra };
 
 TEST_F(FormTest, ParametersSetTheFolderAndTheModeOrEndTheProgram)
 {
@@ -207,7 +207,7 @@ TEST_F(FormTest, ParametersSetTheFolderAndTheModeOrEndTheProgram)
         {{"<root>", "/SE"}, Message::None, true, 2},
         {{"<root>", "/sE"}, Message::None, true, 2},
         {{"<root>", "/Se"}, Message::None, true, 2},
-        {{"<root>", "/S", "/X"}, Message::None, true, 1},
+        {{"<root>", "/S", "/X"}, Message::Extra, true, 0},
         {{"<root>", "/SX"}, Message::Switch, true, 0},
         {{"<root>", "/S2"}, Message::Switch, true, 0},
         {{"<root>/missing"}, Message::Folder, false, 0},
@@ -226,6 +226,8 @@ TEST_F(FormTest, ParametersSetTheFolderAndTheModeOrEndTheProgram)
                 {platform::BoxKind::Plain, ui::FolderMissingText(Resolve(c.parameters).at(0))});
         if (c.message == Message::Switch)
             expectedBoxes.push_back({platform::BoxKind::Plain, ui::BadSwitchText()});
+        if (c.message == Message::Extra)
+            expectedBoxes.push_back({platform::BoxKind::Plain, ui::ExtraParameterText()});
         EXPECT_EQ(boxes, expectedBoxes);
         EXPECT_EQ(form->endRequested(), c.message != Message::None);
         EXPECT_EQ(form_->flags().AutoMode, c.autoMode);

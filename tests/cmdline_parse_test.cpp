@@ -1,3 +1,5 @@
+#include "measure/CountFolder.h"
+#include "platform/DisplayName.h"
 #include "ui/CommandLine.h"
 
 #include <QFile>
@@ -68,8 +70,11 @@ TEST_F(CommandLineTest, ReadsFolderAndSwitch)
         {{"sub", "/SE"}, CommandLineOutcome::Folder, "sub", 2},
         {{"sub", "/sE"}, CommandLineOutcome::Folder, "sub", 2},
         {{"sub", "/Se"}, CommandLineOutcome::Folder, "sub", 2},
-        {{"sub", "/S", "/SX"}, CommandLineOutcome::Folder, "sub", 1},
-        {{"sub", "/SE", "anything"}, CommandLineOutcome::Folder, "sub", 2},
+        {{"sub", "/S", "/SX"}, CommandLineOutcome::ExtraParameter, "sub", 0},
+        {{"sub", "/SE", "anything"}, CommandLineOutcome::ExtraParameter, "sub", 0},
+        {{"sub", "/s", ""}, CommandLineOutcome::ExtraParameter, "sub", 0},
+        {{"sub", "/SX", "/S"}, CommandLineOutcome::BadSwitch, "sub", 0},
+        {{"missing", "/S", "x"}, CommandLineOutcome::FolderMissing, "", 0},
         {{"sub", "/SX"}, CommandLineOutcome::BadSwitch, "sub", 0},
         {{"sub", "/S2"}, CommandLineOutcome::BadSwitch, "sub", 0},
         {{"sub", "/S "}, CommandLineOutcome::BadSwitch, "sub", 0},
@@ -95,6 +100,9 @@ TEST_F(CommandLineTest, ReadsFolderAndSwitch)
         case CommandLineOutcome::BadSwitch:
             EXPECT_EQ(r.message, ui::BadSwitchText());
             break;
+        case CommandLineOutcome::ExtraParameter:
+            EXPECT_EQ(r.message, ui::ExtraParameterText());
+            break;
         default:
             EXPECT_TRUE(r.message.isEmpty());
         }
@@ -105,6 +113,25 @@ TEST_F(CommandLineTest, RelativeFolderWithoutWorkingDirectoryIsMissing)
 {
     EXPECT_EQ(ui::ReadCommandLine({"sub", "/S"}, QByteArray()).outcome, CommandLineOutcome::FolderMissing);
     EXPECT_EQ(ui::ReadCommandLine({Path("sub"), "/S"}, QByteArray()).autoMode, 1);
+}
+
+// MORVIK_COUNT_WALKERS: unset, empty, "auto" or 1 to the most; anything else is named in a message.
+TEST(CommandLineTexts, AWrongNumberOfWalkersIsNamed)
+{
+    const QByteArray most = QByteArray::number(measure::kMostWalkers);
+    const QByteArray beyond = QByteArray::number(measure::kMostWalkers + 1);
+    for (const char* fine : {static_cast<const char*>(nullptr), "", "auto", "1", most.constData()})
+        EXPECT_TRUE(ui::CountWalkersProblem(fine).isEmpty()) << (fine ? fine : "unset");
+    for (const char* wrong : {"0", beyond.constData(), "8 ", "AUTO", "-1", "2x", "\x1b[2J"}) {
+        EXPECT_EQ(
+            ui::CountWalkersProblem(wrong),
+            QStringLiteral("環境変数 MORVIK_COUNT_WALKERS の値\r\n\r\n[ %1 ]\r\n\r\n"
+                           "は使えません。指定できるのは 1 から %2 までの数 (集計に使うスレッドの数) と "
+                           "auto (自動) だけです。終了します。")
+                .arg(platform::NameForMessage(wrong))
+                .arg(measure::kMostWalkers))
+            << wrong;
+    }
 }
 
 TEST(CommandLineTexts, AreTheProgramsOwn)

@@ -287,6 +287,8 @@ TEST_F(ProgramTest, WithoutARunItSaysWhyAndEnds)
         {{QStringLiteral("<tree>")}, "ディスプレイが必要"},
         {{QStringLiteral("<tree>/missing"), QStringLiteral("/S")}, "が存在しません。終了します。"},
         {{QStringLiteral("<tree>"), QStringLiteral("/SX")}, "のどちらかだけです。終了します。"},
+        {{QStringLiteral("<tree>"), QStringLiteral("/S"), QStringLiteral("more")},
+         "第三パラメータ以降は指定できません。終了します。"},
     };
     for (const Screen screen : {Screen::OffscreenChosen, Screen::None, Screen::Unreachable}) {
         for (const auto& c : cases) {
@@ -305,6 +307,19 @@ TEST_F(ProgramTest, WithoutARunItSaysWhyAndEnds)
             EXPECT_TRUE(ResultFiles(program).isEmpty());
         }
     }
+
+    // A number of walkers that a count cannot take, before anything is counted.
+    QProcessEnvironment env = Environment(Screen::None);
+    env.insert(QStringLiteral("MORVIK_COUNT_WALKERS"), QStringLiteral("0"));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(program, {tree_, QStringLiteral("/S")});
+    const Outcome outcome = Finish(run);
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.standardError.contains(QStringLiteral("MORVIK_COUNT_WALKERS の値")))
+        << outcome.standardError.toStdString();
+    EXPECT_TRUE(ResultFiles(program).isEmpty());
 }
 
 // A run that went well says nothing on standard error: cron mails nobody.

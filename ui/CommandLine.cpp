@@ -1,10 +1,13 @@
 #include "ui/CommandLine.h"
 
+#include "measure/CountFolder.h"
 #include "measure/DirSearch.h"
 #include "platform/DisplayName.h"
 #include "platform/PathKind.h"
 #include "platform/SystemPaths.h"
 #include "ui/FolderPath.h"
+
+#include <cstring>
 
 namespace ui {
 namespace {
@@ -82,6 +85,11 @@ CommandLineRequest ReadCommandLine(const QList<QByteArray>& parameters, const QB
         request.message = BadSwitchText();
         return request;
     }
+    if (parameters.size() > 2) {
+        request.outcome = CommandLineOutcome::ExtraParameter;
+        request.message = ExtraParameterText();
+        return request;
+    }
     request.outcome = CommandLineOutcome::Folder;
     request.autoMode = mode;
     return request;
@@ -109,6 +117,25 @@ QString BadSwitchText()
     return QStringLiteral("第二パラメータに指定できるのは、\r\n\r\n"
                           "   /s (起動後自動検索指定) と /se (検索終了後シャットダウン)\r\n\r\n"
                           "のどちらかだけです。終了します。");
+}
+
+QString ExtraParameterText()
+{
+    return QStringLiteral("指定できるのは、フォルダと\r\n\r\n"
+                          "   /s (起動後自動検索指定) か /se (検索終了後シャットダウン)\r\n\r\n"
+                          "だけです。第三パラメータ以降は指定できません。終了します。");
+}
+
+QString CountWalkersProblem(const char* value)
+{
+    if (value == nullptr || *value == '\0' || std::strcmp(value, "auto") == 0 ||
+        measure::FixedWalkersNamed(value))
+        return {};
+    return QStringLiteral("環境変数 MORVIK_COUNT_WALKERS の値\r\n\r\n[ %1 ]\r\n\r\n"
+                          "は使えません。指定できるのは 1 から %2 までの数 (集計に使うスレッドの数) と "
+                          "auto (自動) だけです。終了します。")
+        .arg(platform::NameForMessage(QByteArray(value)))
+        .arg(measure::kMostWalkers);
 }
 
 }  // namespace ui

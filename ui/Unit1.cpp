@@ -439,6 +439,13 @@ void TForm1::FormCreate()
 // come before the window is shown; after them the program ends, having counted nothing.
 void TForm1::readCommandLine()
 {
+    // The count's number of walkers is an input of the program as the parameters are.
+    if (const QString problem = ui::CountWalkersProblem(std::getenv("MORVIK_COUNT_WALKERS"));
+        !problem.isEmpty()) {
+        platform::ShowMessageBox(platform::BoxKind::Plain, problem);
+        requestEnd();
+        return;
+    }
     const ui::CommandLineRequest request = ui::ReadCommandLine(parameters_, ui::WorkingDirectory());
     if (request.outcome == ui::CommandLineOutcome::NoParameter)
         return;
@@ -450,7 +457,8 @@ void TForm1::readCommandLine()
     const QByteArray before = DirectoryListBox1->directory();
     DriveComboBox1->selectDriveOf(request.folder);
     DirectoryListBox1->setDirectory(request.folder);
-    if (request.outcome == ui::CommandLineOutcome::BadSwitch) {
+    if (request.outcome == ui::CommandLineOutcome::BadSwitch ||
+        request.outcome == ui::CommandLineOutcome::ExtraParameter) {
         platform::ShowMessageBox(platform::BoxKind::Plain, request.message);
         requestEnd();
         return;
