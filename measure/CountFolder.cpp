@@ -284,10 +284,21 @@ struct RowCount {
     }
 };
 
-// The walkers at a pace: as the climb stands while reads wait.
+// The walkers at a pace: on a share, as the climb stands. A disk whose blocks are read gets
+// kWaitingWalkers: more were never faster there (bench/seeking_disk.sh; a cold count on a
+// virtual disk took a third longer with 256 than with 16), and the climb, judged while a
+// cold count speeds up by itself, would overshoot.
 int WalkersAt(DiskPace pace, int warm, const InFlightClimb& climb)
 {
-    return pace == DiskPace::Cached ? warm : climb.walkers();
+    switch (pace) {
+    case DiskPace::Cached:
+        return warm;
+    case DiskPace::Disk:
+        return kWaitingWalkers;
+    case DiskPace::Share:
+        break;
+    }
+    return climb.walkers();
 }
 
 // A folder's files are examined this many at a time; a batch that fills while walkers are
@@ -592,9 +603,9 @@ private:
         pool_.cachedSeen.store(seen == DiskPace::Cached, std::memory_order_relaxed);
         if (pool_.fixed)
             return;
-        if (pool_.pace == DiskPace::Cached)
+        if (pool_.pace != DiskPace::Share)
             pool_.climb = InFlightClimb();
-        else if (before != DiskPace::Cached && rate > 0)
+        else if (before == DiskPace::Share && rate > 0)
             pool_.climb.next(rate, pool_.pendingTasks > 0);
         const int allowed = pool_.walkersNow();
         if (allowed > pool_.allowed)

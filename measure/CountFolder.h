@@ -64,9 +64,10 @@ int WarmWalkers();
 // What a count sees of its reads over its last look.
 enum class DiskPace {
     Cached,  // answered by the caches: as many walkers as processors
-    Disk,    // blocks were read from a disk: kWaitingWalkers, and more while more go faster
+    Disk,    // blocks were read from a disk: kWaitingWalkers
     Share,   // nothing read from a disk, yet examinations wait (a share over a network, a FUSE
-             // file system): the same, and a large folder's files shared in small batches
+             // file system): from kWaitingWalkers, more while more go faster (InFlightClimb),
+             // and a large folder's files shared in small batches
 };
 // An examination slower than this waited for something other than the processor.
 inline constexpr int64_t kSlowExaminationNs = 100'000;
