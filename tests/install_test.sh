@@ -73,6 +73,14 @@ case_layout() {
   # The newest changelog entry is this version's: a new version needs its entry in dist/changelog.
   gzip -dc "$stage/share/doc/morvik/changelog.gz" | sed -n 1p | grep -q "^morvik ($version) " ||
     fail "the changelog has no entry for $version on top"
+  # The AppStream data's newest release is that entry: its date, and a development release while
+  # the entry is UNRELEASED.
+  local entry_date release_type=""
+  entry_date="$(date -u -d "$(gzip -dc "$stage/share/doc/morvik/changelog.gz" | sed -n 's/^ -- .*>  //p' | sed -n 1p)" +%F)"
+  gzip -dc "$stage/share/doc/morvik/changelog.gz" | sed -n 1p | grep -q ') UNRELEASED;' && release_type=' type="development"'
+  grep -m1 '<release ' "$stage/share/metainfo/io.github.morvik.Morvik.metainfo.xml" |
+    grep -qF "<release version=\"$version\"$release_type date=\"$entry_date\"" ||
+    fail "the AppStream data's newest release is not the changelog's $version of $entry_date${release_type:+ (development)}"
   # The ReadMe and the manual page name the same places for the files Morvik writes.
   local place
   for place in '~/Documents/Morvik/' '$XDG_RUNTIME_DIR' '~/.cache/Morvik/' '_2.txt'; do
