@@ -234,7 +234,7 @@ QByteArray ListText(const QByteArray& name)
     report::ReportRow row;
     row.caption = name;
     row.mark = 1;
-    row.cells = report::FigureTexts(5000, 2);
+    row.figures = report::RowFigures{5000, 2, true};
     row.path = "/C:/data/" + name;
     const QDateTime now(QDate(2027, 1, 2), QTime(20, 1, 20));
     return report::JoinLinesCrLf(report::ResultListLines({row}, true, QStringLiteral("100"), now));
