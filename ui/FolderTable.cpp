@@ -355,6 +355,7 @@ void FolderTableModel::setCount(int position, int mark, const measure::CountTota
     r.mark = mark;
     r.count = RowCount{totals, lastPass_};
     const int64_t now = shareBytes(r);
+    const int64_t largestBefore = largest_;
     if ((before == largest_ && now < before) || sum_ == std::numeric_limits<int64_t>::max()) {
         findLargestAndSum();
     } else {
@@ -364,8 +365,12 @@ void FolderTableModel::setCount(int position, int mark, const measure::CountTota
         if (now > 0 && __builtin_add_overflow(sum_, now, &sum_))
             sum_ = std::numeric_limits<int64_t>::max();
     }
-    // Every row's share is of the sum, which this row changed.
-    emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+    // A new largest row changes every row's bar; the per cent against the sum is only read out,
+    // and is made afresh whenever it is asked for.
+    if (largest_ != largestBefore)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+    else
+        emit dataChanged(index(position, 0), index(position, kColumnCount - 1));
     emit figuresChanged(position, position);
 }
 
