@@ -37,11 +37,15 @@ fill "$tree/.cache/thumbnails/a.png" 4000
 mkdir "$scratch/bin"
 cp "$build/Morvik" "$build/MorvikRM.txt" "$scratch/bin/"
 
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp &
+# An X server on a display it finds free itself (-displayfd), so no other server's is taken.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 server=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+read -r -t 30 -u "$display_fd" number || { echo "screenshot: no X server could be started" >&2; exit 1; }
+exec {display_fd}>&-
+export DISPLAY=":$number"
+for _ in $(seq 300); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "screenshot: the X server on $DISPLAY does not answer" >&2; exit 1; }
 
 LANG=C.UTF-8 "$scratch/bin/Morvik" "$tree" /S &
 program=$!
