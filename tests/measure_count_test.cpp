@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <sched.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -821,9 +822,23 @@ TEST(CountFolderTest, ThePaceFollowsTheReadsAndTheWaits)
     EXPECT_EQ(measure::FixedWalkersNamed("256"), 256);
     for (const char* name : {"0", "257", "auto", "", "2x"})
         EXPECT_EQ(measure::FixedWalkersNamed(name), std::nullopt) << name;
-    EXPECT_EQ(measure::WarmWalkers(),
-              static_cast<int>(std::min<unsigned>(std::thread::hardware_concurrency(), 256)))
-        << "one per processor, with no affinity set";
+
+    // One walker per processor the process may run on, not per processor of the machine (a
+    // count under taskset or in a container limited to two should not start fifteen).
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(measure::WarmWalkers(), std::min(CPU_COUNT(&allowed), 256));
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const int pinned = measure::WarmWalkers();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(pinned, 1);
 }
 
 // The walkers a count whose reads wait climbs to, on storage modelled by the entries it
