@@ -22,7 +22,8 @@ int Compare(const char* olderPath, const char* newerPath)
     std::optional<report::ResultList> lists[2];
     const char* paths[2] = {olderPath, newerPath};
     for (int i = 0; i < 2; ++i) {
-        report::ReadResultList read = report::ReadResultListFile(QByteArray(paths[i]));
+        report::ReadResultList read =
+            report::ReadResultListFile(QByteArray(paths[i]), platform::FileReader::Wait::ForWriter);
         if (!read.list) {
             SayOnStandardError(read.failure);
             return 2;

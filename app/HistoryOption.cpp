@@ -61,7 +61,8 @@ bool SaveChart(const QByteArray& path, const report::History& history, char* pro
 
 int History(const HistoryArguments& arguments, char* programName)
 {
-    const report::HistoryRead read = report::ReadHistory(arguments.lists);
+    const report::HistoryRead read =
+        report::ReadHistory(arguments.lists, platform::FileReader::Wait::ForWriter);
     for (const QString& note : read.notes)
         SayOnStandardError(note);
     if (!read.failure.isEmpty()) {

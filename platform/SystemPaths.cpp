@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -43,13 +42,5 @@ QByteArray PathFromQt(const QString& path) { return QFile::encodeName(path); }
 QString QtTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
 
 bool RemoveFile(const QByteArray& path) { return ::unlink(path.constData()) == 0; }
-
-std::optional<int64_t> RegularFileLength(const QByteArray& path)
-{
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return static_cast<int64_t>(st.st_size);
-}
 
 }  // namespace platform

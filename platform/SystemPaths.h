@@ -5,8 +5,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <cstdint>
-#include <optional>
 
 namespace platform {
 
@@ -34,8 +32,5 @@ QString QtTranslationsFolder();
 
 // Removes the file `path`; false when it could not be removed.
 bool RemoveFile(const QByteArray& path);
-
-// The length of the regular file `path` (links followed); nullopt for anything else.
-std::optional<int64_t> RegularFileLength(const QByteArray& path);
 
 }  // namespace platform

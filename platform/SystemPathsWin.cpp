@@ -94,14 +94,4 @@ bool RemoveFile(const QByteArray& path)
     return DeleteFileW(SystemPath(std::string_view(path.constData(), path.size())).c_str()) != 0;
 }
 
-std::optional<int64_t> RegularFileLength(const QByteArray& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    const std::wstring system = SystemPath(std::string_view(path.constData(), path.size()));
-    if (system.empty() || GetFileAttributesExW(system.c_str(), GetFileExInfoStandard, &data) == 0 ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return std::nullopt;
-    return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-}
-
 }  // namespace platform

@@ -257,32 +257,54 @@ ReadResult ReadWholeFile(const QByteArray& path, QByteArray& bytes)
     return ReadFileStart(path, std::numeric_limits<qsizetype>::max(), bytes);
 }
 
-ReadResult ReadFileStart(const QByteArray& path, qsizetype limit, QByteArray& bytes)
+struct FileReader::File {
+    UniqueFd fd;
+};
+
+FileReader::FileReader(const QByteArray& path, Wait wait)
 {
-    // Non-blocking: a FIFO at the path reads as empty instead of waiting for a writer.
-    const UniqueFd fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | (wait == Wait::No ? O_NONBLOCK : 0)));
     if (!fd.valid())
-        return ReadResult::CannotOpen;
-    QByteArray read;
-    // A file's length known beforehand spares the copies of a growing buffer; a file that
-    // grows meanwhile is read to its end all the same.
+        return;
     struct stat st {};
     if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode))
-        read.reserve(static_cast<qsizetype>(std::min<int64_t>(st.st_size, limit)));
+        knownSize_ = st.st_size;
+    file_ = std::make_unique<File>(File{std::move(fd)});
+}
+
+FileReader::~FileReader() = default;
+
+ReadResult FileReader::readUpTo(qsizetype limit, QByteArray& bytes)
+{
+    if (!opened())
+        return ReadResult::CannotOpen;
+    // A file's length known beforehand spares the copies of a growing buffer; a file that
+    // grows meanwhile is read to its end all the same.
+    if (knownSize_ >= 0)
+        bytes.reserve(static_cast<qsizetype>(std::min<int64_t>(knownSize_, limit)));
     char buffer[64 * 1024];
-    while (read.size() < limit) {
-        const auto wanted = static_cast<size_t>(std::min<qsizetype>(limit - read.size(), sizeof buffer));
-        const ssize_t n = ::read(fd.get(), buffer, wanted);
+    while (bytes.size() < limit) {
+        const auto wanted = static_cast<size_t>(std::min<qsizetype>(limit - bytes.size(), sizeof buffer));
+        const ssize_t n = ::read(file_->fd.get(), buffer, wanted);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return ReadResult::ReadFailed;
         if (n == 0)
             break;
-        read.append(buffer, n);
+        bytes.append(buffer, n);
     }
-    bytes = std::move(read);
     return ReadResult::Read;
+}
+
+ReadResult ReadFileStart(const QByteArray& path, qsizetype limit, QByteArray& bytes)
+{
+    FileReader file(path, FileReader::Wait::No);
+    QByteArray read;
+    const ReadResult result = file.readUpTo(limit, read);
+    if (result == ReadResult::Read)
+        bytes = std::move(read);
+    return result;
 }
 
 }  // namespace platform

@@ -14,6 +14,8 @@
 // day or more ago (regular files of this user named ".morvik-*.tmp" as the writes name them).
 #include <QByteArray>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 namespace platform {
 
@@ -53,6 +55,33 @@ WholeFileResult WriteWholeFileUnlessTaken(const QByteArray& path, const QByteArr
 QByteArray WriteNewWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, FileAccess access);
 
 enum class ReadResult { Read, CannotOpen, ReadFailed };
+
+// A file opened once and read in parts, from its start on. A pipe or a FIFO gives each byte
+// only once, so whatever looks at a file's start and then reads the rest reads both from one
+// opening.
+class FileReader {
+public:
+    enum class Wait {
+        No,         // a FIFO without a writer reads as empty (a folder of lists, a window)
+        ForWriter,  // a FIFO waits for its writer, a pipe for its data (a file the user named)
+    };
+    FileReader(const QByteArray& path, Wait wait);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    bool opened() const { return file_ != nullptr; }
+    // The file's length when it is a regular file; -1 for a pipe, a FIFO or a device.
+    int64_t knownSize() const { return knownSize_; }
+    // Reads on until `bytes` holds `limit` bytes or the file ends (`bytes` keeps what was
+    // read before). ReadFailed when the system refused a read; CannotOpen when not opened().
+    ReadResult readUpTo(qsizetype limit, QByteArray& bytes);
+
+private:
+    struct File;  // the system's handle of the opened file, closed with the reader
+    std::unique_ptr<File> file_;
+    int64_t knownSize_ = -1;
+};
 
 // Reads the whole file into `bytes` (replaced only on success). A link at `path` is followed:
 // reading through it changes nothing.

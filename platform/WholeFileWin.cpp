@@ -12,6 +12,7 @@
 #include <functional>
 #include <io.h>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 namespace platform {
@@ -312,29 +313,58 @@ ReadResult ReadWholeFile(const QByteArray& path, QByteArray& bytes)
     return ReadFileStart(path, std::numeric_limits<qsizetype>::max(), bytes);
 }
 
-ReadResult ReadFileStart(const QByteArray& path, qsizetype limit, QByteArray& bytes)
+// Windows has no FIFO that waits for a writer at its opening: `wait` changes nothing here.
+struct FileReader::File {
+    Handle handle{INVALID_HANDLE_VALUE};
+};
+
+FileReader::FileReader(const QByteArray& path, Wait /*wait*/)
 {
-    Handle file(CreateFileW(System(path).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid())
-        return ReadResult::CannotOpen;
-    QByteArray read;
+    auto file = std::make_unique<File>();
+    file->handle.reset(CreateFileW(System(path).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file->handle.valid())
+        return;
     LARGE_INTEGER length{};
-    if (GetFileSizeEx(file.get(), &length) != 0)
-        read.reserve(static_cast<qsizetype>(std::min<int64_t>(length.QuadPart, limit)));
+    if (GetFileType(file->handle.get()) == FILE_TYPE_DISK && GetFileSizeEx(file->handle.get(), &length) != 0)
+        knownSize_ = length.QuadPart;
+    file_ = std::move(file);
+}
+
+FileReader::~FileReader() = default;
+
+ReadResult FileReader::readUpTo(qsizetype limit, QByteArray& bytes)
+{
+    if (!opened())
+        return ReadResult::CannotOpen;
+    if (knownSize_ >= 0)
+        bytes.reserve(static_cast<qsizetype>(std::min<int64_t>(knownSize_, limit)));
     char buffer[64 * 1024];
-    while (read.size() < limit) {
-        const auto wanted = static_cast<DWORD>(std::min<qsizetype>(limit - read.size(), sizeof buffer));
+    while (bytes.size() < limit) {
+        const auto wanted = static_cast<DWORD>(std::min<qsizetype>(limit - bytes.size(), sizeof buffer));
         DWORD n = 0;
-        if (ReadFile(file.get(), buffer, wanted, &n, nullptr) == 0)
+        if (ReadFile(file_->handle.get(), buffer, wanted, &n, nullptr) == 0) {
+            // A pipe whose writer has closed its end is at its end, not failed.
+            if (GetLastError() == ERROR_BROKEN_PIPE)
+                break;
             return ReadResult::ReadFailed;
+        }
         if (n == 0)
             break;
-        read.append(buffer, static_cast<qsizetype>(n));
+        bytes.append(buffer, static_cast<qsizetype>(n));
     }
-    bytes = std::move(read);
     return ReadResult::Read;
+}
+
+ReadResult ReadFileStart(const QByteArray& path, qsizetype limit, QByteArray& bytes)
+{
+    FileReader file(path, FileReader::Wait::No);
+    QByteArray read;
+    const ReadResult result = file.readUpTo(limit, read);
+    if (result == ReadResult::Read)
+        bytes = std::move(read);
+    return result;
 }
 
 }  // namespace platform

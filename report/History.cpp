@@ -199,9 +199,9 @@ bool StartsAsList(const QByteArray& path)
 }
 
 // Reads one list into the join; false with the failure when it is none or cannot be read.
-bool AddFile(const QByteArray& path, HistoryJoin& join, QString& failure)
+bool AddFile(const QByteArray& path, platform::FileReader::Wait wait, HistoryJoin& join, QString& failure)
 {
-    ReadResultList read = ReadResultListFile(path);
+    ReadResultList read = ReadResultListFile(path, wait);
     if (!read.list) {
         failure = read.failure;
         return false;
@@ -226,7 +226,7 @@ bool AddFolder(const QByteArray& folder, HistoryJoin& join, HistoryRead& out)
             out.notes.append(NotAResultListText(path));
             continue;
         }
-        if (!AddFile(path, join, out.failure))
+        if (!AddFile(path, platform::FileReader::Wait::No, join, out.failure))
             return false;
         ++added;
     }
@@ -338,13 +338,13 @@ QList<QByteArray> HistoryLines(const History& history)
     return lines;
 }
 
-HistoryRead ReadHistory(const QList<QByteArray>& paths)
+HistoryRead ReadHistory(const QList<QByteArray>& paths, platform::FileReader::Wait wait)
 {
     HistoryRead out;
     HistoryJoin join;
     for (const QByteArray& path : paths) {
         const bool read =
-            platform::IsFolder(path) ? AddFolder(path, join, out) : AddFile(path, join, out.failure);
+            platform::IsFolder(path) ? AddFolder(path, join, out) : AddFile(path, wait, join, out.failure);
         if (!read)
             return out;
     }

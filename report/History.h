@@ -72,12 +72,14 @@ QList<QByteArray> HistoryLines(const History& history);
 // The lists that the given paths name: a file is read as a result list; a folder gives every
 // saved list in it (YYYY-MMDD_hhmmss.txt or its numbered form _N.txt; files of other names are
 // passed over, and a file of that name that is no result list at all is noted and passed over).
+// `wait` is for the files named (a FIFO named waits for its writer); in a folder nothing waits.
 struct HistoryRead {
     History history;
     QString failure;       // why no table could be made; empty when it was
     QList<QString> notes;  // files passed over
 };
-HistoryRead ReadHistory(const QList<QByteArray>& paths);
+HistoryRead ReadHistory(const QList<QByteArray>& paths,
+                        platform::FileReader::Wait wait = platform::FileReader::Wait::No);
 
 // The names of the saved lists in `folder` whose rows lie in `countedFolder`, in name order
 // (which is the order they were saved in); lists of no rows and files that are no list are left

@@ -194,17 +194,8 @@ QString TooLargeText(const QByteArray& path)
         .arg(kMaxResultListBytes / (qsizetype{1024} * 1024));
 }
 
-// The file's first bytes, or its whole text, or why it cannot be read.
-std::optional<QString> Read(const QByteArray& path, qsizetype limit, QByteArray& bytes)
+QString ReadFailureText(const QByteArray& path)
 {
-    switch (platform::ReadFileStart(path, limit, bytes)) {
-    case platform::ReadResult::Read:
-        return std::nullopt;
-    case platform::ReadResult::CannotOpen:
-        return platform::CannotOpenFileText(platform::NameForMessage(path));
-    case platform::ReadResult::ReadFailed:
-        break;
-    }
     return QStringLiteral("%1: %2").arg(platform::NameForMessage(path), platform::StreamReadErrorText());
 }
 
@@ -294,19 +285,22 @@ bool StartsAsResultList(const QByteArray& startBytes)
            (rest.size() == columns.size() || rest[columns.size()] == '\r' || rest[columns.size()] == '\n');
 }
 
-ReadResultList ReadResultListFile(const QByteArray& path)
+ReadResultList ReadResultListFile(const QByteArray& path, platform::FileReader::Wait wait)
 {
+    // One opening for the start and the rest: a pipe or a FIFO is read once.
+    platform::FileReader file(path, wait);
+    if (!file.opened())
+        return {std::nullopt, platform::CannotOpenFileText(platform::NameForMessage(path))};
     QByteArray bytes;
-    if (std::optional<QString> failure = Read(path, kStartBytes, bytes))
-        return {std::nullopt, *failure};
+    if (file.readUpTo(kStartBytes, bytes) != platform::ReadResult::Read)
+        return {std::nullopt, ReadFailureText(path)};
     if (!StartsAsResultList(bytes))
         return {std::nullopt, NotAResultListText(path)};
     // A file known too large is refused before it is read.
-    if (const std::optional<int64_t> length = platform::RegularFileLength(path);
-        length && *length > kMaxResultListBytes)
+    if (file.knownSize() > kMaxResultListBytes)
         return {std::nullopt, TooLargeText(path)};
-    if (std::optional<QString> failure = Read(path, kMaxResultListBytes + 1, bytes))
-        return {std::nullopt, *failure};
+    if (file.readUpTo(kMaxResultListBytes + 1, bytes) != platform::ReadResult::Read)
+        return {std::nullopt, ReadFailureText(path)};
     if (bytes.size() > kMaxResultListBytes)
         return {std::nullopt, TooLargeText(path)};
     std::optional<ResultList> list = ParseResultList(bytes);

@@ -4,6 +4,7 @@
 // and path bytes of each row, which are never decoded and re-encoded; only their control
 // characters are written as '?' (platform/DisplayName.h), so that one line is one row.
 // QtCore only: the command line reads lists without a display, and the tests without a window.
+#include "platform/WholeFile.h"
 #include "report/Figures.h"
 
 #include <QByteArray>
@@ -104,12 +105,15 @@ ResultList ResultListOf(const QList<ReportRow>& rows, bool sizeModeOnDisk, const
 bool StartsAsResultList(const QByteArray& start);
 
 // A file read as a result list: the list, or the text that says why it is not one (a file
-// larger than kMaxResultListBytes is refused unread).
+// larger than kMaxResultListBytes is refused unread). The file is opened once, so a pipe or a
+// FIFO named on the command line (`<(cat list.txt)`) is read like a file; `wait` says whether
+// a FIFO waits for its writer.
 struct ReadResultList {
     std::optional<ResultList> list;
     QString failure;
 };
-ReadResultList ReadResultListFile(const QByteArray& path);
+ReadResultList ReadResultListFile(const QByteArray& path,
+                                  platform::FileReader::Wait wait = platform::FileReader::Wait::No);
 
 // The lines with CR LF after every one, the last included: how every report's text is stored.
 QByteArray JoinLinesCrLf(const QList<QByteArray>& lines);

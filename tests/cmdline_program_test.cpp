@@ -920,7 +920,6 @@ TEST_F(ProgramTest, HistoryOfSavedListsWithoutADisplay)
         {{QStringLiteral("--history"), bin, bin + QStringLiteral("/MorvikRM.txt")},
          bin + QStringLiteral("/MorvikRM.txt は結果一覧ではありません")},
         {{QStringLiteral("--history"), huge}, huge + QStringLiteral(" は結果一覧としては大きすぎます")},
-        {{QStringLiteral("--history"), fifo}, fifo + QStringLiteral(" は結果一覧ではありません")},
         {{QStringLiteral("--history"), empty},
          QStringLiteral("フォルダ %1 に結果一覧がありません").arg(empty)},
     };
@@ -930,6 +929,28 @@ TEST_F(ProgramTest, HistoryOfSavedListsWithoutADisplay)
         EXPECT_EQ(outcome.exitCode, 2);
         EXPECT_TRUE(outcome.standardError.contains(c.says)) << outcome.standardError.toStdString();
         EXPECT_TRUE(outcome.standardOutput.isEmpty());
+    }
+
+    // A pipe or a FIFO named is read once, waiting for its writer: a list is read as from a
+    // file, anything else is refused.
+    const QString list = bin + QLatin1Char('/') + ResultFiles(program)[0];
+    const struct {
+        const char* script;  // $0 the program, $1 a saved list, $2 a FIFO
+        int exitCode;
+    } streams[] = {
+        {R"(exec "$0" --compare <(cat "$1") "$1")", 0},
+        {R"(exec "$0" --history <(cat "$1"))", 0},
+        {R"(cat "$1" > "$2" & exec "$0" --history "$2")", 0},
+        {R"(printf 'not a list\r\n' > "$2" & exec "$0" --history "$2")", 2},
+    };
+    for (const auto& c : streams) {
+        SCOPED_TRACE(c.script);
+        outcome =
+            Run(QStringLiteral("/bin/bash"),
+                {QStringLiteral("-c"), QString::fromLatin1(c.script), program, list, fifo}, Screen::None);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.standardError.toStdString();
+        EXPECT_EQ(outcome.standardOutput.isEmpty(), c.exitCode != 0);
     }
 }
 

@@ -7,10 +7,15 @@
 
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
-
 #include <limits>
+#include <optional>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -354,6 +359,76 @@ TEST_F(Comparison, FilesAreReadOrRefusedByName)
         const report::ReadResultList r = report::ReadResultListFile(c.path);
         EXPECT_FALSE(r.list.has_value()) << c.path.toStdString();
         EXPECT_EQ(r.failure, c.failure);
+    }
+}
+
+// Writes `text` on a thread of its own into the descriptor that `open` gives, then closes it.
+// A reader that stops early makes the write fail (SIGPIPE is blocked on that thread).
+class Writer {
+public:
+    Writer(std::function<int()> open, QByteArray text)
+        : thread_([open = std::move(open), text = std::move(text)] {
+              sigset_t pipe;
+              sigemptyset(&pipe);
+              sigaddset(&pipe, SIGPIPE);
+              pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+              const int fd = open();
+              for (qsizetype done = 0; fd >= 0 && done < text.size();) {
+                  const ssize_t n =
+                      ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
+                  if (n <= 0)
+                      break;
+                  done += n;
+              }
+              ::close(fd);
+          })
+    {
+    }
+    ~Writer() { thread_.join(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+private:
+    std::thread thread_;
+};
+
+// A list named on the command line may be a pipe (`<(cat list.txt)`) or a FIFO: it is read
+// once, from one opening, and bounded as a file is.
+TEST_F(Comparison, AListFromAPipeOrAFifoIsReadOnceAndBounded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.path()) + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    QByteArray tooLarge = kNewer;
+    while (tooLarge.size() <= report::kMaxResultListBytes)
+        tooLarge += "*\tsame\t5000\t5\t0\t0.00\t3\t/data/same\r\n";
+    for (const bool isFifo : {false, true}) {
+        for (const bool large : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (isFifo ? "FIFO" : "pipe") << (large ? ", too large" : ""));
+            int ends[2] = {-1, -1};
+            ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+            const QByteArray path = isFifo ? fifo : "/proc/self/fd/" + QByteArray::number(ends[0]);
+            const int writeEnd = ends[1];
+            std::optional<Writer> writer;
+            writer.emplace([&] { return isFifo ? ::open(fifo.constData(), O_WRONLY | O_CLOEXEC) : writeEnd; },
+                           large ? tooLarge : kNewer);
+            if (isFifo)
+                ::close(writeEnd);
+
+            const report::ReadResultList read =
+                report::ReadResultListFile(path, platform::FileReader::Wait::ForWriter);
+            ::close(ends[0]);
+            writer.reset();
+            if (large) {
+                EXPECT_FALSE(read.list.has_value());
+                EXPECT_EQ(read.failure, QString::fromUtf8(path) +
+                                            QStringLiteral(" は結果一覧としては大きすぎます（64 MB まで）"));
+            } else {
+                ASSERT_TRUE(read.list.has_value()) << read.failure.toStdString();
+                EXPECT_EQ(read.list->folders.size(), 3u);
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The Windows parts, run under Wine (scripts/test-windows.sh): paths between the program and
 // the system, the directory search and both walks against what find says of a hostile tree
-// made on the Linux side, the command line's folders, and the encodings of saved lists.
+// made on the Linux side, the command line's folders, and the encodings and reading of saved
+// lists.
 #include "measure/CountFolder.h"
 #include "measure/DirSearch.h"
 #include "measure/FolderTree.h"
@@ -16,6 +17,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
@@ -263,6 +265,37 @@ TEST(WinSavedListTest, WrittenInTheAnsiCodePageWhenEveryNameFitsElseInUtf8WithAM
         EXPECT_EQ(list->folders[0].bytes, 5000);
         EXPECT_TRUE(report::StartsAsResultList(written));
     }
+}
+
+// The list reader looks at a file's start, then reads on from the same opening; a file known
+// too large is refused by its length before it is read.
+TEST(WinSavedListTest, ReadInPartsFromOneOpening)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray path = platform::PathFromQt(dir.filePath(QStringLiteral("list.txt")));
+    QByteArray text = ListText("a");
+    while (text.size() < 200 * 1024)  // past the start the reader looks at first
+        text += "*\ta\t5000\t4\t0\t0.00\t2\t/C:/data/a\r\n";
+    ASSERT_EQ(platform::WriteWholeFile(path, text, platform::FileAccess::OwnerOnly),
+              platform::WholeFileResult::Written);
+
+    platform::FileReader file(path, platform::FileReader::Wait::No);
+    ASSERT_TRUE(file.opened());
+    EXPECT_EQ(file.knownSize(), text.size());
+    QByteArray read;
+    ASSERT_EQ(file.readUpTo(10, read), platform::ReadResult::Read);
+    EXPECT_EQ(read, text.first(10));
+    ASSERT_EQ(file.readUpTo(text.size() + 1, read), platform::ReadResult::Read);
+    EXPECT_EQ(read, text);
+
+    const report::ReadResultList list = report::ReadResultListFile(path);
+    ASSERT_TRUE(list.list.has_value()) << list.failure.toStdString();
+    EXPECT_GT(list.list->folders.size(), 1000u);
+
+    platform::FileReader missing(path + ".none", platform::FileReader::Wait::No);
+    EXPECT_FALSE(missing.opened());
+    EXPECT_EQ(missing.readUpTo(10, read), platform::ReadResult::CannotOpen);
 }
 
 TEST(WinRegionalTest, FiguresFollowTheSystemsRegionalSettings)
