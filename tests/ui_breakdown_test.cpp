@@ -293,6 +293,12 @@ TEST_F(BreakdownTest, AnotherPassOrFolderMakesTheWindowOutOfDateUntilItShowsTheN
     WriteFile(home_ + "/music/new", 40000);
     form_->FileSizBTNClick();
     EXPECT_TRUE(window.outOfDate());
+    // Each row's tree replaced what the first pass kept of it; the budget counts it once.
+    const std::shared_ptr<const ui::KeptCount> kept = form_->keptCount();
+    int64_t keptBytes = 0;
+    for (int i = 0; i < form_->ListView1->rowCount(); ++i)
+        keptBytes += static_cast<int64_t>(kept->rowOf(form_->ListView1->rowAt(i).id)->tree->folderBytes());
+    EXPECT_EQ(kept->folderBytes(), keptBytes);
     EXPECT_TRUE(window.showNewButton()->isVisible());
     EXPECT_TRUE(window.staleLabel()->text().contains(QStringLiteral("新しい集計")));
     window.showNewButton()->click();

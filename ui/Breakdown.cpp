@@ -13,20 +13,37 @@
 
 namespace ui {
 
+namespace {
+
+int64_t FolderBytesOf(const KeptRow& row)
+{
+    return row.tree ? static_cast<int64_t>(row.tree->folderBytes()) : 0;
+}
+
+}  // namespace
+
+void KeptCount::keep(KeptRow row)
+{
+    folderBytes_ += FolderBytesOf(row);
+    const auto [it, added] = positions_.try_emplace(row.rowId, rows_.size());
+    if (added) {
+        rows_.push_back(std::move(row));
+        return;
+    }
+    folderBytes_ -= FolderBytesOf(rows_[it->second]);
+    rows_[it->second] = std::move(row);
+}
+
 const KeptRow* KeptCount::rowOf(quint64 id) const
 {
-    const auto it =
-        std::find_if(rows.begin(), rows.end(), [id](const KeptRow& row) { return row.rowId == id; });
-    return it != rows.end() ? &*it : nullptr;
+    const auto it = positions_.find(id);
+    return it != positions_.end() ? &rows_[it->second] : nullptr;
 }
 
 int64_t KeptCount::folderBytes(quint64 except) const
 {
-    int64_t bytes = 0;
-    for (const KeptRow& row : rows)
-        if (row.rowId != except && row.tree)
-            bytes += static_cast<int64_t>(row.tree->folderBytes());
-    return bytes;
+    const KeptRow* left = except != 0 ? rowOf(except) : nullptr;
+    return folderBytes_ - (left != nullptr ? FolderBytesOf(*left) : 0);
 }
 
 QString ShareText(int64_t part, int64_t whole)
@@ -361,7 +378,7 @@ QVariant BreakdownModel::data(const QModelIndex& index, int role) const
     if (role == Qt::ToolTipRole && column == kNameColumn && item.parent < 0 &&
         tops_[static_cast<size_t>(item.top)].tree)
         return QStringLiteral("集計: ") +
-               platform::DateTimeText(tops_[static_cast<size_t>(item.top)].countedAt);
+               platform::DateTimeText(tops_[static_cast<size_t>(item.top)].countedAt.toLocalTime());
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     const bool speech = role == Qt::AccessibleTextRole;

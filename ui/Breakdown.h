@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace ui {
@@ -18,20 +19,28 @@ namespace ui {
 struct KeptRow {
     quint64 rowId = 0;
     QByteArray name;
-    QDateTime countedAt;
+    QDateTime countedAt;  // in any time spec; shown in local time
     std::shared_ptr<const measure::FolderTree> tree;
 };
 
 // The trees kept of the table's folder, a row's from the last pass that counted it. A change
-// of folder drops them; nothing is saved.
-struct KeptCount {
+// of folder drops them; nothing is saved. A row is found, and the folders' bytes summed, without
+// a look at every row: a pass keeps a row at a time, and a folder may have tens of thousands.
+class KeptCount {
+public:
     QByteArray folder;
     quint64 version = 0;  // raised by every change, so a window can tell it is out of date
-    std::vector<KeptRow> rows;
 
+    // The row's tree replaces what was kept of it before.
+    void keep(KeptRow row);
     const KeptRow* rowOf(quint64 id) const;
     // What the kept folders take, the row `except` aside.
     int64_t folderBytes(quint64 except = 0) const;
+
+private:
+    std::vector<KeptRow> rows_;
+    std::unordered_map<quint64, size_t> positions_;
+    int64_t folderBytes_ = 0;
 };
 
 // The budget every kept tree of a folder shares.

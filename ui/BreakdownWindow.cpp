@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace ui {
 namespace {
@@ -287,7 +288,7 @@ void BreakdownWindow::placeControls()
 
 bool BreakdownWindow::outOfDate() const
 {
-    const std::shared_ptr<const KeptCount>& now = main_.keptCount();
+    const std::shared_ptr<const KeptCount> now = main_.keptCount();
     return now != kept_;
 }
 
@@ -347,8 +348,9 @@ void BreakdownWindow::fillTops(quint64 selectRowId)
 // several passes) and that both measures were counted.
 void BreakdownWindow::showPass()
 {
-    QDateTime first;
-    QDateTime last;
+    // To the second, as the texts show them; made local times once, not for every row.
+    std::optional<qint64> firstSecond;
+    std::optional<qint64> lastSecond;
     int uncounted = 0;
     bool trimmed = false;
     for (const BreakdownTop& top : model_->tops()) {
@@ -359,13 +361,12 @@ void BreakdownWindow::showPass()
             continue;
         }
         trimmed = trimmed || top.tree->trimmed();
-        // To the second, as the texts show them.
-        const QDateTime at = QDateTime::fromSecsSinceEpoch(top.countedAt.toSecsSinceEpoch());
-        if (!first.isValid() || at < first)
-            first = at;
-        if (!last.isValid() || at > last)
-            last = at;
+        const qint64 at = top.countedAt.toSecsSinceEpoch();
+        firstSecond = std::min(firstSecond.value_or(at), at);
+        lastSecond = std::max(lastSecond.value_or(at), at);
     }
+    const QDateTime first = firstSecond ? QDateTime::fromSecsSinceEpoch(*firstSecond) : QDateTime();
+    const QDateTime last = lastSecond ? QDateTime::fromSecsSinceEpoch(*lastSecond) : QDateTime();
     QString text = QStringLiteral("フォルダ: ") + platform::DisplayText(folder_.isEmpty() ? "/" : folder_) +
                    QStringLiteral("　");
     if (!first.isValid())

@@ -782,16 +782,19 @@ void TForm1::countRows(ui::WalkPass& pass)
 }
 
 // The row's tree replaces what an earlier pass kept of it; nothing else of the count changes.
+// The kept count is changed in place unless a breakdown window holds it: that window keeps what
+// it shows and learns it is out of date; copying it at every row made a pass of many rows
+// quadratic.
 void TForm1::keepRowTree(quint64 rowId, const QByteArray& name, measure::FolderTree tree)
 {
-    auto kept = std::make_shared<ui::KeptCount>(*kept_);
-    std::erase_if(kept->rows, [rowId](const ui::KeptRow& row) { return row.rowId == rowId; });
+    if (kept_.use_count() > 1)
+        kept_ = std::make_shared<ui::KeptCount>(*kept_);
     // The stamp is only shown in the breakdown: it reads the system's clock, not the platform's,
-    // whose readings are the reports' own (tests script them one by one).
-    kept->rows.push_back({rowId, name, QDateTime::currentDateTime(),
-                          std::make_shared<const measure::FolderTree>(std::move(tree))});
-    ++kept->version;
-    kept_ = std::move(kept);
+    // whose readings are the reports' own (tests script them one by one). In UTC, as the local
+    // time's zone is read anew at every reading.
+    kept_->keep({rowId, name, QDateTime::currentDateTimeUtc(),
+                 std::make_shared<const measure::FolderTree>(std::move(tree))});
+    ++kept_->version;
     emit keptCountChanged();
 }
 

@@ -43,7 +43,7 @@ class FolderTable;
 enum class HeaderOrder;
 class TForm2;
 class UpDown;
-struct KeptCount;
+class KeptCount;
 }  // namespace ui
 
 namespace ui {
@@ -106,7 +106,7 @@ public:
     ui::PassTracker& passTracker() { return passes_; }
     // What the count passes kept of the folder's rows (never null); a change of folder or a
     // pass replaces it, and keptCountChanged() tells.
-    const std::shared_ptr<const ui::KeptCount>& keptCount() const { return kept_; }
+    std::shared_ptr<const ui::KeptCount> keptCount() const { return kept_; }
     // What the kept trees of the folder may take together (ui::kKeptTreeBudget; tests lower it).
     void setKeptTreeBudget(int64_t bytes) { keptTreeBudget_ = bytes; }
 
@@ -214,7 +214,7 @@ private:
     ui::TForm2* form2_ = nullptr;
     ui::SharedFlags flags_;
     ui::PassTracker passes_;
-    std::shared_ptr<const ui::KeptCount> kept_;
+    std::shared_ptr<ui::KeptCount> kept_;
     int64_t keptTreeBudget_;
     bool countdownRunning_ = false;
     bool closeAfterCountdown_ = false;
