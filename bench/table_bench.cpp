@@ -191,7 +191,7 @@ int main(int argc, char** argv)
     std::printf("rows %d, %d runs (medians)\n", options.rows, options.runs);
     std::printf("change of folder (directory list + table): %.3f s\n", Median(change));
     std::printf("table refill (DirectoryListBox1Change):     %.3f s   target <= 1 s\n", Median(refill));
-    std::printf("count pass on disk: %.3f s   du -l -s -B1: %.3f s   ratio %.2f   target <= 1.2\n", p, d,
+    std::printf("count pass on disk: %.3f s   du -l -s -B1: %.3f s   ratio %.2f   target <= 1.0\n", p, d,
                 p / d);
     std::printf("size ordering: %.3f s   name ordering: %.3f s\n", Median(sizeSort), Median(nameSort));
     return 0;

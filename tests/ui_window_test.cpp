@@ -662,8 +662,11 @@ TEST_F(WindowTest, FigureColumnsGrowToTheirWidestFigure)
     constexpr int64_t kHuge = int64_t{15} << 39;
     MakeFolder(Sub("huge"));
     WriteFile(Sub("huge") + "/sparse", kHuge, true);
-    MakeFolder(Sub("small"));
-    WriteFile(Sub("small") + "/f", 10);
+    // Small figures before and after the huge one: those seen to fit must not hide a wider one.
+    for (const char* small : {"a_small", "small"}) {
+        MakeFolder(Sub(small));
+        WriteFile(Sub(small) + "/f", 10);
+    }
     Open(root_);
     const QSize windowSize = form_->size();
     form_->FileSizBTN->click();
@@ -694,6 +697,9 @@ TEST_F(WindowTest, FigureColumnsGrowToTheirWidestFigure)
     form_->DirectoryListBox1Change();
     for (int c = 0; c < ui::kColumnCount; ++c)
         EXPECT_EQ(header->sectionSize(c), ui::kColumnWidths[static_cast<size_t>(c)]);
+    // Back at the design's widths, the figures are measured again.
+    form_->FileSizBTN->click();
+    EXPECT_GT(header->sectionSize(1), ui::kColumnWidths[1]);
 }
 
 // KB figures wider than their field (1.5 TiB is 1,610,612,736 KB) order by their numbers.

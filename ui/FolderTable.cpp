@@ -7,6 +7,7 @@
 #include "report/ResultList.h"
 #include "ui/MarkImages.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
@@ -271,6 +272,14 @@ QString FolderTableModel::nameCellSpeech(const FolderRow& row) const
     return speech;
 }
 
+std::optional<int64_t> FolderTableModel::figureValue(int position, int column) const
+{
+    const std::optional<report::RowFigures> figures = shownFigures(row(position));
+    if (!figures)
+        return std::nullopt;
+    return column == kColumnCount - 1 ? figures->files : figures->bytes;
+}
+
 std::optional<report::RowFigures> FolderTableModel::currentFigures(int position) const
 {
     const FolderRow& r = row(position);
@@ -365,17 +374,19 @@ void FolderTableModel::setCount(int position, int mark, const measure::CountTota
         if (now > 0 && __builtin_add_overflow(sum_, now, &sum_))
             sum_ = std::numeric_limits<int64_t>::max();
     }
-    // A new largest row changes every row's bar; the per cent against the sum is only read out,
-    // and is made afresh whenever it is asked for.
+    // A new largest row changes every row's bar, which is only painted: the view repaints what
+    // it shows (a change of every row's data had the view look for each row's place, at every
+    // new largest row). The per cent against the sum is only read out, and is made afresh
+    // whenever it is asked for.
+    emit dataChanged(index(position, 0), index(position, kColumnCount - 1));
     if (largest_ != largestBefore)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
-    else
-        emit dataChanged(index(position, 0), index(position, kColumnCount - 1));
+        emit barsChanged();
     emit figuresChanged(position, position);
 }
 
 void FolderTableModel::refreshFigures()
 {
+    emit figuresRemade();
     if (rows_.empty())
         return;
     emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
@@ -458,12 +469,55 @@ FolderTable::FolderTable(QWidget* parent) : QTreeView(parent), model_(new Folder
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(header(), &QHeaderView::sectionClicked, this, &FolderTable::headerClicked);
     connect(model_, &FolderTableModel::figuresChanged, this, &FolderTable::fitFigureColumns);
+    connect(model_, &FolderTableModel::figuresRemade, this, [this] { forgetFits(); });
+    connect(model_, &FolderTableModel::barsChanged, viewport(), qOverload<>(&QWidget::update));
     showSortSign();
 }
 
 void FolderTable::fitFigureColumns(int first, int last)
 {
-    // What a figure cell keeps beside its text: the style's margins and the delegate's own.
+    if (font() != advancesFont_) {
+        forgetFits();
+        advancesFont_ = font();
+    }
+    const QFontMetrics metrics(font());
+    if (widestDigit_ < 0) {
+        padding_ = figurePadding();
+        const platform::RegionalSettings& regional = platform::Regional();
+        const QString figureCharacters =
+            QStringLiteral("0123456789") + regional.thousandsSeparator + regional.decimalSeparator;
+        widestDigit_ = 0;
+        for (const QChar c : figureCharacters)
+            widestDigit_ = std::max(widestDigit_, advanceOf(metrics, c));
+    }
+    const int padding = padding_;
+    for (int column = kFirstFigureColumn; column < kColumnCount; ++column) {
+        const int room = header()->sectionSize(column) - padding;
+        ShownFit& fit = fits_[static_cast<size_t>(column)];
+        if (room < fit.room)
+            fit = {};
+        int widest = 0;
+        for (int i = first; i <= last; ++i) {
+            // Making and shaping every counted row's figures was most of a pass of many small
+            // rows: a figure no larger than one seen to fit has no more digits, so fits too.
+            const std::optional<int64_t> value = model_->figureValue(i, column);
+            if (!value || *value <= fit.upTo)
+                continue;
+            const QString text = model_->index(i, column).data().toString();
+            if (fitsUnshaped(metrics, text, room)) {
+                fit = {*value, room};
+                continue;
+            }
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        }
+        if (widest + padding > header()->sectionSize(column))
+            header()->resizeSection(column, widest + padding);
+    }
+}
+
+// What a figure cell keeps beside its text: the style's margins and the delegate's own.
+int FolderTable::figurePadding() const
+{
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.features |= QStyleOptionViewItem::HasDisplay;
@@ -471,17 +525,56 @@ void FolderTable::fitFigureColumns(int first, int last)
     constexpr int kProbeWidth = 1000;
     option.rect = QRect(0, 0, kProbeWidth, 20);
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    const int padding = kProbeWidth -
-                        style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this).width() +
-                        2 * margin;
-    const QFontMetrics metrics(option.font);
-    for (int column = kFirstFigureColumn; column < kColumnCount; ++column) {
-        int widest = 0;
-        for (int i = first; i <= last; ++i)
-            widest = std::max(widest, metrics.horizontalAdvance(model_->index(i, column).data().toString()));
-        if (widest + padding > header()->sectionSize(column))
-            header()->resizeSection(column, widest + padding);
+    return kProbeWidth - style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this).width() +
+           2 * margin;
+}
+
+void FolderTable::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        forgetFits();
+    QTreeView::changeEvent(event);
+}
+
+int FolderTable::advanceOf(const QFontMetrics& metrics, QChar c)
+{
+    auto [it, added] = advances_.try_emplace(c.unicode(), 0);
+    if (added)
+        it->second = metrics.horizontalAdvance(c);
+    return it->second;
+}
+
+// A figure is blanks that align it, then digits and separators: the blanks at their own advance,
+// every other character at the widest figure character's. That bound grows with the digits, so a
+// smaller figure of the column is within it too; a character wider than those counted on
+// forgets what was seen to fit.
+bool FolderTable::fitsUnshaped(const QFontMetrics& metrics, const QString& text, int room)
+{
+    int64_t blanks = 0;
+    int64_t characters = 0;
+    for (const QChar c : text) {
+        if (c.isSurrogate())
+            return false;  // a character of two code units: measured whole
+        const int advance = advanceOf(metrics, c);
+        if (c == QLatin1Char(' ')) {
+            blanks += advance;
+            continue;
+        }
+        if (advance > widestDigit_) {
+            fits_ = {};
+            widestDigit_ = advance;
+        }
+        ++characters;
     }
+    // A blank wider than a digit would make fewer digits the wider text.
+    return advanceOf(metrics, QLatin1Char(' ')) <= widestDigit_ && blanks + widestDigit_ * characters <= room;
+}
+
+void FolderTable::forgetFits()
+{
+    advances_.clear();
+    widestDigit_ = -1;
+    fits_ = {};
 }
 
 void FolderTable::headerClicked(int section)
@@ -529,6 +622,20 @@ void FolderTable::setCurrentRowFramed(bool on)
         return;
     currentFramed_ = on;
     viewport()->update();
+}
+
+// A pass tells one row at a time: the view looks for every changed cell's place on screen, which
+// was a tenth of a pass of many small rows; a row off screen needs no repaint, and nothing else
+// of the view follows a figure's change unless a screen reader listens.
+void FolderTable::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                              const QList<int>& roles)
+{
+    if (topLeft.isValid() && topLeft.row() == bottomRight.row() && !QAccessible::isActive()) {
+        const QRect place = visualRect(topLeft.siblingAtColumn(0));
+        if (place.bottom() < 0 || place.top() > viewport()->height())
+            return;
+    }
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void FolderTable::drawRow(QPainter* painter, const QStyleOptionViewItem& option,

@@ -19,6 +19,8 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QDateTime>
+#include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QString>
 #include <QTreeView>
@@ -27,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace ui {
@@ -93,6 +96,9 @@ public:
     const PassStamp& lastPass() const { return lastPass_; }
     // True when the last pass counted the row.
     bool isCurrent(const FolderRow& row) const { return row.count && row.count->pass == lastPass_; }
+    // The number a figure column shows of the row (bytes in the measure, or files); nothing
+    // for a row never counted.
+    std::optional<int64_t> figureValue(int position, int column) const;
     // The row's figures when the last pass counted it; nothing otherwise.
     std::optional<report::RowFigures> currentFigures(int position) const;
     // The figures the row shows, in the last pass's measure: its own count's, of that pass or
@@ -139,6 +145,10 @@ signals:
     // The figures of the rows first to last were written or made again: their texts may be
     // wider than before.
     void figuresChanged(int first, int last);
+    // Every figure is made again in new regional settings.
+    void figuresRemade();
+    // The largest row changed, and with it every row's share bar.
+    void barsChanged();
 
 private:
     QString figureText(const FolderRow& row, int cell) const;
@@ -189,6 +199,9 @@ signals:
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = {}) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void headerClicked(int section);
@@ -196,8 +209,27 @@ private:
     // Widens the figure columns to the widest figure of the rows first to last; never narrower
     // than the design's widths.
     void fitFigureColumns(int first, int last);
+    // True when `text` surely fits in `room` pixels without being shaped.
+    bool fitsUnshaped(const QFontMetrics& metrics, const QString& text, int room);
+    int advanceOf(const QFontMetrics& metrics, QChar c);
+    int figurePadding() const;
+    // The font or the regional settings changed: nothing measured before holds.
+    void forgetFits();
+
+    // The largest figure of a column seen to fit without shaping, and in how much room.
+    struct ShownFit {
+        int64_t upTo = -1;
+        int room = 0;
+    };
 
     FolderTableModel* model_;
+    // The advance of each character a figure has held, in the font they were measured in, and
+    // the widest digit or separator.
+    std::unordered_map<char16_t, int> advances_;
+    int widestDigit_ = -1;  // -1: to be measured, with the padding
+    int padding_ = 0;
+    QFont advancesFont_;
+    std::array<ShownFit, kColumnCount> fits_{};
     bool nameSort_ = true;
     bool currentFramed_ = false;
     HeaderOrder shownOrder_ = HeaderOrder::Name;
