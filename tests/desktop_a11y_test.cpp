@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -409,10 +410,19 @@ TEST(BreakdownOnTheAccessibilityBus, TheTreeAndTheLargestFilesAreReadWithEveryFi
     window->lengthButton()->click();
     window->tree()->expandAll();
 
+    // On a small screen (scale 2) the tree, the treemap and the files are pages of their own: a
+    // screen reader is told of the page shown, so each is read while it is.
+    auto* pages = window->findChild<QTabWidget*>();
+    EXPECT_EQ(pages != nullptr, window->devicePixelRatio() >= 2);  // this 1280 x 800 screen
     QString failure;
-    const QString told = QString::fromUtf8(
-        AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_READ_TABLES), failure, {QStringLiteral("内訳")}));
-    EXPECT_EQ(failure, QString());
+    QString told;
+    for (int page = 0; page < (pages != nullptr ? pages->count() : 1); ++page) {
+        if (pages != nullptr)
+            pages->setCurrentIndex(page);
+        told += QString::fromUtf8(
+            AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_READ_TABLES), failure, {QStringLiteral("内訳")}));
+        EXPECT_EQ(failure, QString());
+    }
     EXPECT_FALSE(told.contains(QStringLiteral("unnamed:"))) << told.toStdString();
     // The tree, each folder with its figures and shares, the files directly in a folder, what no
     // row counts; then the largest files of the row selected.
@@ -430,6 +440,20 @@ TEST(BreakdownOnTheAccessibilityBus, TheTreeAndTheLargestFilesAreReadWithEveryFi
     EXPECT_TRUE(told.contains(QStringLiteral("table: 大きいファイル\nrow: ") + QString::fromUtf8(root) +
                               QStringLiteral("/big/sub/f | 3,000 バイト | ")))
         << told.toStdString();
+    // With nothing selected, the map of the whole folder: its tiles, each with its name, size and
+    // share of the whole, a row's own below it.
+    window->tree()->setCurrentIndex({});
+    if (pages != nullptr)
+        pages->setCurrentIndex(1);
+    const QString tiles = QString::fromUtf8(AskThroughTheBus(
+        QStringLiteral(MORVIK_ATSPI_CHILDREN), failure,
+        {QStringLiteral("ツリーマップ"), QStringLiteral("--role=list"), QStringLiteral("--levels=2")}));
+    EXPECT_EQ(failure, QString());
+    EXPECT_TRUE(tiles.contains(QStringLiteral("item: big  4,000 B  66.7%\n"
+                                              "  item: sub  3,000 B  50.0%\n"
+                                              "  item: (このフォルダのファイル)  1,000 B  16.7%\n"
+                                              "item: small  1,000 B  16.7%\n")))
+        << tiles.toStdString();
     window->close();
 }
 

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -313,6 +315,50 @@ TEST_F(BreakdownTest, AnotherPassOrFolderMakesTheWindowOutOfDateUntilItShowsTheN
     form_->DirectoryListBox1->setDirectory(home_ + "/music");
     EXPECT_TRUE(window.outOfDate());
     EXPECT_TRUE(window.staleLabel()->text().contains(QStringLiteral("フォルダが変わりました")));
+}
+
+// The map's tiles are objects of their own for a screen reader: the first level below the map,
+// the second below its tile, each named with its name, size and share and placed on screen where
+// it is drawn; a new layout's tiles replace the old ones.
+TEST_F(BreakdownTest, TheTreemapsTilesAreAccessibleObjectsOfTheirOwn)
+{
+    ui::Treemap map;
+    map.resize(400, 300);
+    map.show();
+    std::vector<ui::TreemapEntry> entries(2);
+    entries[0] = {QStringLiteral("a"), 600, QStringLiteral("600 B  60.0%"), 0, {}};
+    entries[0].children = {{QStringLiteral("a1"), 400, QStringLiteral("400 B  40.0%"), 2, {}},
+                           {QStringLiteral("a2"), 200, QStringLiteral("200 B  20.0%"), 3, {}}};
+    entries[1] = {QStringLiteral("b"), 400, QStringLiteral("400 B  40.0%"), 1, {}};
+    map.setEntries(entries, QStringLiteral("top"));
+
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&map);
+    ASSERT_NE(face, nullptr);
+    ASSERT_EQ(face->childCount(), 2);
+    QAccessibleInterface* a = face->child(0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("a  600 B  60.0%"));
+    EXPECT_EQ(face->child(1)->text(QAccessible::Name), QStringLiteral("b  400 B  40.0%"));
+    EXPECT_EQ(face->indexOfChild(face->child(1)), 1);
+    ASSERT_EQ(a->childCount(), 2);
+    QAccessibleInterface* a2 = a->child(1);
+    EXPECT_EQ(a2->text(QAccessible::Name), QStringLiteral("a2  200 B  20.0%"));
+    EXPECT_EQ(a2->parent(), a);
+    EXPECT_EQ(a->parent(), face);
+    EXPECT_EQ(a->indexOfChild(a2), 1);
+    // Where it is drawn, and found there.
+    const ui::TreemapTile* drawn = map.tileAt(QPointF(a2->rect().center() - map.mapToGlobal(QPoint(0, 0))));
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->entry->name, QStringLiteral("a2"));
+    EXPECT_EQ(face->childAt(a2->rect().center().x(), a2->rect().center().y()), a);
+    EXPECT_EQ(a->childAt(a2->rect().center().x(), a2->rect().center().y()), a2);
+
+    entries.pop_back();
+    map.setEntries(entries, QStringLiteral("top"));
+    EXPECT_FALSE(a2->isValid());
+    ASSERT_EQ(face->childCount(), 1);
+    EXPECT_EQ(face->child(0)->childCount(), 2);
+    EXPECT_TRUE(face->child(0)->isValid());
 }
 
 TEST_F(BreakdownTest, AFolderWhoseSubfoldersThePassCouldNotKeepIsCountedWhenOpened)

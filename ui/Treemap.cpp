@@ -1,6 +1,7 @@
 #include "ui/Treemap.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace ui {
 namespace {
@@ -46,6 +48,188 @@ QColor TileColour(int first, int level, bool dark)
 QString TileText(const TreemapEntry& entry)
 {
     return entry.shareText.isEmpty() ? entry.name : entry.name + QStringLiteral("  ") + entry.shareText;
+}
+
+// What a screen reader is told of the map: every tile an object of its own, named with its
+// name, size and share; the first level's below the map, the second level's below their tile,
+// so that it can move through them as through the tree. The tiles' objects are made when first
+// asked for and go with the layout they were made of.
+class TreemapAccessible : public QAccessibleWidget {
+public:
+    explicit TreemapAccessible(Treemap* map) : QAccessibleWidget(map, QAccessible::List) {}
+    ~TreemapAccessible() override { forget(); }
+    TreemapAccessible(const TreemapAccessible&) = delete;
+    TreemapAccessible& operator=(const TreemapAccessible&) = delete;
+
+    const Treemap& map() const { return *static_cast<const Treemap*>(object()); }
+    // The tiles below `parent` (a first-level tile), or the first level for none.
+    std::vector<size_t> childrenOf(std::optional<size_t> parent) const;
+    QAccessibleInterface* tile(size_t index) const;
+    // The child of those below `parent` whose tile holds the point of the screen.
+    QAccessibleInterface* tileAt(std::optional<size_t> parent, int x, int y) const;
+    QRect screenRect(size_t index) const;
+
+    int childCount() const override { return static_cast<int>(childrenOf(std::nullopt).size()); }
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override { return tileAt(std::nullopt, x, y); }
+
+private:
+    void forget() const;
+
+    mutable std::vector<QAccessible::Id> ids_;  // by tile; 0 where not made yet
+    mutable quint64 layout_ = 0;
+};
+
+class TileAccessible : public QAccessibleInterface {
+public:
+    TileAccessible(const TreemapAccessible& owner, size_t index)
+        : owner_(owner), index_(index), layout_(owner.map().layoutNumber())
+    {
+    }
+
+    // A tile of a layout since replaced, or of a map going, tells nothing.
+    bool isValid() const override
+    {
+        return owner_.object() != nullptr && owner_.map().layoutNumber() == layout_ &&
+               index_ < owner_.map().tiles().size();
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return owner_.window(); }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        if (!isValid())
+            return nullptr;
+        if (level() == 1)
+            return const_cast<TreemapAccessible*>(&owner_);
+        const std::vector<size_t> first = owner_.childrenOf(std::nullopt);
+        for (const size_t i : first)
+            if (owner_.map().tiles()[i].first == owner_.map().tiles()[index_].first)
+                return owner_.tile(i);
+        return nullptr;
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<size_t> below = children();
+        return index >= 0 && index < static_cast<int>(below.size())
+                   ? owner_.tile(below[static_cast<size_t>(index)])
+                   : nullptr;
+    }
+    int childCount() const override { return static_cast<int>(children().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const std::vector<size_t> below = children();
+        for (size_t i = 0; i < below.size(); ++i)
+            if (owner_.tile(below[i]) == child)
+                return static_cast<int>(i);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        return level() == 1 ? owner_.tileAt(index_, x, y) : nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? TileText(*owner_.map().tiles()[index_].entry)
+                                                   : QString();
+    }
+    void setText(QAccessible::Text /*t*/, const QString& /*text*/) override {}
+    QRect rect() const override { return isValid() ? owner_.screenRect(index_) : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = !owner_.map().isVisible();
+        return state;
+    }
+
+private:
+    int level() const { return isValid() ? owner_.map().tiles()[index_].level : 0; }
+    std::vector<size_t> children() const
+    {
+        return level() == 1 ? owner_.childrenOf(index_) : std::vector<size_t>{};
+    }
+
+    const TreemapAccessible& owner_;
+    size_t index_;
+    quint64 layout_;
+};
+
+std::vector<size_t> TreemapAccessible::childrenOf(std::optional<size_t> parent) const
+{
+    std::vector<size_t> below;
+    if (object() == nullptr)
+        return below;
+    const std::vector<TreemapTile>& tiles = map().tiles();
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const bool wanted =
+            parent ? tiles[i].level == 2 && tiles[i].first == tiles[*parent].first : tiles[i].level == 1;
+        if (wanted)
+            below.push_back(i);
+    }
+    return below;
+}
+
+QAccessibleInterface* TreemapAccessible::tile(size_t index) const
+{
+    if (object() == nullptr)
+        return nullptr;
+    if (layout_ != map().layoutNumber()) {
+        forget();
+        layout_ = map().layoutNumber();
+    }
+    if (index >= map().tiles().size())
+        return nullptr;
+    ids_.resize(map().tiles().size(), 0);
+    if (ids_[index] == 0)
+        ids_[index] = QAccessible::registerAccessibleInterface(new TileAccessible(*this, index));
+    return QAccessible::accessibleInterface(ids_[index]);
+}
+
+QAccessibleInterface* TreemapAccessible::tileAt(std::optional<size_t> parent, int x, int y) const
+{
+    for (const size_t i : childrenOf(parent))
+        if (screenRect(i).contains(x, y))
+            return tile(i);
+    return nullptr;
+}
+
+QRect TreemapAccessible::screenRect(size_t index) const
+{
+    const QRect local = map().tiles()[index].rect.toAlignedRect();
+    return local.translated(map().mapToGlobal(QPoint(0, 0)));
+}
+
+QAccessibleInterface* TreemapAccessible::child(int index) const
+{
+    const std::vector<size_t> first = childrenOf(std::nullopt);
+    return index >= 0 && index < static_cast<int>(first.size()) ? tile(first[static_cast<size_t>(index)])
+                                                                : nullptr;
+}
+
+int TreemapAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    const std::vector<size_t> first = childrenOf(std::nullopt);
+    for (size_t i = 0; i < first.size(); ++i)
+        if (tile(first[i]) == child)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TreemapAccessible::forget() const
+{
+    for (const QAccessible::Id id : ids_)
+        if (id != 0)
+            QAccessible::deleteAccessibleInterface(id);
+    ids_.clear();
+}
+
+QAccessibleInterface* TreemapAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("ui::Treemap") && object != nullptr && object->isWidgetType())
+        return new TreemapAccessible(static_cast<Treemap*>(object));
+    return nullptr;
 }
 
 }  // namespace
@@ -132,6 +316,11 @@ std::vector<TreemapTile> TreemapLayout(const std::vector<TreemapEntry>& entries,
 
 Treemap::Treemap(QWidget* parent) : QWidget(parent)
 {
+    static const bool told = [] {
+        QAccessible::installFactory(TreemapAccessibleFactory);
+        return true;
+    }();
+    (void)told;
     setMinimumSize(120, 90);
     setAccessibleName(QStringLiteral("ツリーマップ"));
     setMouseTracking(true);
@@ -150,7 +339,15 @@ void Treemap::setEntries(std::vector<TreemapEntry> entries, const QString& capti
     update();
 }
 
-void Treemap::layOut() { tiles_ = TreemapLayout(entries_, QRectF(rect()), 2, fontMetrics().height() + 2); }
+void Treemap::layOut()
+{
+    tiles_ = TreemapLayout(entries_, QRectF(rect()), 2, fontMetrics().height() + 2);
+    ++layoutNumber_;
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
+    }
+}
 
 const TreemapTile* Treemap::tileAt(const QPointF& at) const
 {

@@ -3,8 +3,9 @@
 // their sizes, each holding its own entries' tiles; coloured by the entry of the first level
 // they lie in. The layout is a plain function; the widget draws it and tells which entry a
 // click or a double click is on. It is a picture of what the breakdown's tree says: the tree
-// and the lists stay what a screen reader reads, and each tile carries its name, size and
-// share as its tooltip and in the widget's accessible description.
+// and the lists stay what a screen reader reads; each tile carries its name, size and share as
+// its tooltip, and is an accessible object of its own below the map (the second level below
+// its tile).
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -48,6 +49,8 @@ public:
     // `entries` ordered largest first; `caption` names the folder shown.
     void setEntries(std::vector<TreemapEntry> entries, const QString& caption);
     const std::vector<TreemapTile>& tiles() const { return tiles_; }
+    // Raised at every layout of the tiles.
+    quint64 layoutNumber() const { return layoutNumber_; }
     // The innermost tile at a point of the widget; null where none is.
     const TreemapTile* tileAt(const QPointF& at) const;
 
@@ -68,6 +71,7 @@ private:
     std::vector<TreemapEntry> entries_;
     std::vector<TreemapTile> tiles_;
     QString caption_;
+    quint64 layoutNumber_ = 0;
 };
 
 }  // namespace ui
