@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -196,9 +197,7 @@ protected:
 
     static void WaitForRest(ui::BreakdownWindow& window)
     {
-        for (int i = 0; i < 2000 && !window.restCounted(); ++i)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_TRUE(window.restCounted());
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return window.restCounted(); }, 60000));
     }
 
     platform::ScopedMessageBoxOverride boxes_{[](platform::BoxKind, const QString&, const QString&) {}};
@@ -315,6 +314,46 @@ TEST_F(BreakdownTest, AnotherPassOrFolderMakesTheWindowOutOfDateUntilItShowsTheN
     form_->DirectoryListBox1->setDirectory(home_ + "/music");
     EXPECT_TRUE(window.outOfDate());
     EXPECT_TRUE(window.staleLabel()->text().contains(QStringLiteral("フォルダが変わりました")));
+}
+
+// A deep folder of small files in a row whose kept largest files all lie elsewhere: its list
+// shows none of them, nor a file kept for its length in the on-disk list (larger files on disk
+// were not kept beside it), and says how many it leaves out and that none is larger.
+TEST_F(BreakdownTest, TheLargestFilesOfADeepFolderSayWhatTheKeptListsLeaveOut)
+{
+    const QByteArray row = home_ + "/top/r";
+    for (const QByteArray& folder : {home_ + "/top", row, row + "/big", row + "/deep"})
+        MakeFolder(folder);
+    for (size_t i = 0; i < measure::kKeptLargestFiles; ++i)
+        WriteFile(row + "/big/f" + QByteArray::number(static_cast<qulonglong>(i)), 8192);
+    for (int i = 0; i < 50; ++i)
+        WriteFile(row + "/deep/s" + QByteArray::number(i), 100);
+    WriteFile(row + "/deep/sparse", int64_t{1} << 30, true);
+    form_->DirectoryListBox1->setDirectory(home_ + "/top");
+    form_->DiskSizBTNClick();
+    ui::BreakdownWindow window(*form_, form_->ListView1->rowAt(0).id);
+    const QModelIndex deep =
+        Child(*window.model(), QStringLiteral("deep"), Child(*window.model(), QStringLiteral("r")));
+    struct stat big {};
+    ASSERT_EQ(::lstat((row + "/big/f0").constData(), &big), 0);
+    const QString floor = QLocale(QLocale::Japanese).toString(static_cast<qlonglong>(big.st_blocks) * 512);
+
+    window.tree()->setCurrentIndex(deep);
+    EXPECT_EQ(window.files()->topLevelItemCount(), 0);
+    EXPECT_TRUE(window.filesLabel()->text().contains(QStringLiteral("ほかの 51 ファイルは一覧にありません")))
+        << window.filesLabel()->text().toStdString();
+    EXPECT_TRUE(window.filesLabel()->text().contains(QStringLiteral("どれも %1 バイト以下").arg(floor)));
+
+    window.lengthButton()->click();
+    ASSERT_EQ(window.files()->topLevelItemCount(), 1);
+    EXPECT_EQ(window.files()->topLevelItem(0)->text(0), QString::fromUtf8(row + "/deep/sparse"));
+    EXPECT_TRUE(window.filesLabel()->text().contains(QStringLiteral("ほかの 50 ファイルは一覧にありません")));
+    EXPECT_TRUE(window.filesLabel()->text().contains(QStringLiteral("どれも 8,192 バイト以下")));
+    // A folder whose files are all among the row's largest lists them all, and says nothing more.
+    window.tree()->setCurrentIndex(
+        Child(*window.model(), QStringLiteral("big"), Child(*window.model(), QStringLiteral("r"))));
+    EXPECT_EQ(window.files()->topLevelItemCount(), static_cast<int>(measure::kKeptLargestFiles));
+    EXPECT_FALSE(window.filesLabel()->text().contains(QStringLiteral("一覧にありません")));
 }
 
 // The map's tiles are objects of their own for a screen reader: the first level below the map,

@@ -35,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <optional>
 
 namespace ui {
@@ -168,6 +170,7 @@ void BreakdownWindow::build()
     files_->header()->resizeSection(0, 320);
     files_->header()->resizeSection(1, 110);
     filesLabel_->setBuddy(files_);
+    filesLabel_->setWordWrap(true);
 
     auto* measures = new QButtonGroup(this);
     measures->addButton(onDisk_);
@@ -571,28 +574,58 @@ struct ListedFile {
     const measure::KeptFile* file;
 };
 
+// The size in the measure from which a tree's kept files hold every file of the tree: none (-1)
+// when it kept them all; else its kKeptLargestFiles-th largest, as the kept files are the top of
+// each measure, and a file not kept is no larger in either.
+int64_t KeptFloor(const measure::FolderTree& tree, bool onDisk)
+{
+    const std::vector<measure::KeptFile>& kept = tree.largestFiles();
+    if (tree.empty() || tree.node(0).figures.files <= static_cast<int64_t>(kept.size()))
+        return -1;
+    if (kept.empty())
+        return std::numeric_limits<int64_t>::max();
+    std::vector<int64_t> sizes;
+    sizes.reserve(kept.size());
+    for (const measure::KeptFile& file : kept)
+        sizes.push_back(file.bytes(onDisk));
+    const auto nth =
+        sizes.begin() + static_cast<std::ptrdiff_t>(std::min(measure::kKeptLargestFiles, sizes.size()) - 1);
+    std::nth_element(sizes.begin(), nth, sizes.end(), std::greater<>());
+    return *nth;
+}
+
 }  // namespace
 
 // The largest files of the entry selected, or of everything when none is, from the kept lists.
+// Of a tree that kept only its largest, only the files within its top in the measure shown are
+// listed (a file kept for its size in the other measure may have larger ones not kept beside
+// it); where a folder has more, the label says how many are not listed and that none is larger.
 void BreakdownWindow::showLargestFiles()
 {
     const BreakdownModel::Place place = model_->placeOf(tree_->currentIndex());
     const bool onDisk = model_->onDisk();
     std::vector<ListedFile> listed;
-    const auto add = [&listed](const measure::FolderTree& tree, auto wanted) {
+    const auto add = [&listed, onDisk](const measure::FolderTree& tree, auto wanted) {
+        const int64_t floor = KeptFloor(tree, onDisk);
         for (const measure::KeptFile& file : tree.largestFiles())
-            if (wanted(file))
+            if (file.bytes(onDisk) >= floor && wanted(file))
                 listed.push_back({&tree, &file});
+        return floor;
     };
+    int64_t floor = -1;
+    int64_t selectedFiles = 0;
     if (place.tree == nullptr && place.top < 0) {
+        // The largest of every row are among the rows' own largest: nothing is left out.
         for (const BreakdownTop& top : model_->tops())
             if (top.tree)
                 add(*top.tree, [](const measure::KeptFile&) { return true; });
     } else if (place.tree != nullptr && place.kind == BreakdownModel::Kind::Folder) {
-        add(*place.tree,
-            [&](const measure::KeptFile& f) { return place.tree->within(f.folder, place.node); });
+        floor = add(*place.tree,
+                    [&](const measure::KeptFile& f) { return place.tree->within(f.folder, place.node); });
+        selectedFiles = place.tree->node(place.node).figures.files;
     } else if (place.tree != nullptr && place.kind == BreakdownModel::Kind::OwnFiles) {
-        add(*place.tree, [&](const measure::KeptFile& f) { return f.folder == place.node; });
+        floor = add(*place.tree, [&](const measure::KeptFile& f) { return f.folder == place.node; });
+        selectedFiles = place.tree->ownFiles(place.node).files;
     }
     std::sort(listed.begin(), listed.end(), [onDisk](const ListedFile& a, const ListedFile& b) {
         return a.file->bytes(onDisk) > b.file->bytes(onDisk);
@@ -613,10 +646,20 @@ void BreakdownWindow::showLargestFiles()
         items.append(item);
     }
     files_->addTopLevelItems(items);
-    filesLabel_->setText(
+    QString label =
         QStringLiteral("大きいファイル（%1 件、%2）")
             .arg(items.size())
-            .arg(onDisk ? QStringLiteral("ディスク上のサイズ") : QStringLiteral("ファイルサイズ")));
+            .arg(onDisk ? QStringLiteral("ディスク上のサイズ") : QStringLiteral("ファイルサイズ"));
+    const int64_t unlisted = selectedFiles - static_cast<int64_t>(items.size());
+    if (floor >= 0 && unlisted > 0) {
+        label += QStringLiteral(
+                     "　ほかの %1 ファイルは一覧にありません（集計は行ごとに大きい順の %2 件だけを記録します")
+                     .arg(Grouped(unlisted), Grouped(static_cast<int64_t>(measure::kKeptLargestFiles)));
+        label += floor < std::numeric_limits<int64_t>::max()
+                     ? QStringLiteral("。どれも %1 バイト以下です）").arg(Grouped(floor))
+                     : QStringLiteral("）");
+    }
+    filesLabel_->setText(label);
     openFolder_->setEnabled(false);
 }
 

@@ -45,6 +45,7 @@ public:
     QLabel* passLabel() const { return passLabel_; }
     QLabel* staleLabel() const { return staleLabel_; }
     QLabel* progressLabel() const { return progress_; }
+    QLabel* filesLabel() const { return filesLabel_; }
     Treemap* treemap() const { return treemap_; }
     // True once the hidden subfolders and the folder's own files are counted.
     bool restCounted() const { return restDone_; }
