@@ -1,4 +1,5 @@
 #include "measure/CountFolder.h"
+#include "measure/CountFolderCommon.h"
 
 #include "measure/DirReader.h"
 #include "measure/FileSizOnDisk.h"
@@ -8,10 +9,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <dirent.h>
 #include <exception>
@@ -153,16 +152,6 @@ struct Task {
     std::unique_ptr<FilesToExamine> files;
     RowCount* row = nullptr;
 };
-
-// A byte sum that cannot overflow: one that would pass INT64_MAX stays there, and says so.
-int64_t SaturatingSum(int64_t sum, int64_t more, bool& saturated)
-{
-    int64_t result = 0;
-    if (!__builtin_add_overflow(sum, more, &result))
-        return result;
-    saturated = true;
-    return more < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-}
 
 // What one walker has counted of its task so far; added to the task's row as the task ends.
 struct Tally {
@@ -1231,21 +1220,6 @@ int InFlightClimb::next(double entriesPerSecond, bool workWaited)
     walkers_ = bestWalkers_;
     settled_ = true;
     return walkers_;
-}
-
-std::optional<int> FixedWalkersNamed(std::string_view name)
-{
-    int walkers = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), walkers);
-    if (error != std::errc() || end != name.data() + name.size() || walkers < 1 || walkers > kMostWalkers)
-        return std::nullopt;
-    return walkers;
-}
-
-std::optional<int> FixedWalkersFromEnvironment()
-{
-    const char* value = std::getenv("MORVIK_COUNT_WALKERS");
-    return value != nullptr ? FixedWalkersNamed(value) : std::nullopt;
 }
 
 CountWalkers::CountWalkers(std::optional<int> fixed, FileOrder order) : pool_(std::make_unique<Pool>())

@@ -1,14 +1,13 @@
 #include "measure/CountFolder.h"
+#include "measure/CountFolderCommon.h"
 
 #include "measure/FindWin.h"
 #include "platform/WinText.h"
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <exception>
 #include <iterator>
 #include <limits>
@@ -25,16 +24,6 @@ namespace {
 constexpr auto kWaitTurn = std::chrono::milliseconds(5);
 // The caller adds the other walkers' files to its progress once per so many entries.
 constexpr int kEntriesPerProgressSum = 64;
-
-// A byte sum that cannot overflow: one that would pass INT64_MAX stays there, and says so.
-int64_t SaturatingSum(int64_t sum, int64_t more, bool& saturated)
-{
-    int64_t result = 0;
-    if (!__builtin_add_overflow(sum, more, &result))
-        return result;
-    saturated = true;
-    return more < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-}
 
 // One walker's figures, written by it alone; the caller reads the files for its progress.
 // Both measures come from the one listing of each file.
@@ -350,21 +339,6 @@ private:
 int WarmWalkers()
 {
     return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostWalkers);
-}
-
-std::optional<int> FixedWalkersNamed(std::string_view name)
-{
-    int walkers = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), walkers);
-    if (error != std::errc() || end != name.data() + name.size() || walkers < 1 || walkers > kMostWalkers)
-        return std::nullopt;
-    return walkers;
-}
-
-std::optional<int> FixedWalkersFromEnvironment()
-{
-    const char* value = std::getenv("MORVIK_COUNT_WALKERS");
-    return value != nullptr ? FixedWalkersNamed(value) : std::nullopt;
 }
 
 // The order of a folder's files does not matter here: the listing gives each file's figures,

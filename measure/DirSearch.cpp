@@ -1,4 +1,4 @@
-#include "measure/DirSearch.h"
+#include "measure/DirSearchCommon.h"
 
 #include "measure/DirReader.h"
 #include "measure/DosTime.h"
@@ -18,22 +18,6 @@ struct DirSearch::Impl {
 };
 
 namespace {
-
-constexpr uint32_t kSpecialBits = kHidden | kSystem | kVolumeLabel | kDirectory;
-
-// The folder a pattern names: the pattern without its trailing "/*.*" or "/*". An empty
-// folder is the root (the change of folder turns "/" into "" before listing).
-std::optional<std::string> FolderOfPattern(const std::string& pattern)
-{
-    for (std::string_view wildcard : {std::string_view("/*.*"), std::string_view("/*")}) {
-        if (pattern.size() >= wildcard.size() &&
-            std::string_view(pattern).substr(pattern.size() - wildcard.size()) == wildcard) {
-            std::string folder = pattern.substr(0, pattern.size() - wildcard.size());
-            return folder.empty() ? std::string("/") : folder;
-        }
-    }
-    return std::nullopt;
-}
 
 uint32_t AttributesOf(std::string_view name, const struct stat& st)
 {
@@ -59,8 +43,6 @@ void FillEntry(std::string_view name, const struct stat& st, DirEntry& entry)
     entry.dosTime = stamp.time;
     entry.diskBytes = GetSizeOnDisk(st);
 }
-
-bool PassedOver(uint32_t attributes, uint32_t mask) { return (attributes & kSpecialBits & ~mask) != 0; }
 
 // The next entry that is still there and that the mask lets through. An entry that vanished
 // between being listed and being examined is passed over. Returns kSearchOk, or the errno of
@@ -111,8 +93,6 @@ int DirSearch::Next(DirEntry& entry)
 
 void DirSearch::Close() { impl_.reset(); }
 
-bool DirSearch::isOpen() const { return impl_ != nullptr; }
-
 bool CanReadFolder(const std::string& folder)
 {
     UniqueFd fd(::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -127,19 +107,6 @@ bool CanReadFolder(const std::string& folder)
     while (reader.Next(entry) && IsDotOrDotDot(entry.name)) {
     }
     return reader.error() == 0;
-}
-
-std::vector<std::string> SubfolderNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DirSearch search;
-    DirEntry entry;
-    const std::string pattern = folder + (folder.empty() || folder.back() != '/' ? "/*.*" : "*.*");
-    for (int rc = search.Start(pattern, kMaskDirectories, entry); rc == kSearchOk; rc = search.Next(entry)) {
-        if (entry.isDirectory() && entry.name != "." && entry.name != "..")
-            names.push_back(entry.name);
-    }
-    return names;
 }
 
 bool NamesInFolder(const std::string& folder, std::vector<std::string>& names)

@@ -1,4 +1,4 @@
-#include "measure/DirSearch.h"
+#include "measure/DirSearchCommon.h"
 
 #include "measure/DosTime.h"
 #include "measure/FindWin.h"
@@ -20,22 +20,6 @@ struct Search {
     DiskSpace space;
 };
 
-constexpr uint32_t kSpecialBits = kHidden | kSystem | kVolumeLabel | kDirectory;
-
-// The folder a pattern names: the pattern without its trailing "/*.*" or "/*". An empty
-// folder is the root.
-std::optional<std::string> FolderOfPattern(const std::string& pattern)
-{
-    for (std::string_view wildcard : {std::string_view("/*.*"), std::string_view("/*")}) {
-        if (pattern.size() >= wildcard.size() &&
-            std::string_view(pattern).substr(pattern.size() - wildcard.size()) == wildcard) {
-            std::string folder = pattern.substr(0, pattern.size() - wildcard.size());
-            return folder.empty() ? std::string("/") : folder;
-        }
-    }
-    return std::nullopt;
-}
-
 // The design's bits are the system's own (read-only 1, hidden 2, system 4, directory 16,
 // archive 32); a reparse point is no directory to the walks.
 uint32_t AttributesOf(DWORD attributes)
@@ -51,8 +35,6 @@ uint32_t AttributesOf(DWORD attributes)
 struct DirSearch::Impl : Search {};
 
 namespace {
-
-bool PassedOver(uint32_t attributes, uint32_t mask) { return (attributes & kSpecialBits & ~mask) != 0; }
 
 void FillEntry(Search& impl, const WIN32_FIND_DATAW& data, DirEntry& entry)
 {
@@ -143,8 +125,6 @@ int DirSearch::Next(DirEntry& entry)
 
 void DirSearch::Close() { impl_.reset(); }
 
-bool DirSearch::isOpen() const { return impl_ != nullptr; }
-
 // The root holds the drives. A folder is usable when its listing starts: a drive's root
 // without a single entry says so by "file not found".
 bool CanReadFolder(const std::string& folder)
@@ -156,19 +136,6 @@ bool CanReadFolder(const std::string& folder)
         return false;
     const FolderFind find(system);
     return find.started() || find.error() == ERROR_FILE_NOT_FOUND;
-}
-
-std::vector<std::string> SubfolderNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DirSearch search;
-    DirEntry entry;
-    const std::string pattern = folder + (folder.empty() || folder.back() != '/' ? "/*.*" : "*.*");
-    for (int rc = search.Start(pattern, kMaskDirectories, entry); rc == kSearchOk; rc = search.Next(entry)) {
-        if (entry.isDirectory() && entry.name != "." && entry.name != "..")
-            names.push_back(entry.name);
-    }
-    return names;
 }
 
 bool NamesInFolder(const std::string& folder, std::vector<std::string>& names)

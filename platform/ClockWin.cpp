@@ -1,45 +1,10 @@
-#include "platform/Clock.h"
+#include "platform/ClockCommon.h"
 
 #include <windows.h>
 
 namespace platform {
-namespace {
-std::function<QDateTime()>& ClockOverride()
-{
-    static std::function<QDateTime()> clock;
-    return clock;
-}
-
-std::function<long long()>& MonotonicOverride()
-{
-    static std::function<long long()> clock;
-    return clock;
-}
-}  // namespace
-
-QDateTime CurrentDateTime()
-{
-    if (auto& clock = ClockOverride())
-        return clock();
-    return QDateTime::currentDateTime();
-}
-
-ScopedClockOverride::ScopedClockOverride(std::function<QDateTime()> clock)
-    : ScopedOverride(ClockOverride(), std::move(clock))
-{
-}
 
 // The tick count moves in steps of the timer's resolution (about 16 ms), cheap to read.
-long long CoarseMonotonicMs()
-{
-    if (auto& clock = MonotonicOverride())
-        return clock();
-    return static_cast<long long>(GetTickCount64());
-}
-
-ScopedMonotonicOverride::ScopedMonotonicOverride(std::function<long long()> clock)
-    : ScopedOverride(MonotonicOverride(), std::move(clock))
-{
-}
+long long SystemCoarseMonotonicMs() { return static_cast<long long>(GetTickCount64()); }
 
 }  // namespace platform

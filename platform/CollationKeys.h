@@ -41,6 +41,8 @@ public:
     size_t append(std::string_view text, std::vector<uint8_t>& keys);
 
 private:
+    // `text` read into utf16_.
+    void readUtf16(std::string_view text);
     void appendFoldedCodes(std::vector<uint8_t>& keys) const;
 
     struct Close {

@@ -1,18 +1,9 @@
-#include "platform/DisplayName.h"
+#include "platform/DisplayNameCommon.h"
 
-#include <QStringDecoder>
 #include <windows.h>
 
 namespace platform {
 namespace {
-
-bool DecodeUtf8(QByteArrayView bytes, QString& text)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    text = decoder.decode(bytes);
-    return !decoder.hasError();
-}
 
 // Text in the system's ANSI code page (a file another program wrote); false when a byte
 // does not decode.
@@ -64,42 +55,22 @@ QByteArray TextFileBytes(const QByteArray& text)
     return QByteArrayLiteral("\xEF\xBB\xBF") + text;
 }
 
-QByteArray TextFromFileBytes(const QByteArray& bytes)
-{
-    QByteArrayView text(bytes);
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text = text.sliced(3);
-    const qsizetype newline = text.indexOf('\n');
-    QString decoded;
-    if (DecodeUtf8(newline < 0 ? text : text.first(newline), decoded))
-        return text.toByteArray();
-    return DecodeAnsi(text, decoded) ? decoded.toUtf8() : bytes;
-}
-
-QByteArray ControlsAsQuestionMarks(QByteArray name)
-{
-    ControlsAsQuestionMarksInPlace(std::span<char>(name.data(), static_cast<size_t>(name.size())));
-    return name;
-}
-
-void ControlsAsQuestionMarksInPlace(std::span<char> bytes)
-{
-    for (char& c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f)
-            c = '?';
-    }
-}
-
-QString NameForMessage(const QByteArray& name) { return DisplayText(ControlsAsQuestionMarks(name)); }
-
 // Names on Windows are always UTF-16, which the program keeps as UTF-8; only text from a file
 // of another program (a ReadMe, a list) can be in the ANSI code page.
 std::vector<std::string> FilenameCharsets() { return {"CP" + std::to_string(GetACP())}; }
 
+bool FromAnsiCodePage(QByteArrayView bytes, QByteArray& utf8)
+{
+    QString text;
+    if (!DecodeAnsi(bytes, text))
+        return false;
+    utf8 = text.toUtf8();
+    return true;
+}
+
 // The program's own bytes are UTF-8 (a name's lone surrogate shows as U+FFFD); other text is
 // read in the ANSI code page where it decodes whole, else as UTF-8 with U+FFFD.
-QString DisplayText(QByteArrayView bytes)
+QString DecodedText(QByteArrayView bytes)
 {
     QString text;
     if (DecodeUtf8(bytes, text))

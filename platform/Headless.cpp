@@ -1,4 +1,4 @@
-#include "platform/Headless.h"
+#include "platform/HeadlessCommon.h"
 
 #include "platform/MessageBox.h"
 #include "platform/UniqueFd.h"
@@ -12,12 +12,6 @@
 
 namespace platform {
 namespace {
-
-DisplayProbe& ProbeOverride()
-{
-    static DisplayProbe probe;
-    return probe;
-}
 
 QByteArray Variable(const char* name) { return QByteArray(std::getenv(name)); }
 
@@ -52,13 +46,10 @@ bool WaylandDisplayAnswers(const QByteArray& name)
 
 bool Answers(const char* variable, const QByteArray& value)
 {
-    if (const DisplayProbe& probe = ProbeOverride())
+    if (const DisplayProbe& probe = DisplayProbeInForce())
         return probe(variable, value);
     return std::strcmp(variable, "DISPLAY") == 0 ? XDisplayAnswers(value) : WaylandDisplayAnswers(value);
 }
-
-// Qt's platforms that show nothing.
-bool IsInvisiblePlatform(const QByteArray& name) { return name == "offscreen" || name == "minimal"; }
 
 DisplayState Classify()
 {
@@ -80,15 +71,8 @@ DisplayState Classify()
     return anySet ? DisplayState::Unreachable : DisplayState::Absent;
 }
 
-QtMessageHandler g_qtHandler = nullptr;
 // QT_QPA_PLATFORM holds the list of PlatformsToTry(), for the application object alone.
 bool g_platformListSet = false;
-
-void KeepSeriousMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if ((type == QtCriticalMsg || type == QtFatalMsg) && g_qtHandler != nullptr)
-        g_qtHandler(type, context, text);
-}
 
 // The platforms to try: first the one Qt picks by itself when none is chosen (its default,
 // xcb, or Wayland in a Wayland session other than GNOME's), then the other, then offscreen.
@@ -128,18 +112,6 @@ bool NoteInvisiblePlatform()
     if (IsInvisiblePlatform(QGuiApplication::platformName().toLatin1()))
         SetHeadless(true);
     return IsHeadless();
-}
-
-void SilenceQtDiagnostics()
-{
-    const QtMessageHandler previous = qInstallMessageHandler(KeepSeriousMessages);
-    if (previous != nullptr && previous != KeepSeriousMessages)
-        g_qtHandler = previous;
-}
-
-ScopedDisplayProbeOverride::ScopedDisplayProbeOverride(DisplayProbe probe)
-    : ScopedOverride(ProbeOverride(), std::move(probe))
-{
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/ProcessStart.h"
+#include "platform/ProcessStartCommon.h"
 
 #include "platform/UniqueFd.h"
 #include "platform/WholeFile.h"
@@ -10,13 +10,6 @@
 #include <vector>
 
 namespace platform {
-namespace {
-
-ScopedProgramStartOverride::Start& StartOverride()
-{
-    static ScopedProgramStartOverride::Start start;
-    return start;
-}
 
 // The double fork: the intermediate child exits at once, so the program is re-parented to
 // init and never becomes our zombie. A close-on-exec pipe tells whether exec succeeded.
@@ -65,20 +58,6 @@ bool SpawnDetached(const QByteArray& program, const QList<QByteArray>& args)
     } while (n < 0 && errno == EINTR);
     // Nothing read: the pipe was closed by a successful exec.
     return n == 0;
-}
-
-}  // namespace
-
-bool StartProgram(const QByteArray& program, const QList<QByteArray>& args)
-{
-    if (auto& start = StartOverride())
-        return start(program, args);
-    return SpawnDetached(program, args);
-}
-
-ScopedProgramStartOverride::ScopedProgramStartOverride(Start start)
-    : ScopedOverride(StartOverride(), std::move(start))
-{
 }
 
 }  // namespace platform

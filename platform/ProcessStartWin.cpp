@@ -1,4 +1,4 @@
-#include "platform/ProcessStart.h"
+#include "platform/ProcessStartCommon.h"
 
 #include "platform/WinText.h"
 
@@ -6,12 +6,6 @@
 
 namespace platform {
 namespace {
-
-ScopedProgramStartOverride::Start& StartOverride()
-{
-    static ScopedProgramStartOverride::Start start;
-    return start;
-}
 
 // One argument in double quotes, as the command-line parser of every program splits it
 // again: backslashes before a quote (or before the closing one, as in "C:\") doubled, a quote
@@ -38,6 +32,8 @@ std::wstring Native(const QByteArray& bytes)
     return NativePath(std::string_view(bytes.constData(), bytes.size()));
 }
 
+}  // namespace
+
 // CreateProcessW with the program and every argument quoted; the program is found in the
 // system's folders and PATH when it names no folder. Nobody waits for it.
 bool SpawnDetached(const QByteArray& program, const QList<QByteArray>& args)
@@ -57,20 +53,6 @@ bool SpawnDetached(const QByteArray& program, const QList<QByteArray>& args)
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
-}
-
-}  // namespace
-
-bool StartProgram(const QByteArray& program, const QList<QByteArray>& args)
-{
-    if (auto& start = StartOverride())
-        return start(program, args);
-    return SpawnDetached(program, args);
-}
-
-ScopedProgramStartOverride::ScopedProgramStartOverride(Start start)
-    : ScopedOverride(StartOverride(), std::move(start))
-{
 }
 
 }  // namespace platform

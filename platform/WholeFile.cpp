@@ -1,49 +1,29 @@
-#include "platform/WholeFile.h"
+#include "platform/WholeFileCommon.h"
 
-#include "platform/DisplayName.h"
-#include "platform/PlatformError.h"
 #include "platform/UniqueFd.h"
 
-#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <functional>
-#include <limits>
 #include <memory>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
-// Tries before giving up on finding a free temporary name (each try draws 48 random bits).
-constexpr int kNameTries = 16;
-// Numbered names tried before a save that never replaces gives up ("NAME_2.EXT" on).
-constexpr int kNumberedNames = 1000;
 // A temporary of ours this old was left by a program that ended during its save.
 constexpr time_t kStaleSeconds = time_t{24} * 60 * 60;
 
-constexpr char kTemporaryPrefix[] = ".morvik-";
-constexpr char kTemporarySuffix[] = ".tmp";
-
 mode_t ModeOf(FileAccess access) { return access == FileAccess::OwnerOnly ? 0600 : 0666; }
-
-// A hidden name that no save of ours and no user's file is likely to hold.
-QByteArray TemporaryName()
-{
-    const quint64 random = QRandomGenerator::system()->generate64() & 0xffffffffffffULL;
-    return kTemporaryPrefix + QByteArray::number(random, 36) + kTemporarySuffix;
-}
 
 // The temporary file, created exclusively inside `folder`; its name in `name`.
 UniqueFd CreateTemporary(int folder, mode_t mode, QByteArray& name)
 {
-    for (int i = 0; i < kNameTries; ++i) {
+    for (int i = 0; i < kTemporaryNameTries; ++i) {
         name = TemporaryName();
         UniqueFd fd(
             ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -59,18 +39,6 @@ bool Fill(UniqueFd fd, const QByteArray& bytes)
     if (!WriteAll(fd.get(), bytes.constData(), static_cast<size_t>(bytes.size())) || ::fsync(fd.get()) != 0)
         return false;
     return ::close(fd.release()) == 0;
-}
-
-// Exactly what TemporaryName() makes: the prefix, base-36 digits, the suffix.
-bool IsTemporaryName(std::string_view name)
-{
-    const std::string_view prefix(kTemporaryPrefix);
-    const std::string_view suffix(kTemporarySuffix);
-    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
-        return false;
-    const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    return std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
 struct DirClose {
@@ -102,18 +70,6 @@ void RemoveStaleTemporaries(int folder)
     }
 }
 
-// "NAME.EXT" as given for the first try, then "NAME_2.EXT", "NAME_3.EXT", ...
-QByteArray NumberedName(const QByteArray& name, int number)
-{
-    if (number == 1)
-        return name;
-    const qsizetype dot = name.lastIndexOf('.');
-    const qsizetype stemEnd = dot > 0 ? dot : name.size();
-    return name.left(stemEnd) + '_' + QByteArray::number(number) + name.mid(stemEnd);
-}
-
-enum class Placing { Placed, Taken, Refused };
-
 // Gives the temporary the name `name` unless something holds it already.
 Placing PlaceWithoutReplacing(int folder, const QByteArray& temporary, const QByteArray& name)
 {
@@ -132,10 +88,10 @@ Placing PlaceWithoutReplacing(int folder, const QByteArray& temporary, const QBy
     return Placing::Placed;
 }
 
-// Writes the bytes to a temporary in the folder of `path`, then `place` gives it its name
-// (false: it could not). Stale temporaries of ours in that folder go first.
+}  // namespace
+
 WholeFileResult WriteThenPlace(const QByteArray& path, const QByteArray& bytes, FileAccess access,
-                               const std::function<bool(int folder, const QByteArray& temporary)>& place)
+                               const std::function<bool(const PlaceAs& placeAs)>& place)
 {
     if (NameOf(path).isEmpty())
         return WholeFileResult::CannotCreate;
@@ -147,25 +103,24 @@ WholeFileResult WriteThenPlace(const QByteArray& path, const QByteArray& bytes, 
     UniqueFd file = CreateTemporary(folder.get(), ModeOf(access), temporary);
     if (!file.valid())
         return WholeFileResult::CannotCreate;
+    // A temporary that cannot be removed is a stale one for a later save.
     if (!Fill(std::move(file), bytes)) {
-        ::unlinkat(folder.get(), temporary.constData(), 0);
+        static_cast<void>(::unlinkat(folder.get(), temporary.constData(), 0));
         return WholeFileResult::WriteFailed;
     }
-    if (!place(folder.get(), temporary)) {
-        ::unlinkat(folder.get(), temporary.constData(), 0);
+    const PlaceAs placeAs = [&folder, &temporary](const QByteArray& name, bool replace) {
+        if (!replace)
+            return PlaceWithoutReplacing(folder.get(), temporary, name);
+        return ::renameat(folder.get(), temporary.constData(), folder.get(), name.constData()) == 0
+                   ? Placing::Placed
+                   : Placing::Refused;
+    };
+    if (!place(placeAs)) {
+        static_cast<void>(::unlinkat(folder.get(), temporary.constData(), 0));
         return WholeFileResult::CannotCreate;
     }
     return WholeFileResult::Written;
 }
-
-[[noreturn]] void ThrowFor(WholeFileResult result, const QByteArray& path)
-{
-    if (result == WholeFileResult::WriteFailed)
-        throw PlatformError(QStringLiteral("%1: %2").arg(NameForMessage(path), StreamWriteErrorText()));
-    throw PlatformError(CannotCreateFileText(NameForMessage(path)));
-}
-
-}  // namespace
 
 bool WriteAll(int fd, const void* data, size_t size)
 {
@@ -180,81 +135,6 @@ bool WriteAll(int fd, const void* data, size_t size)
         size -= static_cast<size_t>(n);
     }
     return true;
-}
-
-QByteArray FolderOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-QByteArray NameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
-
-WholeFileResult WriteWholeFile(const QByteArray& path, const QByteArray& bytes, FileAccess access)
-{
-    const QByteArray name = NameOf(path);
-    return WriteThenPlace(path, bytes, access, [&name](int folder, const QByteArray& temporary) {
-        return ::renameat(folder, temporary.constData(), folder, name.constData()) == 0;
-    });
-}
-
-void WriteWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, FileAccess access)
-{
-    const WholeFileResult result = WriteWholeFile(path, bytes, access);
-    if (result != WholeFileResult::Written)
-        ThrowFor(result, path);
-}
-
-WholeFileResult WriteNewWholeFile(const QByteArray& path, const QByteArray& bytes, FileAccess access,
-                                  QByteArray& written)
-{
-    const QByteArray name = NameOf(path);
-    QByteArray placed;
-    const WholeFileResult result =
-        WriteThenPlace(path, bytes, access, [&name, &placed](int folder, const QByteArray& temporary) {
-            for (int number = 1; number <= kNumberedNames; ++number) {
-                const QByteArray candidate = NumberedName(name, number);
-                const Placing placing = PlaceWithoutReplacing(folder, temporary, candidate);
-                if (placing == Placing::Placed)
-                    placed = candidate;
-                if (placing != Placing::Taken)
-                    return placing == Placing::Placed;
-            }
-            return false;
-        });
-    if (result == WholeFileResult::Written)
-        written = path.left(path.size() - name.size()) + placed;
-    return result;
-}
-
-WholeFileResult WriteWholeFileUnlessTaken(const QByteArray& path, const QByteArray& bytes, FileAccess access,
-                                          bool& taken)
-{
-    const QByteArray name = NameOf(path);
-    taken = false;
-    return WriteThenPlace(path, bytes, access, [&name, &taken](int folder, const QByteArray& temporary) {
-        const Placing placing = PlaceWithoutReplacing(folder, temporary, name);
-        taken = placing == Placing::Taken;
-        return placing == Placing::Placed;
-    });
-}
-
-void ThrowWriteFailure(WholeFileResult result, const QByteArray& path) { ThrowFor(result, path); }
-
-QByteArray WriteNewWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, FileAccess access)
-{
-    QByteArray written;
-    const WholeFileResult result = WriteNewWholeFile(path, bytes, access, written);
-    if (result != WholeFileResult::Written)
-        ThrowFor(result, path);
-    return written;
-}
-
-ReadResult ReadWholeFile(const QByteArray& path, QByteArray& bytes)
-{
-    return ReadFileStart(path, std::numeric_limits<qsizetype>::max(), bytes);
 }
 
 struct FileReader::File {
@@ -295,16 +175,6 @@ ReadResult FileReader::readUpTo(qsizetype limit, QByteArray& bytes)
         bytes.append(buffer, n);
     }
     return ReadResult::Read;
-}
-
-ReadResult ReadFileStart(const QByteArray& path, qsizetype limit, QByteArray& bytes)
-{
-    FileReader file(path, FileReader::Wait::No);
-    QByteArray read;
-    const ReadResult result = file.readUpTo(limit, read);
-    if (result == ReadResult::Read)
-        bytes = std::move(read);
-    return result;
 }
 
 }  // namespace platform

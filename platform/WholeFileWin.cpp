@@ -1,33 +1,20 @@
-#include "platform/WholeFile.h"
+#include "platform/WholeFileCommon.h"
 
-#include "platform/DisplayName.h"
-#include "platform/PlatformError.h"
 #include "platform/WinText.h"
 
-#include <QRandomGenerator>
 #include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <io.h>
-#include <limits>
 #include <memory>
-#include <string_view>
 
 namespace platform {
 namespace {
 
-// Tries before giving up on finding a free temporary name (each try draws 48 random bits).
-constexpr int kNameTries = 16;
-// Numbered names tried before a save that never replaces gives up ("NAME_2.EXT" on).
-constexpr int kNumberedNames = 1000;
 // A temporary of ours this old was left by a program that ended during its save (in the
 // system's file time, 100 ns units).
 constexpr ULONGLONG kStaleTicks = ULONGLONG{24} * 60 * 60 * 10'000'000;
-
-constexpr char kTemporaryPrefix[] = ".morvik-";
-constexpr char kTemporarySuffix[] = ".tmp";
 
 std::wstring System(const QByteArray& path)
 {
@@ -78,24 +65,6 @@ private:
     HANDLE handle_;
 };
 
-QByteArray TemporaryName()
-{
-    const quint64 random = QRandomGenerator::system()->generate64() & 0xffffffffffffULL;
-    return kTemporaryPrefix + QByteArray::number(random, 36) + kTemporarySuffix;
-}
-
-// Exactly what TemporaryName() makes: the prefix, base-36 digits, the suffix.
-bool IsTemporaryName(std::string_view name)
-{
-    const std::string_view prefix(kTemporaryPrefix);
-    const std::string_view suffix(kTemporarySuffix);
-    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
-        return false;
-    const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    return std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
-}
-
 ULONGLONG Ticks(const FILETIME& time) { return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime; }
 
 // Removes the temporaries of ours in `folder` that a save ended by force left a day or more
@@ -124,7 +93,7 @@ void RemoveStaleTemporaries(const QByteArray& folder)
 // says on Linux.
 bool CreateTemporary(const QByteArray& folder, QByteArray& name, Handle& file)
 {
-    for (int i = 0; i < kNameTries; ++i) {
+    for (int i = 0; i < kTemporaryNameTries; ++i) {
         name = TemporaryName();
         HANDLE created = CreateFileW(System(folder + '/' + name).c_str(), GENERIC_WRITE, 0, nullptr,
                                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
@@ -153,16 +122,6 @@ bool Fill(Handle& file, const QByteArray& bytes)
     return FlushFileBuffers(file.get()) != 0 && file.close();
 }
 
-// "NAME.EXT" as given for the first try, then "NAME_2.EXT", "NAME_3.EXT", ...
-QByteArray NumberedName(const QByteArray& name, int number)
-{
-    if (number == 1)
-        return name;
-    const qsizetype dot = name.lastIndexOf('.');
-    const qsizetype stemEnd = dot > 0 ? dot : name.size();
-    return name.left(stemEnd) + '_' + QByteArray::number(number) + name.mid(stemEnd);
-}
-
 // The temporary made visible under its final name.
 bool Reveal(const QByteArray& path)
 {
@@ -171,8 +130,6 @@ bool Reveal(const QByteArray& path)
     return attributes != INVALID_FILE_ATTRIBUTES &&
            SetFileAttributesW(system.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN}) != 0;
 }
-
-enum class Placing { Placed, Taken, Refused };
 
 Placing Place(const QByteArray& folder, const QByteArray& temporary, const QByteArray& name, bool replace)
 {
@@ -188,9 +145,12 @@ Placing Place(const QByteArray& folder, const QByteArray& temporary, const QByte
     return Placing::Placed;
 }
 
-WholeFileResult
-WriteThenPlace(const QByteArray& path, const QByteArray& bytes,
-               const std::function<bool(const QByteArray& folder, const QByteArray& temporary)>& place)
+}  // namespace
+
+// Windows gives a new file the folder's permissions; OwnerOnly asks for nothing more, as a
+// user's own folders are the user's alone.
+WholeFileResult WriteThenPlace(const QByteArray& path, const QByteArray& bytes, FileAccess /*access*/,
+                               const std::function<bool(const PlaceAs& placeAs)>& place)
 {
     if (NameOf(path).isEmpty())
         return WholeFileResult::CannotCreate;
@@ -200,25 +160,20 @@ WriteThenPlace(const QByteArray& path, const QByteArray& bytes,
     Handle file(INVALID_HANDLE_VALUE);
     if (!CreateTemporary(folder, temporary, file))
         return WholeFileResult::CannotCreate;
+    // A temporary that cannot be removed is a stale one for a later save.
     if (!Fill(file, bytes)) {
-        file.close();
-        DeleteFileW(System(folder + '/' + temporary).c_str());
+        static_cast<void>(file.close());
+        static_cast<void>(DeleteFileW(System(folder + '/' + temporary).c_str()));
         return WholeFileResult::WriteFailed;
     }
-    if (!place(folder, temporary)) {
-        DeleteFileW(System(folder + '/' + temporary).c_str());
+    const PlaceAs placeAs = [&folder, &temporary](const QByteArray& name, bool replace) {
+        return Place(folder, temporary, name, replace);
+    };
+    if (!place(placeAs)) {
+        static_cast<void>(DeleteFileW(System(folder + '/' + temporary).c_str()));
         return WholeFileResult::CannotCreate;
     }
     return WholeFileResult::Written;
-}
-
-}  // namespace
-
-void ThrowWriteFailure(WholeFileResult result, const QByteArray& path)
-{
-    if (result == WholeFileResult::WriteFailed)
-        throw PlatformError(QStringLiteral("%1: %2").arg(NameForMessage(path), StreamWriteErrorText()));
-    throw PlatformError(CannotCreateFileText(NameForMessage(path)));
 }
 
 bool WriteAll(int fd, const void* data, size_t size)
@@ -235,82 +190,6 @@ bool WriteAll(int fd, const void* data, size_t size)
         size -= static_cast<size_t>(n);
     }
     return true;
-}
-
-QByteArray FolderOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-QByteArray NameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
-
-// Windows gives a new file the folder's permissions; OwnerOnly asks for nothing more, as a
-// user's own folders are the user's alone.
-WholeFileResult WriteWholeFile(const QByteArray& path, const QByteArray& bytes, FileAccess /*access*/)
-{
-    const QByteArray name = NameOf(path);
-    return WriteThenPlace(path, bytes, [&name](const QByteArray& folder, const QByteArray& temporary) {
-        return Place(folder, temporary, name, true) == Placing::Placed;
-    });
-}
-
-void WriteWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, FileAccess access)
-{
-    const WholeFileResult result = WriteWholeFile(path, bytes, access);
-    if (result != WholeFileResult::Written)
-        ThrowWriteFailure(result, path);
-}
-
-WholeFileResult WriteNewWholeFile(const QByteArray& path, const QByteArray& bytes, FileAccess /*access*/,
-                                  QByteArray& written)
-{
-    const QByteArray name = NameOf(path);
-    QByteArray placed;
-    const WholeFileResult result =
-        WriteThenPlace(path, bytes, [&name, &placed](const QByteArray& folder, const QByteArray& temporary) {
-            for (int number = 1; number <= kNumberedNames; ++number) {
-                const QByteArray candidate = NumberedName(name, number);
-                const Placing placing = Place(folder, temporary, candidate, false);
-                if (placing == Placing::Placed)
-                    placed = candidate;
-                if (placing != Placing::Taken)
-                    return placing == Placing::Placed;
-            }
-            return false;
-        });
-    if (result == WholeFileResult::Written)
-        written = path.left(path.size() - name.size()) + placed;
-    return result;
-}
-
-WholeFileResult WriteWholeFileUnlessTaken(const QByteArray& path, const QByteArray& bytes,
-                                          FileAccess /*access*/, bool& taken)
-{
-    const QByteArray name = NameOf(path);
-    taken = false;
-    return WriteThenPlace(path, bytes,
-                          [&name, &taken](const QByteArray& folder, const QByteArray& temporary) {
-                              const Placing placing = Place(folder, temporary, name, false);
-                              taken = placing == Placing::Taken;
-                              return placing == Placing::Placed;
-                          });
-}
-
-QByteArray WriteNewWholeFileOrThrow(const QByteArray& path, const QByteArray& bytes, FileAccess access)
-{
-    QByteArray written;
-    const WholeFileResult result = WriteNewWholeFile(path, bytes, access, written);
-    if (result != WholeFileResult::Written)
-        ThrowWriteFailure(result, path);
-    return written;
-}
-
-ReadResult ReadWholeFile(const QByteArray& path, QByteArray& bytes)
-{
-    return ReadFileStart(path, std::numeric_limits<qsizetype>::max(), bytes);
 }
 
 // Windows has no FIFO that waits for a writer at its opening: `wait` changes nothing here.
@@ -355,16 +234,6 @@ ReadResult FileReader::readUpTo(qsizetype limit, QByteArray& bytes)
         bytes.append(buffer, static_cast<qsizetype>(n));
     }
     return ReadResult::Read;
-}
-
-ReadResult ReadFileStart(const QByteArray& path, qsizetype limit, QByteArray& bytes)
-{
-    FileReader file(path, FileReader::Wait::No);
-    QByteArray read;
-    const ReadResult result = file.readUpTo(limit, read);
-    if (result == ReadResult::Read)
-        bytes = std::move(read);
-    return result;
 }
 
 }  // namespace platform

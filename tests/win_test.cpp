@@ -298,6 +298,18 @@ TEST(WinSavedListTest, ReadInPartsFromOneOpening)
     EXPECT_EQ(missing.readUpTo(10, read), platform::ReadResult::CannotOpen);
 }
 
+// Names on Windows can hold the characters that reorder text as well: a report or a message
+// shows them as '?', as on Linux; a name in the ANSI code page keeps its bytes.
+TEST(WinDisplayNameTest, ControlsAndReorderingCharactersShowAsQuestionMarks)
+{
+    const QByteArray reversed = "a\xE2\x80\xAEtxt.exe\tb";  // U+202E, then a tab
+    EXPECT_EQ(platform::ControlsAsQuestionMarks(reversed), QByteArray("a???txt.exe?b"));
+    EXPECT_EQ(platform::DisplayText("\xE2\x80\xAE"
+                                    "exe"),
+              QStringLiteral("?exe"));
+    EXPECT_EQ(platform::DisplayText("\x8e\xca\x90\x5e"), QStringLiteral("写真")) << "CP932";
+}
+
 TEST(WinRegionalTest, FiguresFollowTheSystemsRegionalSettings)
 {
     const report::FigureCells cells = report::FigureTexts(1234567890, 12345);

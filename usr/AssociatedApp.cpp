@@ -2,11 +2,9 @@
 #include <gio/gio.h>
 
 #include "usr/AssociatedApp.h"
+#include "usr/AssociatedAppCommon.h"
 
-#include "platform/DisplayName.h"
-#include "platform/MessageBox.h"
 #include "platform/ProcessStart.h"
-#include "platform/WholeFile.h"
 #include "usr/EntryLaunch.h"
 #include "usr/GioHandles.h"
 
@@ -82,11 +80,6 @@ FolderHandler FileManager()
     return handler;
 }
 
-QString FileNameForMessage(const QByteArray& path)
-{
-    return platform::NameForMessage(platform::NameOf(path));
-}
-
 }  // namespace
 
 QByteArray FindAssociatedExe(const QByteArray& documentPath)
@@ -102,9 +95,7 @@ bool OpenWithAssociatedApp(const QByteArray& documentPath)
     const QByteArray type = ContentTypeOf(documentPath);
     const DefaultApp app = type.isEmpty() ? DefaultApp{} : DefaultAppFor(type);
     if (app.executable.isEmpty()) {
-        platform::ShowMessageBox(platform::BoxKind::Warning,
-                                 QStringLiteral("このデータ[ %1 ]のさいせいアプリがありません")
-                                     .arg(FileNameForMessage(documentPath)));
+        WarnNoAssociatedApp(documentPath);
         return false;
     }
     if (!LaunchDesktopEntry(app.entryId, {documentPath})) {
@@ -113,10 +104,7 @@ bool OpenWithAssociatedApp(const QByteArray& documentPath)
             EntryNeedsTerminal(app.entryId)
                 ? QStringLiteral(" (端末の中で動くアプリですが、端末 x-terminal-emulator が見つかりません)")
                 : QString();
-        platform::ShowMessageBox(
-            platform::BoxKind::Error,
-            QStringLiteral("再生アプリ[ %1 ]が実行できなかった").arg(FileNameForMessage(app.executable)) +
-                why);
+        TellAppNotStarted(app.executable, why);
         return false;
     }
     return true;
@@ -132,9 +120,7 @@ bool OpenFolderInFileManager(const QByteArray& folderPath)
         started = platform::StartProgram(QByteArrayLiteral("xdg-open"), {folderPath});
     if (started)
         return true;
-    platform::ShowMessageBox(
-        platform::BoxKind::Error,
-        QStringLiteral("[ %1 ]がオープンできませんでした").arg(platform::NameForMessage(folderPath)));
+    TellFolderNotOpened(folderPath);
     return false;
 }
 

@@ -1,9 +1,7 @@
 #include "usr/AssociatedApp.h"
+#include "usr/AssociatedAppCommon.h"
 
-#include "platform/DisplayName.h"
-#include "platform/MessageBox.h"
 #include "platform/ProcessStart.h"
-#include "platform/WholeFile.h"
 #include "platform/WinText.h"
 
 #include <windows.h>
@@ -11,14 +9,6 @@
 #include <shellapi.h>
 
 namespace usr {
-namespace {
-
-QString FileNameForMessage(const QByteArray& path)
-{
-    return platform::NameForMessage(platform::NameOf(path));
-}
-
-}  // namespace
 
 // The system's own answer, as Explorer's double click finds it (FindExecutableW); the
 // document is never opened for it.
@@ -37,15 +27,11 @@ bool OpenWithAssociatedApp(const QByteArray& documentPath)
 {
     const QByteArray executable = FindAssociatedExe(documentPath);
     if (executable.isEmpty()) {
-        platform::ShowMessageBox(platform::BoxKind::Warning,
-                                 QStringLiteral("このデータ[ %1 ]のさいせいアプリがありません")
-                                     .arg(FileNameForMessage(documentPath)));
+        WarnNoAssociatedApp(documentPath);
         return false;
     }
     if (!platform::StartProgram(executable, {documentPath})) {
-        platform::ShowMessageBox(
-            platform::BoxKind::Error,
-            QStringLiteral("再生アプリ[ %1 ]が実行できなかった").arg(FileNameForMessage(executable)));
+        TellAppNotStarted(executable);
         return false;
     }
     return true;
@@ -56,9 +42,7 @@ bool OpenFolderInFileManager(const QByteArray& folderPath)
 {
     if (platform::StartProgram(QByteArrayLiteral("explorer.exe"), {folderPath}))
         return true;
-    platform::ShowMessageBox(
-        platform::BoxKind::Error,
-        QStringLiteral("[ %1 ]がオープンできませんでした").arg(platform::NameForMessage(folderPath)));
+    TellFolderNotOpened(folderPath);
     return false;
 }
 

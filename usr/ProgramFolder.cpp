@@ -1,6 +1,4 @@
-#include "usr/ProgramFolder.h"
-
-#include "platform/WholeFile.h"
+#include "usr/ProgramFolderCommon.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,14 +6,6 @@
 #include <unistd.h>
 
 namespace usr {
-namespace {
-
-// Empty: no override.
-QByteArray& FolderOverride()
-{
-    static QByteArray folder;
-    return folder;
-}
 
 // The program's own file as the kernel names it. Qt's applicationDirPath() decodes it as
 // text, which turns a name that is not UTF-8 into something else.
@@ -26,34 +16,6 @@ QByteArray ExecutablePath()
     if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer)
         return QFile::encodeName(QCoreApplication::applicationFilePath());
     return QByteArray(buffer, n);
-}
-
-}  // namespace
-
-QByteArray ProgramFolder()
-{
-    if (!FolderOverride().isEmpty())
-        return FolderOverride();
-    static const QByteArray folder = platform::FolderOf(ExecutablePath());
-    return folder;
-}
-
-QByteArray BesideProgram(const QByteArray& fileName)
-{
-    QByteArray folder = ProgramFolder();
-    if (!folder.endsWith('/'))
-        folder += '/';
-    return folder + fileName;
-}
-
-ScopedProgramFolderOverride::ScopedProgramFolderOverride(const QByteArray& folder)
-    : ScopedOverride(FolderOverride(), folder)
-{
-}
-
-ScopedProgramFolderOverride::ScopedProgramFolderOverride(const QString& folder)
-    : ScopedProgramFolderOverride(QFile::encodeName(folder))
-{
 }
 
 }  // namespace usr

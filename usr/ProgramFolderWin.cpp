@@ -1,7 +1,5 @@
-#include "usr/ProgramFolder.h"
+#include "usr/ProgramFolderCommon.h"
 
-#include "platform/SystemPaths.h"
-#include "platform/WholeFile.h"
 #include "platform/WinText.h"
 
 #include <windows.h>
@@ -9,14 +7,6 @@
 #include <string>
 
 namespace usr {
-namespace {
-
-// Empty: no override.
-QByteArray& FolderOverride()
-{
-    static QByteArray folder;
-    return folder;
-}
 
 // The program's own file in UTF-16, as the system names it; the buffer grows for a long path.
 QByteArray ExecutablePath()
@@ -32,34 +22,6 @@ QByteArray ExecutablePath()
         }
         buffer.resize(buffer.size() * 2);
     }
-}
-
-}  // namespace
-
-QByteArray ProgramFolder()
-{
-    if (!FolderOverride().isEmpty())
-        return FolderOverride();
-    static const QByteArray folder = platform::FolderOf(ExecutablePath());
-    return folder;
-}
-
-QByteArray BesideProgram(const QByteArray& fileName)
-{
-    QByteArray folder = ProgramFolder();
-    if (!folder.endsWith('/'))
-        folder += '/';
-    return folder + fileName;
-}
-
-ScopedProgramFolderOverride::ScopedProgramFolderOverride(const QByteArray& folder)
-    : ScopedOverride(FolderOverride(), folder)
-{
-}
-
-ScopedProgramFolderOverride::ScopedProgramFolderOverride(const QString& folder)
-    : ScopedProgramFolderOverride(platform::PathFromQt(folder))
-{
 }
 
 }  // namespace usr

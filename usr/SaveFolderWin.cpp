@@ -1,16 +1,12 @@
-#include "usr/SaveFolder.h"
+#include "usr/SaveFolderCommon.h"
 
 #include "platform/SystemPaths.h"
 #include "platform/WinText.h"
-#include "usr/ProgramFolder.h"
-#include "usr/ReadMeFile.h"
 
-#include <QDir>
 #include <QStandardPaths>
 #include <windows.h>
 
 namespace usr {
-namespace {
 
 // Windows' permissions are lists that only a try answers for certain (a folder under
 // "Program Files" refuses an ordinary user, and a virtualised write would land elsewhere): a
@@ -23,8 +19,9 @@ bool MayWriteIn(const QByteArray& folder)
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    CloseHandle(file);
-    DeleteFileW(probe.c_str());
+    // The probe was made: that answers. One left behind is hidden and named as ours.
+    static_cast<void>(CloseHandle(file));
+    static_cast<void>(DeleteFileW(probe.c_str()));
     return true;
 }
 
@@ -36,29 +33,6 @@ QByteArray UserFolder(SavedFile kind)
         return platform::PathFromQt(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
                                     QStringLiteral("/Morvik"));
     return platform::PathFromQt(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
-}
-
-}  // namespace
-
-bool IsInstalledCopy() { return ReadMePath() != BesideProgram(QByteArrayLiteral("MorvikRM.txt")); }
-
-QByteArray SaveFolder(SavedFile kind)
-{
-    QByteArray program = ProgramFolder();
-    if (!IsInstalledCopy() && MayWriteIn(program))
-        return program;
-    QByteArray folder = UserFolder(kind);
-    // A failure shows when the file is written, naming this folder.
-    QDir().mkpath(platform::PathForQt(folder));
-    return folder;
-}
-
-QByteArray SavePath(SavedFile kind, const QByteArray& fileName)
-{
-    QByteArray path = SaveFolder(kind);
-    if (!path.endsWith('/'))
-        path += '/';
-    return path + fileName;
 }
 
 }  // namespace usr
