@@ -236,15 +236,25 @@ TEST(ViewerOnTheAccessibilityBus, LongNamesKeepEveryRowInItsColumns)
     mainWindow.resize(616, 327);
     mainWindow.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    // A report opens from a main window the window manager has framed long before.
+    const QRect mainOuter = OuterRect(mainWindow);
+    const QRect mainInner = mainWindow.geometry();
+    const QMargins mainFrame(mainInner.left() - mainOuter.left(), mainInner.top() - mainOuter.top(),
+                             mainOuter.right() - mainInner.right(), mainOuter.bottom() - mainInner.bottom());
     for (const auto& [lines, fields] : {std::pair{list, 8}, std::pair{comparison, 9}}) {
         ui::TForm2* viewer =
             ui::OpenReportViewer(&mainWindow, lines, [](const QString&) { return QStringLiteral("viewer"); });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
         const QRect free = viewer->screen()->availableGeometry();
-        const QRect outer = OuterRect(*viewer);
         EXPECT_GE(viewer->width(), std::min(1000, free.width() - 40))
             << "as wide as the columns ask, or the free area";
-        EXPECT_TRUE(free.contains(outer)) << "inside the screen's free area";
+        // Qt's idea of a new window's frame can stay one step behind the window manager's (its
+        // left and top margins read as 0 while the right and bottom are known), so the viewer's
+        // frame is taken to be the main window's, framed by the same window manager; and the
+        // window manager may place the window in steps after it is exposed.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return free.contains(viewer->geometry().marginsAdded(mainFrame)); }, 5000))
+            << "inside the screen's free area";
         QString failure;
         ExpectRowsInColumns(
             ParseFieldPlaces(AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_FIELD_PLACES), failure)), fields,
