@@ -1,4 +1,5 @@
-// count_bench [--measure=file|disk] [--walkers=N|auto] [--events] [--progress] [--peak-memory] FOLDER
+// count_bench [--measure=file|disk] [--walkers=N|auto] [--keep-trees] [--events] [--progress] [--peak-memory]
+//             FOLDER
 //
 // Counts every immediate subfolder of FOLDER that the folder table would list (directory
 // search with mask 16: hidden ones left out), each with CountFolder in the chosen measure
@@ -6,9 +7,11 @@
 // NAME as raw bytes, subfolders in bytewise name order so that runs compare line by line.
 // The elapsed wall time of listing and counting goes to standard error.
 //
-// --walkers=N fixes how many threads count each subfolder (1 to 16, the caller's included);
+// --walkers=N fixes how many threads count each subfolder (1 to 256, the caller's included);
 // "auto" lets the count decide by what it sees of the disk. Without it, MORVIK_COUNT_WALKERS
 // decides, as in the program.
+// --keep-trees keeps each subfolder's tree as the window's count pass does (a recorder per
+// row within one budget for all, each joined as its row is told) and drops them at the end.
 // --events runs inside an offscreen QApplication with the message processing the window
 // uses, and reports the longest gap between two dispatches seen during the counts.
 // --progress (implies --events) puts the count pass's progress (ui::CountProgress) in front of
@@ -17,6 +20,7 @@
 #include "bench/pumping_control.h"
 #include "measure/CountFolder.h"
 #include "measure/DirSearch.h"
+#include "ui/Breakdown.h"
 #include "ui/CountProgress.h"
 #include "ui/FolderTable.h"
 #include "ui/WalkPass.h"
@@ -29,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +47,7 @@ struct Options {
     bool events = false;
     bool progress = false;
     bool peakMemory = false;
+    bool keepTrees = false;
     std::string folder;
 };
 
@@ -68,6 +74,8 @@ std::optional<Options> ParseArguments(int argc, char** argv)
             options.progress = options.events = true;
         else if (arg == "--peak-memory")
             options.peakMemory = true;
+        else if (arg == "--keep-trees")
+            options.keepTrees = true;
         else if (!haveFolder && !arg.starts_with("--")) {
             options.folder = arg;
             haveFolder = true;
@@ -119,15 +127,31 @@ void CountAll(const Options& options, ProgressWindow* shownIn)
         paths.push_back(Join(options.folder, name));
     if (progress && !names.empty())
         progress->startRow(0, {0, QByteArray::fromStdString(names[0])});
-    measure::CountRows(paths, control, walkers, [&](size_t i, const measure::CountTotals& totals) {
-        const std::string& name = names[i];
-        std::fwrite(name.data(), 1, name.size(), stdout);
-        std::printf("\t%lld\t%lld\n", static_cast<long long>(totals.bytes(options.onDisk)),
-                    static_cast<long long>(totals.files));
-        if (progress && i + 1 < names.size())
-            progress->startRow(static_cast<int>(i + 1), {0, QByteArray::fromStdString(names[i + 1])});
-        return true;
-    });
+    // As the window keeps them: what the rows before kept is taken from the budget when a row
+    // is taken up, and a row's recorder lives until the row is told.
+    std::map<size_t, std::unique_ptr<measure::TreeRecorder>> recorders;
+    std::vector<measure::FolderTree> trees;
+    int64_t kept = 0;
+    const measure::RowRecorders recorderFor = [&](size_t i) {
+        auto recorder = std::make_unique<measure::TreeRecorder>(paths[i], ui::kKeptTreeBudget - kept);
+        return recorders.emplace(i, std::move(recorder)).first->second.get();
+    };
+    measure::CountRows(
+        paths, control, walkers,
+        [&](size_t i, const measure::CountTotals& totals) {
+            const std::string& name = names[i];
+            std::fwrite(name.data(), 1, name.size(), stdout);
+            std::printf("\t%lld\t%lld\n", static_cast<long long>(totals.bytes(options.onDisk)),
+                        static_cast<long long>(totals.files));
+            if (options.keepTrees) {
+                trees.push_back(recorders.extract(i).mapped()->finish());
+                kept += static_cast<int64_t>(trees.back().folderBytes());
+            }
+            if (progress && i + 1 < names.size())
+                progress->startRow(static_cast<int>(i + 1), {0, QByteArray::fromStdString(names[i + 1])});
+            return true;
+        },
+        options.keepTrees ? recorderFor : measure::RowRecorders());
 }
 
 // Notes the longest time between two dispatches of the event queue: a precise 1 ms timer
@@ -179,8 +203,8 @@ int main(int argc, char** argv)
 {
     const std::optional<Options> options = ParseArguments(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: count_bench [--measure=file|disk] [--walkers=N|auto] [--events] "
-                             "[--progress] [--peak-memory] FOLDER\n");
+        std::fprintf(stderr, "usage: count_bench [--measure=file|disk] [--walkers=N|auto] [--keep-trees] "
+                             "[--events] [--progress] [--peak-memory] FOLDER\n");
         return 2;
     }
     std::unique_ptr<QApplication> app;

@@ -6,8 +6,9 @@
 #   2. in RUNS rounds (5 by default), each program once a round in an order that turns from
 #      round to round, each on a share mounted afresh (the kernel keeps nothing of it from the
 #      run before): du -slB1, gdu, ncdu, count_bench on disk with the walkers the count chooses
-#      (auto), and the floor (count_floor) with 16 and 64 threads sharing the whole tree and
-#      with 64 threads one subfolder at a time (--rows);
+#      (auto), the same keeping each row's tree as the window's count pass does (--keep-trees),
+#      and the floor (count_floor) with 16 and 64 threads sharing the whole tree and with 64
+#      threads one subfolder at a time (--rows);
 #   3. prints each one's median time, its median ratios to du, gdu and the 64-thread floor in
 #      the same round, and the median of the most requests the share had waiting at once;
 #      count_bench's figures must agree with the floor's.
@@ -72,10 +73,11 @@ mapfile -t subs < <(find "$source_tree" -mindepth 1 -maxdepth 1 -type d ! -name 
 shared_subs=()
 for sub in "${subs[@]}"; do shared_subs+=("$mnt/$sub"); done
 
-names=(du count_auto floor_16 floor_64 floor_64_rows)
+names=(du count_auto count_trees floor_16 floor_64 floor_64_rows)
 declare -A command=(
   [du]="du -slB1 -- ${shared_subs[*]}"
   [count_auto]="$bench --walkers=auto $mnt"
+  [count_trees]="$bench --walkers=auto --keep-trees $mnt"
   [floor_16]="$floor --threads=16 $mnt"
   [floor_64]="$floor --threads=64 $mnt"
   [floor_64_rows]="$floor --threads=64 --rows $mnt"
@@ -111,8 +113,10 @@ for ((round = 0; round < runs; round++)); do
   done
 done
 
-[ "${outputs[count_auto]}" = "${outputs[floor_64]}" ] ||
-  { echo "share_bench.sh: count_bench's figures differ from the floor's" >&2; exit 1; }
+for name in count_auto count_trees; do
+  [ "${outputs[$name]}" = "${outputs[floor_64]}" ] ||
+    { echo "share_bench.sh: $name's figures differ from the floor's" >&2; exit 1; }
+done
 
 printf '%d files in %d subfolders on a share answering each request after %d us, mounted afresh for each run%s; medians of %d rounds\n' \
   "$(find "$source_tree" -type f | wc -l)" "${#subs[@]}" "$delay" \

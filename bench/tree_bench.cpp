@@ -1,12 +1,12 @@
 // tree_bench [--rounds=N] [--walkers=N|auto] FOLDER
 //
 // What keeping the tree costs a count. Counts every subfolder the folder table would list of
-// FOLDER on disk, as a count pass does, in paired runs: each round counts once without a kept
-// tree and once with one (measure::TreeRecorder), the two in turn first, so that the caches
-// and the clock favour neither. Prints the median time of each, the median of the rounds'
-// ratios, and what the kept trees take: folders, bytes per folder (folders and names alone,
-// and with the largest files), against the files counted. The count's threads and the
-// recorder's budget are the program's.
+// FOLDER on disk, as the window's count pass does (all rows through one CountRows), in paired
+// runs: each round counts once without a kept tree and once with one (measure::TreeRecorder),
+// the two in turn first, so that the caches and the clock favour neither. Prints the median time of each, the
+// median of the rounds' ratios, and what the kept trees take: folders, bytes per folder (folders and names
+// alone, and with the largest files), against the files counted. The count's threads and the recorder's
+// budget are the program's.
 #include "bench/pumping_control.h"
 #include "bench/timing.h"
 #include "measure/CountFolder.h"
@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,27 +64,38 @@ struct Kept {
     double joining = 0;  // seconds in TreeRecorder::finish, while the walkers wait
 };
 
-// One pass over the subfolders; with `kept`, each row's tree is kept (and held to the end of
-// the pass, as the program holds them).
+// One pass over the subfolders, as the window's count pass makes it: every row through one
+// CountRows on one set of walkers; with `kept`, each row's tree is kept (a recorder per row,
+// asked for before the row is taken up, within what the rows before kept then; joined as the
+// row is told and held to the end of the pass, as the program holds them).
 double CountAll(const Options& options, const std::vector<std::string>& names, Kept* kept)
 {
     PumpingControl pumping;
+    std::vector<std::string> paths;
+    for (const std::string& name : names)
+        paths.push_back(options.folder + "/" + name);
+    std::map<size_t, std::unique_ptr<measure::TreeRecorder>> recorders;
     std::vector<measure::FolderTree> trees;
-    int64_t budget = kBudget;
+    int64_t used = 0;
+    const measure::RowRecorders recorderFor = [&](size_t i) {
+        auto recorder = std::make_unique<measure::TreeRecorder>(paths[i], kBudget - used);
+        return recorders.emplace(i, std::move(recorder)).first->second.get();
+    };
     return bench::Seconds([&] {
         measure::CountWalkers walkers(options.walkers);
-        for (const std::string& name : names) {
-            const std::string path = options.folder + "/" + name;
-            if (kept == nullptr) {
-                measure::CountFolder(path, pumping, &walkers);
-                continue;
-            }
-            measure::TreeRecorder recorder(path, budget);
-            const measure::CountTotals totals = measure::CountFolder(path, pumping, &walkers, &recorder);
-            kept->joining += bench::Seconds([&] { trees.push_back(recorder.finish()); });
-            budget -= static_cast<int64_t>(trees.back().folderBytes());
-            kept->files += totals.files;
-        }
+        measure::CountRows(
+            paths, pumping, walkers,
+            [&](size_t i, const measure::CountTotals& totals) {
+                if (kept == nullptr)
+                    return true;
+                measure::TreeRecorder& recorder = *recorders.at(i);
+                kept->joining += bench::Seconds([&] { trees.push_back(recorder.finish()); });
+                recorders.erase(i);
+                used += static_cast<int64_t>(trees.back().folderBytes());
+                kept->files += totals.files;
+                return true;
+            },
+            kept != nullptr ? recorderFor : measure::RowRecorders());
         if (kept == nullptr)
             return;
         for (const measure::FolderTree& tree : trees) {

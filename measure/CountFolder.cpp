@@ -300,6 +300,9 @@ constexpr int kExaminationsPerSample = 16;
 
 }  // namespace
 
+// Every walker of a count that keeps a tree writes with a hand of its own.
+static_assert(TreeRecorder::kMostHands >= kMostWalkers);
+
 struct CountWalkers::Pool {
     std::optional<int> fixed;
     FileOrder order = FileOrder::AsTheDiskSays;
@@ -315,8 +318,6 @@ struct CountWalkers::Pool {
     std::atomic<bool> stop{false};
     std::atomic<int> held{0};  // descriptors held by folders whose subfolders or files wait
     std::atomic<int> mostHeld{kMostFoldersHeld};  // how many may be held, as the limit allows
-    // A kept tree has a hand for so many walkers: while one is kept, no more walk.
-    int mostWalkers = kMostWalkers;
     // Where each row's tree is kept, when trees are kept: the caller prepares them for the
     // rows that may be taken up next. Under the lock.
     std::vector<TreeRecorder*> recorders;
@@ -349,7 +350,7 @@ struct CountWalkers::Pool {
     } look;
 
     // The walkers that count, the caller included, at the pace set now. Under the lock.
-    int walkersNow() const { return std::min(fixed ? *fixed : WalkersAt(pace, warm, climb), mostWalkers); }
+    int walkersNow() const { return fixed ? *fixed : WalkersAt(pace, warm, climb); }
     // Whether a walker out of work may take up the next row. Under the lock.
     bool rowToTakeUp() const
     {
@@ -746,9 +747,6 @@ void HandOn(Pool& pool, const std::shared_ptr<Folder>& folder, std::vector<Task>
 // Hands a batch of the folder's files to an idle walker, when there is one. Under no lock.
 bool ShareFiles(Pool& pool, const std::shared_ptr<Folder>& folder, FilesToExamine& files)
 {
-    // A kept tree takes a folder's files from the hand that began the folder.
-    if (folder->row.recorder != nullptr)
-        return false;
     const std::lock_guard<std::mutex> lock(pool.mutex);
     const int walking = pool.busy + 1;  // the caller always walks
     if (pool.idle == 0 || walking >= pool.allowed || pool.stop.load(std::memory_order_relaxed))
@@ -841,6 +839,8 @@ bool ExamineBatch(Pool& pool, const Task& task, CallerTurn* caller, Scratch& scr
         pool.order == FileOrder::Inodes ||
         (pool.order == FileOrder::AsTheDiskSays && !pool.cachedSeen.load(std::memory_order_relaxed));
     scratch.found.clear();
+    if (scratch.tally.tree != nullptr)
+        scratch.tally.tree->resume(task.parent->place);
     const bool goesOn =
         ExamineFiles(pool, task.parent->row, task.parent->fd.get(), *task.files, byInodes, caller, scratch);
     if (!goesOn)
@@ -938,10 +938,8 @@ void ThreadWalks(Pool& pool, int index)
         if (!started)
             ++pool.idle;
         // At most `allowed` walkers at once, the caller always among them.
-        pool.work.wait(lock, [&] {
-            return pool.quitting ||
-                   (pool.busy + 1 < pool.allowed && index < pool.mostWalkers && pool.workWaiting());
-        });
+        pool.work.wait(lock,
+                       [&] { return pool.quitting || (pool.busy + 1 < pool.allowed && pool.workWaiting()); });
         --pool.idle;
         if (pool.quitting)
             return;
@@ -996,7 +994,6 @@ public:
         pool_.mostHeld.store(FoldersHeldAllowed(), std::memory_order_relaxed);
         pool_.recorders.assign(recorderFor_ ? paths.size() : 0, nullptr);
         pool_.prepared = recorderFor_ ? 0 : paths.size();
-        pool_.mostWalkers = recorderFor_ ? TreeRecorder::kMostHands : kMostWalkers;
         pool_.paths = &paths;
         pool_.rows.clear();
         pool_.nextRow = 0;
@@ -1017,7 +1014,6 @@ public:
         pool_.rows.clear();
         pool_.recorders.clear();
         pool_.prepared = 0;
-        pool_.mostWalkers = kMostWalkers;
     }
     Rows(const Rows&) = delete;
     Rows& operator=(const Rows&) = delete;

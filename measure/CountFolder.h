@@ -149,8 +149,7 @@ private:
 // others; a no ends the count at once, with what was counted so far. `folderPath` never ends
 // in '/' (except the root itself). Without `walkers`, the count takes threads for itself alone.
 // With `recorder`, every folder and counted file of the tree goes to it as well (from every
-// walker, each with its own hand; then at most TreeRecorder::kMostHands walk); finish it once
-// the count has returned.
+// walker, each with its own hand); finish it once the count has returned.
 CountTotals CountFolder(const std::string& folderPath, WalkControl& control, CountWalkers* walkers = nullptr,
                         TreeRecorder* recorder = nullptr);
 
@@ -168,7 +167,7 @@ using RowRecorders = std::function<TreeRecorder*(size_t row)>;
 // open when it returns, however it returns. With `recorderFor`, each row's tree is kept in the
 // recorder it gives for the row, asked on the caller's thread before the row is taken up (at
 // most kRowsAhead rows past the last told); a row's recorder is done with once the row is
-// told, or once CountRows has returned. At most TreeRecorder::kMostHands walkers walk then.
+// told, or once CountRows has returned.
 bool CountRows(const std::vector<std::string>& folderPaths, WalkControl& control, CountWalkers& walkers,
                const RowCounted& counted, const RowRecorders& recorderFor = {});
 

@@ -275,14 +275,11 @@ public:
         pool_.stop.store(false, std::memory_order_relaxed);
         for (Tally& tally : pool_.tallies)
             tally.reset();
-        // A kept tree has a hand for each of at most kMostHands walkers.
+        pool_.allowed = pool_.fixed ? *pool_.fixed : pool_.warm;
+        // A kept tree has a hand for each walker that may walk.
         const bool keeps = pool_.recorder != nullptr;
         for (int i = 0; i < kMostWalkers; ++i)
-            pool_.tallies[i].tree =
-                keeps && i < TreeRecorder::kMostHands ? &pool_.recorder->hand(i) : nullptr;
-        pool_.allowed = pool_.fixed ? *pool_.fixed : pool_.warm;
-        if (keeps)
-            pool_.allowed = std::min(pool_.allowed, TreeRecorder::kMostHands);
+            pool_.tallies[i].tree = keeps && i < pool_.allowed ? &pool_.recorder->hand(i) : nullptr;
     }
     ~Row()
     {

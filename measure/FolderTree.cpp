@@ -21,8 +21,9 @@ int32_t AddStopping(int32_t a, int32_t b)
 }
 
 // A record's id: the hand's number in the top bits, its place in the hand's part below.
-constexpr int kHandShift = 28;
+constexpr int kHandShift = 24;
 constexpr uint32_t kLocalMask = (uint32_t{1} << kHandShift) - 1;
+static_assert(TreeRecorder::kMostHands <= (1 << (32 - kHandShift)), "a hand's number fits its id's bits");
 constexpr uint32_t kNoId = UINT32_MAX;
 
 // What one folder costs in the finished tree, its name aside.
@@ -243,12 +244,22 @@ struct TreeRecorder::Hand::Part {
             shared.keepNoDeeperThan(depth > 0 ? depth - 1 : 0);
     }
 
-    TreeFigures& figuresOf(uint32_t id, bool kept)
+    // Where the files of the folder at `id` go: its own record, the figures of folders not
+    // kept below a kept one, or those of a folder another hand keeps.
+    enum class Into : uint8_t { Record, Folded, Foreign };
+    TreeFigures& figuresOf(uint32_t id, Into into)
     {
-        if (kept)
+        switch (into) {
+        case Into::Record:
             return records[id & kLocalMask].own;
+        case Into::Folded:
+            break;
+        case Into::Foreign:
+            return foreign[id];
+        }
         return folded[id];
     }
+    TreeFigures& current() { return figuresOf(currentId, currentInto); }
 
     Shared& shared;
     const uint32_t number;
@@ -256,11 +267,13 @@ struct TreeRecorder::Hand::Part {
     std::string names;
     // Figures of folders not kept, by the kept folder above them (held in any hand's part).
     std::unordered_map<uint32_t, TreeFigures> folded;
+    // Figures of files of folders other hands keep, whose batches this hand examined.
+    std::unordered_map<uint32_t, TreeFigures> foreign;
     Largest largest;
     int64_t untallied = 0;
-    // The folder begun last.
-    uint32_t current = kNoId;
-    bool currentKept = true;
+    // The folder begun or resumed last.
+    uint32_t currentId = kNoId;
+    Into currentInto = Into::Record;
     std::string currentBelow;
 };
 
@@ -274,34 +287,48 @@ TreePlace TreeRecorder::Hand::begin(const TreePlace* parent, std::string_view na
     TreePlace place;
     place.depth = parent != nullptr ? parent->depth + 1 : 0;
     const bool parentFolded = parent != nullptr && !parent->below.empty();
-    if (parent != nullptr &&
-        (parentFolded || place.depth > part.shared.deepestKept.load(std::memory_order_relaxed))) {
+    // A hand whose ids are all used keeps no more folders (past the budget, it nears that).
+    if (parent != nullptr && (parentFolded || part.records.size() > kLocalMask ||
+                              place.depth > part.shared.deepestKept.load(std::memory_order_relaxed))) {
         place.id = parent->id;
         place.below = parentFolded ? parent->below + '/' : std::string();
         place.below.append(name);
         part.folded[place.id];  // the kept folder above says its subfolders are not all kept
-        part.current = place.id;
-        part.currentKept = false;
+        part.currentId = place.id;
+        part.currentInto = Part::Into::Folded;
         part.currentBelow = place.below;
         return place;
     }
     place.id = part.add(parent != nullptr ? parent->id : kNoId, name, 0);
     part.tally(kNodeCost + static_cast<int64_t>(name.size()), place.depth);
-    part.current = place.id;
-    part.currentKept = true;
+    part.currentId = place.id;
+    part.currentInto = Part::Into::Record;
     part.currentBelow.clear();
     return place;
+}
+
+void TreeRecorder::Hand::resume(const TreePlace& place)
+{
+    Part& part = *part_;
+    part.currentId = place.id;
+    part.currentBelow = place.below;
+    if (!place.below.empty())
+        part.currentInto = Part::Into::Folded;
+    else if ((place.id >> kHandShift) == part.number)
+        part.currentInto = Part::Into::Record;
+    else
+        part.currentInto = Part::Into::Foreign;
 }
 
 void TreeRecorder::Hand::file(int64_t length, int64_t disk, time_t modified, std::string_view name)
 {
     Part& part = *part_;
-    TreeFigures& own = part.figuresOf(part.current, part.currentKept);
+    TreeFigures& own = part.current();
     own.diskBytes = AddStopping(own.diskBytes, disk);
     own.lengthBytes = AddStopping(own.lengthBytes, length);
     ++own.files;
     const auto make = [&] {
-        Candidate candidate{disk, length, modified, part.current, {}};
+        Candidate candidate{disk, length, modified, part.currentId, {}};
         if (!part.currentBelow.empty())
             candidate.name = part.currentBelow + '/';
         candidate.name.append(name);
@@ -313,14 +340,14 @@ void TreeRecorder::Hand::file(int64_t length, int64_t disk, time_t modified, std
 void TreeRecorder::Hand::listingNotWhole()
 {
     Part& part = *part_;
-    TreeFigures& own = part.figuresOf(part.current, part.currentKept);
+    TreeFigures& own = part.current();
     own.unreadableFolders = AddStopping(own.unreadableFolders, 1);
 }
 
 void TreeRecorder::Hand::entryNotExamined()
 {
     Part& part = *part_;
-    TreeFigures& own = part.figuresOf(part.current, part.currentKept);
+    TreeFigures& own = part.current();
     own.unexaminedEntries = AddStopping(own.unexaminedEntries, 1);
 }
 
@@ -328,8 +355,8 @@ void TreeRecorder::Hand::notOpened(const TreePlace* parent, std::string_view nam
 {
     Part& part = *part_;
     const uint32_t depth = parent != nullptr ? parent->depth + 1 : 0;
-    if (parent != nullptr &&
-        (!parent->below.empty() || depth > part.shared.deepestKept.load(std::memory_order_relaxed))) {
+    if (parent != nullptr && (!parent->below.empty() || part.records.size() > kLocalMask ||
+                              depth > part.shared.deepestKept.load(std::memory_order_relaxed))) {
         part.folded[parent->id].unreadableFolders = AddStopping(part.folded[parent->id].unreadableFolders, 1);
         return;
     }
@@ -341,14 +368,18 @@ void TreeRecorder::Hand::notOpened(const TreePlace* parent, std::string_view nam
 TreeRecorder::TreeRecorder(std::string topPath, int64_t budgetBytes)
     : topPath_(std::move(topPath)), shared_(std::make_unique<Shared>(std::max<int64_t>(0, budgetBytes)))
 {
-    hands_.reserve(kMostHands);
-    for (int i = 0; i < kMostHands; ++i)
-        hands_.push_back(std::make_unique<Hand>(*shared_, static_cast<uint32_t>(i)));
+    hands_.resize(kMostHands);
 }
 
 TreeRecorder::~TreeRecorder() = default;
 
-TreeRecorder::Hand& TreeRecorder::hand(int walker) { return *hands_[static_cast<size_t>(walker)]; }
+TreeRecorder::Hand& TreeRecorder::hand(int walker)
+{
+    std::unique_ptr<Hand>& hand = hands_[static_cast<size_t>(walker)];
+    if (!hand)
+        hand = std::make_unique<Hand>(*shared_, static_cast<uint32_t>(walker));
+    return *hand;
+}
 
 // The largest files, each once, with its path: the largest of either measure among every
 // hand's, found without sorting them all (this runs while the walkers wait).
@@ -356,9 +387,12 @@ std::vector<KeptFile> TreeRecorder::joinLargest(const std::vector<uint32_t>& pla
                                                 const std::vector<uint32_t>& offsets)
 {
     std::vector<Candidate*> all;
-    for (const auto& hand : hands_)
+    for (const auto& hand : hands_) {
+        if (!hand)
+            continue;
         for (Candidate& c : hand->part_->largest.candidates())
             all.push_back(&c);
+    }
     const std::vector<Candidate*> chosen = LargestOfEither(
         std::move(all), [](const Candidate* c, bool onDisk) { return CandidateBytes(*c, onDisk); });
     std::vector<KeptFile> largest;
@@ -491,15 +525,18 @@ FolderTree TreeRecorder::finish()
     uint32_t total = 0;
     for (const auto& hand : hands_) {
         offsets.push_back(total);
-        total += static_cast<uint32_t>(hand->part_->records.size());
+        total += hand ? static_cast<uint32_t>(hand->part_->records.size()) : 0;
     }
     offsets.push_back(total);
     if (total == 0)
         return tree;
     const Joined joined = joinFolders(tree, offsets);
 
-    // Folders not kept: their figures go to the kept folder above them.
+    // Folders not kept: their figures go to the kept folder above them. Files of a folder that
+    // other hands examined: to that folder.
     for (const auto& hand : hands_) {
+        if (!hand)
+            continue;
         for (const auto& [id, figures] : hand->part_->folded) {
             const uint32_t at = joined.placeOf[offsets[id >> kHandShift] + (id & kLocalMask)];
             if (at == kNoId)
@@ -508,6 +545,11 @@ FolderTree TreeRecorder::finish()
             tree.nodes_[at].flags |= FolderTree::kChildrenNotKept;
             tree.trimmed_ = true;
         }
+        for (const auto& [id, figures] : hand->part_->foreign) {
+            const uint32_t at = joined.placeOf[offsets[id >> kHandShift] + (id & kLocalMask)];
+            if (at != kNoId)
+                tree.nodes_[at].figures += figures;
+        }
     }
     // Each folder's figures become its tree's: the deepest first.
     for (size_t i = tree.nodes_.size(); i-- > 1;)
@@ -515,7 +557,7 @@ FolderTree TreeRecorder::finish()
 
     tree.largest_ = joinLargest(joined.placeOf, offsets);
     for (auto& hand : hands_)
-        hand->part_ = std::make_unique<Hand::Part>(*shared_, hand->part_->number);
+        hand.reset();
     tree.cutToBudget(shared_->budget, joined.depthOf);
     tree.nodes_.shrink_to_fit();
     tree.names_.shrink_to_fit();

@@ -117,10 +117,11 @@ struct TreePlace {
 };
 
 // Fills a FolderTree from a count. The count calls a hand from one walker only; hands of
-// different walkers share nothing but the budget's tally.
+// different walkers share nothing but the budget's tally. A walker's hand is made when it
+// first writes, so a row that few walkers reach costs few hands.
 class TreeRecorder {
 public:
-    static constexpr int kMostHands = 16;
+    static constexpr int kMostHands = 256;
 
     // `topPath`: the folder counted. `budgetBytes`: what the finished tree's folders may take
     // (FolderTree::folderBytes); the top is kept whatever the budget.
@@ -130,6 +131,8 @@ public:
     TreeRecorder& operator=(const TreeRecorder&) = delete;
 
     class Hand;
+    // The hand of walker `walker` (0 to kMostHands - 1); only that walker calls it while the
+    // count runs.
     Hand& hand(int walker);
 
     // Joins the hands into the tree, once no walker writes any more.
@@ -162,6 +165,9 @@ public:
     // last part). The files, entries and failures it reports until its next begin() are that
     // folder's.
     TreePlace begin(const TreePlace* parent, std::string_view name);
+    // The walker examines files of a folder another walker (or itself) began: the files,
+    // entries and failures it reports until its next begin() or resume() are that folder's.
+    void resume(const TreePlace& place);
     // A file counted: its length and size on disk from the count's one examination of it, and
     // its last-write time; a hard-linked file only where the count counts it.
     void file(int64_t lengthBytes, int64_t diskBytes, time_t modified, std::string_view name);

@@ -156,6 +156,51 @@ TEST(FolderTreeTest, LargestFilesAreTheTopThousandOfEachMeasureEachOnce)
     }
 }
 
+// A folder of many files beside many small ones: while its lister lists, idle walkers take
+// batches of its files, each in a hand of its own (more walkers than a count once allowed).
+TEST(FolderTreeTest, FilesSharedInBatchesAmongManyWalkersAreKeptInTheirFolder)
+{
+    TempTree temp;
+    const std::string top = temp / "top";
+    MakeFolder(top);
+    for (int i = 0; i < 40; ++i) {
+        MakeFolder(top + "/s" + std::to_string(i));
+        WriteFile(top + "/s" + std::to_string(i) + "/f", 100 + i);
+    }
+    const std::string wide = top + "/wide";
+    MakeFolder(wide);
+    for (int i = 0; i < 5000; ++i)
+        WriteFile(wide + "/f" + std::to_string(i), 1 + i % 997);
+    WriteFile(wide + "/largest", 70000);
+    // Kept in full, the folder's files come back to its own node; at a budget of nothing, to the
+    // top's, which holds it.
+    for (const int64_t budget : {kBudget, int64_t{0}}) {
+        for (const int walkers : {1, 40}) {
+            SCOPED_TRACE("budget " + std::to_string(budget) + ", " + std::to_string(walkers) + " walkers");
+            measure::CountWalkers pool(walkers);
+            EntryControl goOn;
+            measure::CountFolder(top, goOn, &pool);  // the threads are started, and idle
+            measure::TreeRecorder recorder(top, budget);
+            const measure::CountTotals totals = measure::CountFolder(top, goOn, &pool, &recorder);
+            const measure::FolderTree tree = recorder.finish();
+            EXPECT_EQ(totals.files, 40 + 5001);
+            EXPECT_EQ(tree.node(0).figures.files, totals.files);
+            EXPECT_EQ(tree.node(0).figures.lengthBytes, totals.lengthBytes);
+            measure::TreeFigures sumOfOwn;
+            for (measure::FolderTree::Index i = 0; i < tree.size(); ++i) {
+                EXPECT_EQ(tree.node(i).figures, CountedAlone(tree.path(i))) << tree.path(i);
+                sumOfOwn += tree.ownFiles(i);
+            }
+            EXPECT_EQ(sumOfOwn, tree.node(0).figures);
+            const auto paths = ByPath(tree);
+            EXPECT_EQ(paths.count(wide), budget > 0 ? 1u : 0u);
+            ASSERT_FALSE(tree.largestFiles().empty());
+            EXPECT_EQ(tree.path(tree.largestFiles().front()), wide + "/largest");
+            EXPECT_EQ(tree.largestFiles().front().folder, budget > 0 ? paths.at(wide) : 0u);
+        }
+    }
+}
+
 TEST(FolderTreeTest, HardLinkedFileIsInTheTreeOnceAsTheCountCountsIt)
 {
     BreakdownTree fixture(true);
