@@ -72,6 +72,7 @@ double CountAll(const Options& options, const std::vector<std::string>& names, K
 {
     PumpingControl pumping;
     std::vector<std::string> paths;
+    paths.reserve(names.size());
     for (const std::string& name : names)
         paths.push_back(options.folder + "/" + name);
     std::map<size_t, std::unique_ptr<measure::TreeRecorder>> recorders;

@@ -129,6 +129,21 @@ struct Folder {
     const TreePlace place;  // where a kept tree has the folder
 };
 
+// A listed folder's path as Walk gives it: the row's path (without a trailing '/', so that the
+// root's files are "/name") and the names below it. Made for each task of the folder rather
+// than kept with it, so that a chain thousands of levels deep holds no path per level.
+void PathOf(const Folder& folder, std::string& path)
+{
+    std::vector<const Folder*> chain;
+    const Folder* top = &folder;
+    for (; top->parent; top = top->parent.get())
+        chain.push_back(top);
+    const std::string& row = top->name;
+    path.assign(row, 0, row.ends_with('/') ? row.size() - 1 : row.size());
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path.append("/").append((*it)->name);
+}
+
 // The files of a folder waiting to be examined. A file system keeps a folder's inodes
 // together in a table; examined in the order they are listed (often their names' hashes),
 // they read that table's blocks in any order, so a disk seeks back and forth within it; in
@@ -245,6 +260,52 @@ private:
     std::array<Stripe, kStripes> stripes_;
 };
 
+// The files of a listed row that reach the sink only once the row is listed: each walker
+// keeps those it met in a part of its own (made when it first lists one), without a lock.
+class RowFiles {
+public:
+    RowFiles() : parts_(kMostWalkers) {}
+
+    void add(int walker, const WalkedFile& file)
+    {
+        std::unique_ptr<Part>& part = parts_[static_cast<size_t>(walker)];
+        if (!part)
+            part = std::make_unique<Part>();
+        part->entries.push_back({part->paths.size(), file.path.size(), file.length, file.diskBytes,
+                                 file.modified, file.withFigures});
+        part->paths.append(file.path);
+    }
+
+    // Hands every file kept to `sink`, once no walker adds any more.
+    void tell(FileSink& sink) const
+    {
+        for (const auto& part : parts_) {
+            if (!part)
+                continue;
+            for (const Entry& entry : part->entries) {
+                const WalkedFile file{std::string_view(part->paths).substr(entry.at, entry.size),
+                                      entry.length, entry.diskBytes, entry.modified, entry.withFigures};
+                sink.fileFound(file);
+            }
+        }
+    }
+
+private:
+    struct Entry {
+        size_t at;  // its path in `paths`
+        size_t size;
+        int64_t length;
+        int64_t diskBytes;
+        time_t modified;
+        bool withFigures;
+    };
+    struct Part {
+        std::string paths;
+        std::vector<Entry> entries;
+    };
+    std::vector<std::unique_ptr<Part>> parts_;  // by walker
+};
+
 // One row of the count: its figures as its tasks end, and its tasks not yet done. The row is
 // counted once none is left.
 struct RowCount {
@@ -257,10 +318,11 @@ struct RowCount {
     TreeRecorder* const recorder;  // where the row's tree is kept, if it is
     std::mutex mutex;              // over `totals`
     CountTotals totals;
-    std::atomic<int64_t> files{0};  // the files of `totals`, for the progress
-    LinkedFiles linked;             // the row's files of several links, counted once
-    int open = 1;                   // tasks pending or in hand, its top's included; under the pool's lock
-    std::vector<Task> pending;      // the last goes next; under the pool's lock
+    std::atomic<int64_t> files{0};     // the files of `totals`, for the progress
+    LinkedFiles linked;                // the row's files of several links, counted once
+    int open = 1;                      // tasks pending or in hand, its top's included; under the pool's lock
+    std::vector<Task> pending;         // the last goes next; under the pool's lock
+    std::unique_ptr<RowFiles> listed;  // when the rows' files are listed
 
     void add(Tally& tally)
     {
@@ -318,6 +380,10 @@ struct CountWalkers::Pool {
     std::atomic<bool> stop{false};
     std::atomic<int> held{0};  // descriptors held by folders whose subfolders or files wait
     std::atomic<int> mostHeld{kMostFoldersHeld};  // how many may be held, as the limit allows
+    // Where a file list's files go, on the caller's thread; null while the walkers count. The
+    // sink's wish for figures, as the caller last asked it.
+    FileSink* listSink = nullptr;
+    std::atomic<bool> figuresWanted{false};
     // Where each row's tree is kept, when trees are kept: the caller prepares them for the
     // rows that may be taken up next. Under the lock.
     std::vector<TreeRecorder*> recorders;
@@ -535,6 +601,7 @@ public:
 
     // The row shown now, and what the caller's own task has counted of a row so far.
     void show(RowCount* row) { shown_ = row; }
+    const RowCount* shown() const { return shown_; }
     void working(RowCount* row, const Tally* tally)
     {
         ownRow_ = row;
@@ -550,6 +617,9 @@ public:
             static_cast<int32_t>(std::min<int64_t>(files, std::numeric_limits<int32_t>::max())));
         if (!control_.goOn())
             return false;
+        // The control's turn may have changed what a file list wants (the user chose details).
+        if (pool_.listSink != nullptr)
+            pool_.figuresWanted.store(pool_.listSink->wantsFigures(), std::memory_order_relaxed);
         if (--pool_.look.untilClock <= 0) {
             // While reads wait, an entry takes far longer than a clock read.
             pool_.look.untilClock =
@@ -616,14 +686,48 @@ bool GoOn(const Pool& pool, CallerTurn* caller)
     return caller != nullptr ? caller->goOn() : !pool.stop.load(std::memory_order_relaxed);
 }
 
-// Examines one file: adds it to `tally` (a file of several links only at its first name in
-// the row), or to `found` when it is a folder after all. One that vanished since it was
-// listed is passed over; one that cannot be examined (no right to, a read error) is counted
-// as such.
-void ExamineFile(RowCount& row, int folder, const char* name, Tally& tally, std::vector<Task>& found)
+// What a walker keeps from task to task.
+struct Scratch {
+    int walker = 0;           // 0 for the caller
+    Tally tally;              // the task's figures, not yet added to its row
+    std::vector<Task> found;  // subfolders found, not yet handed on
+    FilesToExamine files;     // files listed, not yet examined
+    std::string folderPath;   // in a file list, the path of the folder whose files are examined
+    std::string path;         // a listed file's path while it is handed over
+    int untilSample = kExaminationsPerSample;
+};
+
+// Hands a file of a listed row to the sink at once when the caller meets it in the row it
+// shows, or else to the walker's part of the row. `st`: its examination, if it was examined.
+void ListFile(Pool& pool, const Folder& folder, std::string_view name, const struct stat* st,
+              CallerTurn* caller, Scratch& scratch)
 {
+    scratch.path.assign(scratch.folderPath).append("/").append(name);
+    WalkedFile file;
+    file.path = scratch.path;
+    if (st != nullptr && pool.figuresWanted.load(std::memory_order_relaxed)) {
+        file.withFigures = true;
+        file.length = st->st_size;
+        file.diskBytes = GetSizeOnDisk(*st);
+        file.modified = st->st_mtime;
+    }
+    ++scratch.tally.files;
+    if (caller != nullptr && caller->shown() == &folder.row)
+        pool.listSink->fileFound(file);
+    else
+        folder.row.listed->add(scratch.walker, file);
+}
+
+// Examines one file: adds it to the walker's tally (a file of several links only at its first
+// name in the row) or, in a file list, lists it by every name; or adds it to the subfolders
+// found when it is a folder after all. One that vanished since it was listed is passed over;
+// one that cannot be examined (no right to, a read error) is counted as such.
+void ExamineFile(Pool& pool, const Folder& folder, const char* name, CallerTurn* caller, Scratch& scratch)
+{
+    Tally& tally = scratch.tally;
+    RowCount& row = folder.row;
     struct stat st {};
-    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folder.fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) {
             tally.addUnexamined();
             if (tally.tree != nullptr)
@@ -632,7 +736,10 @@ void ExamineFile(RowCount& row, int folder, const char* name, Tally& tally, std:
         return;
     }
     if (S_ISDIR(st.st_mode)) {
-        found.push_back({nullptr, std::string(name), nullptr});  // a file system that does not tell kinds
+        // A folder on a file system that does not tell kinds in its listings.
+        scratch.found.push_back({nullptr, std::string(name), nullptr});
+    } else if (pool.listSink != nullptr) {
+        ListFile(pool, folder, name, &st, caller, scratch);
     } else if (st.st_nlink <= 1 || row.linked.firstSight(st.st_dev, st.st_ino)) {
         tally.addFile(st.st_size, GetSizeOnDisk(st));
         if (tally.tree != nullptr)
@@ -640,19 +747,10 @@ void ExamineFile(RowCount& row, int folder, const char* name, Tally& tally, std:
     }
 }
 
-// What a walker keeps from task to task.
-struct Scratch {
-    int walker = 0;           // 0 for the caller
-    Tally tally;              // the task's figures, not yet added to its row
-    std::vector<Task> found;  // subfolders found, not yet handed on
-    FilesToExamine files;     // files listed, not yet examined
-    int untilSample = kExaminationsPerSample;
-};
-
 // Examines the files waiting, by their inodes when `byInodes`, one in so many timed. The
 // caller's turn comes at every file. False when the count was ended.
-bool ExamineFiles(Pool& pool, RowCount& row, int folder, FilesToExamine& files, bool byInodes,
-                  CallerTurn* caller, Scratch& scratch)
+bool ExamineFiles(Pool& pool, const Folder& folder, FilesToExamine& files, bool byInodes, CallerTurn* caller,
+                  Scratch& scratch)
 {
     if (byInodes)
         std::sort(files.entries.begin(), files.entries.end());
@@ -660,12 +758,12 @@ bool ExamineFiles(Pool& pool, RowCount& row, int folder, FilesToExamine& files, 
         if (!GoOn(pool, caller))
             return false;
         if (--scratch.untilSample > 0) {
-            ExamineFile(row, folder, files.names.c_str() + at, scratch.tally, scratch.found);
+            ExamineFile(pool, folder, files.names.c_str() + at, caller, scratch);
             continue;
         }
         scratch.untilSample = kExaminationsPerSample;
         const auto start = std::chrono::steady_clock::now();
-        ExamineFile(row, folder, files.names.c_str() + at, scratch.tally, scratch.found);
+        ExamineFile(pool, folder, files.names.c_str() + at, caller, scratch);
         const auto took = std::chrono::steady_clock::now() - start;
         pool.sampled.fetch_add(1, std::memory_order_relaxed);
         if (took > std::chrono::nanoseconds(kSlowExaminationNs))
@@ -774,6 +872,9 @@ bool ListFolder(Pool& pool, Opened opened, const std::shared_ptr<Folder>& parent
                                           parent ? std::string_view(name) : TopName(row.path));
     auto folder = std::make_shared<Folder>(parent, name, opened.mount, row, std::move(place));
     folder->fd = std::move(opened.fd);
+    const bool listing = pool.listSink != nullptr;
+    if (listing)
+        PathOf(*folder, scratch.folderPath);
     scratch.found.clear();
     scratch.files.clear();
     const DiskPace pace = pool.seen.load(std::memory_order_relaxed);
@@ -798,6 +899,11 @@ bool ListFolder(Pool& pool, Opened opened, const std::shared_ptr<Folder>& parent
                 scratch.found.push_back({nullptr, std::string(entry.name), nullptr});
                 continue;
             }
+            // A name is all a file list without figures needs of a file whose kind is known.
+            if (listing && entry.type != DT_UNKNOWN && !pool.figuresWanted.load(std::memory_order_relaxed)) {
+                ListFile(pool, *folder, entry.name, nullptr, caller, scratch);
+                continue;
+            }
             scratch.files.entries.emplace_back(entry.inode,
                                                static_cast<uint32_t>(scratch.files.names.size()));
             scratch.files.names.append(entry.name);
@@ -807,7 +913,7 @@ bool ListFolder(Pool& pool, Opened opened, const std::shared_ptr<Folder>& parent
             // The subfolders found so far go first: their listings wait no longer than these files.
             ShareSubfolders(pool, folder, scratch.found);
             if (!ShareFiles(pool, folder, scratch.files) &&
-                !ExamineFiles(pool, row, folder->fd.get(), scratch.files, byInodes, caller, scratch)) {
+                !ExamineFiles(pool, *folder, scratch.files, byInodes, caller, scratch)) {
                 goesOn = false;
                 break;
             }
@@ -822,7 +928,7 @@ bool ListFolder(Pool& pool, Opened opened, const std::shared_ptr<Folder>& parent
     pool.entriesDone.fetch_add(listed, std::memory_order_relaxed);
     if (goesOn) {
         ShareSubfolders(pool, folder, scratch.found);
-        goesOn = ExamineFiles(pool, row, folder->fd.get(), scratch.files, byInodes, caller, scratch);
+        goesOn = ExamineFiles(pool, *folder, scratch.files, byInodes, caller, scratch);
     }
     if (!goesOn) {
         scratch.found.clear();
@@ -841,8 +947,9 @@ bool ExamineBatch(Pool& pool, const Task& task, CallerTurn* caller, Scratch& scr
     scratch.found.clear();
     if (scratch.tally.tree != nullptr)
         scratch.tally.tree->resume(task.parent->place);
-    const bool goesOn =
-        ExamineFiles(pool, task.parent->row, task.parent->fd.get(), *task.files, byInodes, caller, scratch);
+    if (pool.listSink != nullptr)
+        PathOf(*task.parent, scratch.folderPath);
+    const bool goesOn = ExamineFiles(pool, *task.parent, *task.files, byInodes, caller, scratch);
     if (!goesOn)
         scratch.found.clear();
     HandOn(pool, task.parent, scratch.found);
@@ -916,6 +1023,8 @@ bool TakeTask(Pool& pool, Task& task)
     pool.rows.push_back(std::make_unique<RowCount>(index, (*pool.paths)[index],
                                                    pool.recorders.empty() ? nullptr : pool.recorders[index]));
     RowCount& row = *pool.rows.back();
+    if (pool.listSink != nullptr)
+        row.listed = std::make_unique<RowFiles>();
     task = Task{nullptr, row.path, nullptr, &row};
     return true;
 }
@@ -984,11 +1093,16 @@ void StartThreads(Pool& pool)
 class Rows {
 public:
     // With `recorderFor`, the count keeps each row's tree in the recorder it gives for the row,
-    // asked on the caller's thread before the row can be taken up.
-    Rows(Pool& pool, const std::vector<std::string>& paths, const RowRecorders& recorderFor)
+    // asked on the caller's thread before the row can be taken up. With `listSink`, the walkers
+    // list the rows' files to it instead of counting them.
+    Rows(Pool& pool, const std::vector<std::string>& paths, const RowRecorders& recorderFor,
+         FileSink* listSink = nullptr)
         : pool_(pool), recorderFor_(recorderFor)
     {
+        const bool figuresWanted = listSink != nullptr && listSink->wantsFigures();
         const std::lock_guard<std::mutex> lock(pool_.mutex);
+        pool_.listSink = listSink;
+        pool_.figuresWanted.store(figuresWanted, std::memory_order_relaxed);
         pool_.stop.store(false, std::memory_order_relaxed);
         pool_.held.store(0, std::memory_order_relaxed);
         pool_.mostHeld.store(FoldersHeldAllowed(), std::memory_order_relaxed);
@@ -1014,6 +1128,7 @@ public:
         pool_.rows.clear();
         pool_.recorders.clear();
         pool_.prepared = 0;
+        pool_.listSink = nullptr;
     }
     Rows(const Rows&) = delete;
     Rows& operator=(const Rows&) = delete;
@@ -1038,6 +1153,8 @@ public:
                     pool_.work.notify_one();
                 lock.unlock();
                 turn.show(nullptr);
+                if (done->listed)
+                    done->listed->tell(*pool_.listSink);
                 if (!counted(done->index, done->totals))
                     return false;
                 ++shown;
@@ -1062,6 +1179,10 @@ public:
             turn.show(first != nullptr && first->index == shown ? first : nullptr);
             Task task;
             if (TakeTask(pool_, task)) {
+                // The row shown may be the one just taken up: what the caller meets of it is
+                // its progress (and a file list's lines) from its first entry.
+                if (RowOf(task).index == shown)
+                    turn.show(&RowOf(task));
                 lock.unlock();
                 const bool goesOn = DoTask(pool_, task, &turn, scratch);
                 lock.lock();
@@ -1123,6 +1244,17 @@ public:
     // The row shown when the count ended, once every thread is idle.
     CountTotals partial()
     {
+        RowCount* const row = partialRow();
+        if (row == nullptr)
+            return {};
+        const std::lock_guard<std::mutex> rowLock(row->mutex);
+        return row->totals;
+    }
+
+    // The row shown when the control ended the count, once every thread is idle; null when
+    // there was none (or `counted` ended it).
+    RowCount* partialRow()
+    {
         std::unique_lock<std::mutex> lock(pool_.mutex);
         pool_.stop.store(true, std::memory_order_relaxed);
         for (const auto& row : pool_.rows)
@@ -1131,10 +1263,7 @@ public:
         pool_.callerWaiting = true;
         pool_.settled.wait(lock, [&] { return pool_.busy == 0; });
         pool_.callerWaiting = false;
-        if (partialRow_ == nullptr)
-            return {};
-        const std::lock_guard<std::mutex> rowLock(partialRow_->mutex);
-        return partialRow_->totals;
+        return partialRow_;
     }
 
 private:
@@ -1244,6 +1373,25 @@ bool CountRows(const std::vector<std::string>& folderPaths, WalkControl& control
     Rows rows(pool, folderPaths, recorderFor);
     CountTotals partial;
     return rows.count(turn, counted, partial);
+}
+
+bool ListRows(const std::vector<std::string>& folderPaths, WalkControl& control, CountWalkers& walkers,
+              FileSink& sink, const RowCounted& listed)
+{
+    Pool& pool = *walkers.pool_;
+    CallerTurn turn(pool, control);
+    const RowRecorders noTrees;  // the rows keep a reference to it
+    Rows rows(pool, folderPaths, noTrees, &sink);
+    CountTotals partial;
+    if (rows.count(turn, listed, partial))
+        return true;
+    // A stop: the row under way keeps what was listed of it.
+    RowCount* const row = rows.partialRow();
+    if (row != nullptr) {
+        row->listed->tell(sink);
+        listed(row->index, row->totals);
+    }
+    return false;
 }
 
 CountTotals CountFolder(const std::string& folderPath, WalkControl& control, CountWalkers* walkers,

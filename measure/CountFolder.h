@@ -140,6 +140,8 @@ private:
     friend bool CountRows(const std::vector<std::string>&, WalkControl&, CountWalkers&,
                           const std::function<bool(size_t, const CountTotals&)>&,
                           const std::function<TreeRecorder*(size_t)>&);
+    friend bool ListRows(const std::vector<std::string>&, WalkControl&, CountWalkers&, FileSink&,
+                         const std::function<bool(size_t, const CountTotals&)>&);
     std::unique_ptr<Pool> pool_;
 };
 
@@ -170,5 +172,19 @@ using RowRecorders = std::function<TreeRecorder*(size_t row)>;
 // told, or once CountRows has returned.
 bool CountRows(const std::vector<std::string>& folderPaths, WalkControl& control, CountWalkers& walkers,
                const RowCounted& counted, const RowRecorders& recorderFor = {});
+
+// Lists the files of the trees of `folderPaths`, one row each, on the walkers of a count, as
+// Walk lists one tree: every name of a file of several links, links and devices as files,
+// the same folders left out and the same folders not read. `sink` hears every file of a
+// row on the caller's thread: those the caller meets in the row under way as it meets them,
+// the others' once the row is listed, just before `listed` is told the row's totals (its
+// files, and the folders and entries not read: CountTotals::whole(); no bytes), in row order.
+// Whether the files met from then on are examined for their figures (WalkedFile::withFigures)
+// is asked of `sink` at each of the caller's turns; the folders' notices come in the totals.
+// A no from `control` ends every walker at its next entry; the row under way is then told
+// with what was listed of it, and nothing of the rows after it. True when every row was told
+// and `listed` never said no.
+bool ListRows(const std::vector<std::string>& folderPaths, WalkControl& control, CountWalkers& walkers,
+              FileSink& sink, const RowCounted& listed);
 
 }  // namespace measure

@@ -407,6 +407,26 @@ private:
     bool ended_ = false;
 };
 
+// A row of a file list: its files go on to the list's sink, its notices into its totals.
+class RowNotices final : public FileSink {
+public:
+    explicit RowNotices(FileSink& sink) : sink_(sink) {}
+    void fileFound(const WalkedFile& file) override
+    {
+        ++totals.files;
+        sink_.fileFound(file);
+    }
+    void folderNotRead() override { ++totals.unreadableFolders; }
+    void entryNotExamined() override { ++totals.unexaminedEntries; }
+    void folderChanged() override { totals.changedDuringCount = true; }
+    bool wantsFigures() override { return sink_.wantsFigures(); }
+
+    CountTotals totals;
+
+private:
+    FileSink& sink_;
+};
+
 }  // namespace
 
 // The rows one after the other, each with every walker: a row is told as soon as it is counted.
@@ -418,6 +438,24 @@ bool CountRows(const std::vector<std::string>& folderPaths, WalkControl& control
         TreeRecorder* recorder = recorderFor ? recorderFor(row) : nullptr;
         const CountTotals totals = CountFolder(folderPaths[row], noting, &walkers, recorder);
         if (noting.ended() || !counted(row, totals))
+            return false;
+    }
+    return true;
+}
+
+// The file list's rows one after the other, each by the one-thread walk on the caller's thread.
+bool ListRows(const std::vector<std::string>& folderPaths, WalkControl& control, CountWalkers& /*walkers*/,
+              FileSink& sink, const RowCounted& listed)
+{
+    NotingControl noting(control);
+    for (size_t row = 0; row < folderPaths.size(); ++row) {
+        RowNotices notices(sink);
+        Walk(folderPaths[row], notices, noting);
+        if (noting.ended()) {
+            listed(row, notices.totals);  // the row under way keeps what was listed of it
+            return false;
+        }
+        if (!listed(row, notices.totals))
             return false;
     }
     return true;

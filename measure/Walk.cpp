@@ -307,6 +307,7 @@ private:
         file.length = entry.st.st_size;
         file.diskBytes = GetSizeOnDisk(entry.st);
         file.modified = entry.st.st_mtime;
+        file.withFigures = sink_.wantsFigures();
         sink_.fileFound(file);
         path_.resize(folderLength);
     }

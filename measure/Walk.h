@@ -1,6 +1,7 @@
 #pragma once
-// The one traversal behind both folder walks (CountFolder, ListFolderFiles): depth first,
-// every entry in the order the directory search gives it, "." and ".." included.
+// The one-thread traversal: depth first, every entry in the order the directory search gives
+// it, "." and ".." included. The walkers of a count or a file list (CountFolder, ListRows) keep
+// to what it does; tests hold them to it.
 //
 // For every entry: ask the control whether to go on, and end the whole walk (every level,
 // closing what it opened) when it says no; skip "." and ".."; walk a directory to its end;
@@ -31,10 +32,11 @@ namespace measure {
 // A file met by the walk, from the walk's own examination of it (lstat semantics). A file
 // handed to a sink that did not want figures may not have been examined: its figures are 0.
 struct WalkedFile {
-    std::string_view path;  // folder path + "/" + name, raw bytes; valid during the call
-    int64_t length = 0;     // st_size
-    int64_t diskBytes = 0;  // GetSizeOnDisk of its examination
-    time_t modified = 0;    // st_mtime
+    std::string_view path;     // folder path + "/" + name, raw bytes; valid during the call
+    int64_t length = 0;        // st_size
+    int64_t diskBytes = 0;     // GetSizeOnDisk of its examination
+    time_t modified = 0;       // st_mtime
+    bool withFigures = false;  // the sink wanted its figures when the walk met it
 };
 
 // What a walk does with its files. The walk owns the traversal; a sink sees only files.

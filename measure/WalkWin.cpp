@@ -88,6 +88,7 @@ private:
         WalkedFile file;
         file.path = path_;
         if (sink_.wantsFigures()) {
+            file.withFigures = true;
             file.length = LengthOf(data);
             file.diskBytes = space_.of(data, level.system, data.cFileName);
             file.modified = UnixTimeOf(data.ftLastWriteTime);

@@ -1,7 +1,7 @@
 #include "report/FileList.h"
 
+#include "measure/CountFolder.h"
 #include "measure/DosTime.h"
-#include "measure/Walk.h"
 #include "platform/DisplayName.h"
 #include "platform/Regional.h"
 #include "report/FileListOrder.h"
@@ -22,7 +22,7 @@ public:
     void fileFound(const measure::WalkedFile& file) override
     {
         lines_.Add(file.path);
-        if (!wantsFigures())
+        if (!file.withFigures)
             return;
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, file.length).ptr;
@@ -32,15 +32,9 @@ public:
         format_.times->appendTo(lines_, file.modified);
     }
 
-    void folderNotRead() override { whole_ = false; }
-    void entryNotExamined() override { whole_ = false; }
-    void folderChanged() override { whole_ = false; }
-    bool whole() const { return whole_; }
-
 private:
     measure::LineBuffer& lines_;
     const FileLineFormat& format_;
-    bool whole_ = true;
 };
 
 template <class Format>
@@ -67,12 +61,26 @@ QByteArray FileListHeaderLine(const ReportRow& row, bool sizeModeOnDisk, bool li
            platform::ControlsAsQuestionMarks(row.path) + " ) ]";
 }
 
+bool ListFoldersFiles(const std::vector<std::string>& folderPaths, measure::LineBuffer& lines,
+                      const FileLineFormat& format, measure::WalkControl& control,
+                      measure::CountWalkers& walkers, const RowListed& listed)
+{
+    Lines sink(lines, format);
+    return measure::ListRows(
+        folderPaths, control, walkers, sink,
+        [&](size_t row, const measure::CountTotals& totals) { return listed(row, totals.whole()); });
+}
+
 bool ListFolderFiles(const std::string& folderPath, measure::LineBuffer& lines, const FileLineFormat& format,
                      measure::WalkControl& control)
 {
-    Lines sink(lines, format);
-    measure::Walk(folderPath, sink, control);
-    return sink.whole();
+    measure::CountWalkers alone(1);
+    bool whole = true;
+    ListFoldersFiles({folderPath}, lines, format, control, alone, [&whole](size_t, bool listedWhole) {
+        whole = listedWhole;
+        return true;
+    });
+    return whole;
 }
 
 void FileTimeTexts::appendTo(measure::LineBuffer& lines, time_t modified)

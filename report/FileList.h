@@ -1,7 +1,7 @@
 #pragma once
 // The file list of the selected folders: its header lines, its file lines (composed whole
-// here, time text included) and its sorted text. The walk is measure::Walk; this file decides
-// what a line says.
+// here, time text included) and its sorted text. The walk is the count's (measure::ListRows);
+// this file decides what a line says.
 #include "measure/LineBuffer.h"
 #include "report/ResultList.h"
 
@@ -12,10 +12,12 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace measure {
+class CountWalkers;
 class WalkControl;
-}
+}  // namespace measure
 
 namespace report {
 
@@ -50,9 +52,23 @@ struct FileLineFormat {
 // file's full path (raw bytes), or, when `format.detailsChosen()` is true for that file,
 // "PATH, LENGTH, TIME" (plain decimal length, then the time text). False when the walk could
 // not list the tree whole: a folder it could not open or read to its end, an entry it could
-// not examine, a folder that vanished or moved under it.
+// not examine, a folder that vanished or moved under it. The caller walks alone, its lines
+// added as it meets the files.
 bool ListFolderFiles(const std::string& folderPath, measure::LineBuffer& lines, const FileLineFormat& format,
                      measure::WalkControl& control);
+
+// Told that a row's lines are all in the list, and whether it was listed whole; false ends
+// the list.
+using RowListed = std::function<bool(size_t row, bool whole)>;
+
+// Lists every folder of `folderPaths` as ListFolderFiles lists one, on `walkers`: walkers out
+// of work in a row take up the next, and `listed` is told each row on the caller's thread in
+// row order, once its lines are in `lines`. `format.detailsChosen` is asked on the caller's
+// thread, at each of its turns. A no from `control` ends every walk: the row under way is
+// told with the lines listed of it, and no row after it gets any. True when every row was told.
+bool ListFoldersFiles(const std::vector<std::string>& folderPaths, measure::LineBuffer& lines,
+                      const FileLineFormat& format, measure::WalkControl& control,
+                      measure::CountWalkers& walkers, const RowListed& listed);
 
 // The text of a file list: its lines sorted, every header line (beginning with '[') before
 // every file line, each group ascending by the locale's case-insensitive collation of its

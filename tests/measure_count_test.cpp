@@ -84,6 +84,19 @@ int ThreadCount()
     return threads;
 }
 
+// The threads of the process once those joined have left it: a joined thread may still be
+// listed for a moment while the kernel lets it go. Gives up after ten seconds.
+int ThreadCountSettledAt(int expected)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int threads = ThreadCount();
+    while (threads != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        threads = ThreadCount();
+    }
+    return threads;
+}
+
 std::string Serialise(const measure_test::Totals& t)
 {
     return std::to_string(t.bytes) + " " + std::to_string(t.disk) + " " + std::to_string(t.files) + " ";
@@ -234,13 +247,18 @@ TEST(WalkTest, NamesOnlyListWithoutExaminingFilesIsTheSame)
             report::ListFolderFiles(root, shortcut, report::FileLineFormat{[] { return false; }}, goOn);
             ExaminedNames sink(examined);
             measure::Walk(root, sink, goOn);
-            if (LinesOf(shortcut) != LinesOf(examined))
+            // The file list takes folders and files in its walkers' order; it is sorted after.
+            std::vector<std::string> listed = LinesOf(shortcut);
+            std::vector<std::string> walked = LinesOf(examined);
+            std::sort(listed.begin(), listed.end());
+            std::sort(walked.begin(), walked.end());
+            if (listed != walked)
                 return std::string("differ");
             return std::to_string(shortcut.size());
         },
         1024);
     ASSERT_TRUE(result) << "the child failed or hung";
-    EXPECT_EQ(*result, std::to_string(4 + 7 + 2000 + 3000 + 20)) << "lines in the same order, the same count";
+    EXPECT_EQ(*result, std::to_string(4 + 7 + 2000 + 3000 + 20)) << "the same lines, the same count";
 }
 
 TEST(WalkTest, AFileIsExaminedOnlyWhenItsKindIsUnknownOrItsFiguresAreWanted)
@@ -440,7 +458,7 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMoreWithNoThreadOrDescripto
     EXPECT_LT(totals.files, 8 * 150);
     EXPECT_EQ(totals.lengthBytes, 10 * int64_t(totals.files));
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadCountSettledAt(threadsBefore), threadsBefore);
 }
 
 // Each level costs four pumps as listed (".", "..", "f", "d"): 1 stops at the top, 30 near
@@ -463,6 +481,189 @@ INSTANTIATE_TEST_SUITE_P(Walks, StopTest,
                                      : info.param.order == measure::FileOrder::AsListed ? "AsListed"
                                                                                         : "");
                          });
+
+// What a walk hands to its sink, file by file: the path, and the figures where they were
+// wanted; and whether it heard of anything not read.
+class Handed : public measure::FileSink {
+public:
+    explicit Handed(bool figures) : figures_(figures) {}
+    bool wantsFigures() override { return figures_; }
+    void fileFound(const measure::WalkedFile& file) override
+    {
+        std::string line(file.path);
+        if (file.withFigures)
+            line += "|" + std::to_string(file.length) + "|" + std::to_string(file.diskBytes) + "|" +
+                    std::to_string(file.modified);
+        files.push_back(std::move(line));
+    }
+    void folderNotRead() override { whole = false; }
+    void entryNotExamined() override { whole = false; }
+    void folderChanged() override { whole = false; }
+    // The files handed over since the last call, sorted.
+    std::vector<std::string> takeSorted()
+    {
+        std::vector<std::string> taken(files.begin() + static_cast<std::ptrdiff_t>(taken_), files.end());
+        taken_ = files.size();
+        std::sort(taken.begin(), taken.end());
+        return taken;
+    }
+    std::vector<std::string> files;
+    bool whole = true;
+
+private:
+    const bool figures_;
+    size_t taken_ = 0;
+};
+
+// The file list's rows on any number of walkers, several rows at once: each row is told in
+// row order with exactly the files and figures the one-thread walk gives it (every name of
+// a link, odd names, a FIFO, a folder past PATH_MAX), all of them before the row is told
+// and none of a later row, and marked where the walk hears of a folder not read.
+TEST(WalkTest, RowsListedOnAnyNumberOfWalkersHaveTheOneThreadWalksFilesInRowOrder)
+{
+    MixedTree tree;
+    const std::string root = tree.temp.root();
+    ASSERT_EQ(::link((root + "/plain.txt").c_str(), (root + "/sub/plain-again").c_str()), 0);
+    ASSERT_EQ(::chmod(tree.locked.c_str(), 0), 0);
+    const std::vector<std::string> rows{root + "/sub",   root + "/deep", tree.locked,
+                                        root + "/empty", root,           root + "/sub"};
+    // As an unprivileged user, so that the locked folder stays unread.
+    const std::optional<std::string> result = RunInChild(
+        [&]() -> std::string {
+            for (const bool figures : {false, true}) {
+                std::vector<std::vector<std::string>> walked;
+                std::vector<bool> walkedWhole;
+                for (const std::string& row : rows) {
+                    Handed one(figures);
+                    EntryControl goOn;
+                    measure::Walk(row, one, goOn);
+                    walked.push_back(one.takeSorted());
+                    walkedWhole.push_back(one.whole);
+                }
+                for (const int walkers : {1, 8, 40}) {
+                    const std::string where =
+                        std::to_string(walkers) + " walkers" + (figures ? ", figures: " : ": ");
+                    measure::CountWalkers pool(walkers);
+                    Handed listed(figures);
+                    EntryControl goOn;
+                    size_t next = 0;
+                    std::string fault;
+                    const bool whole = measure::ListRows(
+                        rows, goOn, pool, listed, [&](size_t row, const measure::CountTotals& totals) {
+                            if (row != next++)
+                                fault = "row " + std::to_string(row) + " told out of order";
+                            else if (listed.takeSorted() != walked[row])
+                                fault = "row " + std::to_string(row) + " has other files";
+                            else if (totals.whole() != walkedWhole[row] ||
+                                     totals.files != static_cast<int64_t>(walked[row].size()))
+                                fault = "row " + std::to_string(row) + " told otherwise";
+                            return fault.empty();
+                        });
+                    if (!fault.empty() || !whole || next != rows.size())
+                        return where + (fault.empty() ? "not every row told" : fault);
+                }
+            }
+            return "ok";
+        },
+        1024);
+    ASSERT_TRUE(result) << "the child failed or hung";
+    EXPECT_EQ(*result, "ok");
+}
+
+// A stop while many walkers list rows ahead, at the first entry or while a walker is held
+// half way down the third row: every walker ends at its next entry, the row under way is
+// told with what was listed of it, the rows before it whole, none after it, and no thread or
+// descriptor is left.
+TEST(WalkTest, AStopEndsAListOfRowsAheadAfterTheRowUnderWayWithNoThreadOrDescriptorLeft)
+{
+    TempTree temp;
+    std::vector<std::string> rows;
+    for (int chain = 0; chain < 8; ++chain) {
+        rows.push_back(temp / "c" + std::to_string(chain));
+        MakeFolder(rows.back());
+        MakeChain(rows.back(), 150, "d", 10);
+    }
+    std::string halfWay = rows[2];
+    for (int level = 0; level < 75; ++level)
+        halfWay += "/d";
+    struct stat held {};
+    ASSERT_EQ(::stat(halfWay.c_str(), &held), 0);
+    std::thread([] {}).join();  // a sanitizer's own thread is running before the list's
+    const int threadsBefore = ThreadCount();
+    const int descriptorsBefore = OpenDescriptorCount();
+    for (const bool atFirstEntry : {true, false}) {
+        SCOPED_TRACE(atFirstEntry ? "at the first entry" : "with a walker held in the third row");
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reached = false;  // the half-way folder of the third row is being opened
+        bool released = false;
+        const std::thread::id caller = std::this_thread::get_id();
+        platform::ScopedFolderExaminationOverride hold([&](int fd, const dev_t* parentDevice) {
+            const platform::FolderMount mount = platform::ExamineFolderOnDisk(fd, parentDevice);
+            if (mount.inode == held.st_ino && mount.device == held.st_dev) {
+                std::unique_lock<std::mutex> lock(mutex);
+                reached = true;
+                // The caller is not held: it answers the stop. Bounded, so that a fault fails
+                // the test rather than hanging it.
+                if (std::this_thread::get_id() != caller)
+                    changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+            }
+            return mount;
+        });
+        measure::CountWalkers pool(8);
+        Handed listed(true);
+        int pumps = 0;
+        int pumpsAtStop = 0;
+        EntryControl control;
+        control.onEntry = [&] {
+            ++pumps;
+            if (control.stop)
+                return;
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (atFirstEntry || reached) {
+                control.stop = true;
+                pumpsAtStop = pumps;
+                released = true;
+                changed.notify_all();
+            }
+        };
+        std::vector<size_t> told;
+        std::vector<int64_t> files;
+        const bool whole = measure::ListRows(rows, control, pool, listed,
+                                             [&](size_t row, const measure::CountTotals& totals) {
+                                                 told.push_back(row);
+                                                 files.push_back(totals.files);
+                                                 return true;
+                                             });
+        EXPECT_FALSE(whole);
+        EXPECT_EQ(pumps, pumpsAtStop) << "no turn after the stop";
+        ASSERT_FALSE(told.empty()) << "the row under way is told";
+        EXPECT_LE(told.size(), 3u) << "the third row cannot end while its walker is held";
+        for (size_t i = 0; i < told.size(); ++i) {
+            EXPECT_EQ(told[i], i);
+            if (i + 1 < told.size()) {
+                EXPECT_EQ(files[i], 150) << "a row told before the stop is whole";
+            }
+        }
+        if (atFirstEntry || told.size() == 3) {
+            EXPECT_LT(files.back(), 150);
+        }
+        // Every file handed over is of a row told, and was counted in it.
+        const auto toldEnd = rows.begin() + static_cast<std::ptrdiff_t>(told.size());
+        for (const std::string& file : listed.files) {
+            EXPECT_NE(std::find_if(rows.begin(), toldEnd,
+                                   [&](const std::string& r) { return file.rfind(r + "/", 0) == 0; }),
+                      toldEnd)
+                << file;
+        }
+        int64_t toldFiles = 0;
+        for (const int64_t n : files)
+            toldFiles += n;
+        EXPECT_EQ(static_cast<int64_t>(listed.files.size()), toldFiles);
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+    EXPECT_EQ(ThreadCountSettledAt(threadsBefore), threadsBefore);
+}
 
 TEST(CountFolderTest, FileThatVanishesIsPassedOver)
 {
@@ -800,7 +1001,7 @@ TEST(CountFolderTest, RowsCountedAheadEndOnAStopOrARefillAndTheWalkersCountTheNe
             EXPECT_EQ(told, (std::vector<size_t>{0, 1, 2, 3, 4, 5}));
         }
         EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
-        EXPECT_EQ(ThreadCount(), threadsBefore);
+        EXPECT_EQ(ThreadCountSettledAt(threadsBefore), threadsBefore);
     }
 }
 

@@ -602,27 +602,41 @@ void TForm1::Button3Click()
     ui::OpenReportViewerWithText(this, std::move(text), ui::FileListCaption);
 }
 
-// The header line and file lines of every selected row, by position up to the row count at
-// the start, until the pass ends. False when no row was selected.
+// The header line and file lines of every row selected at the start, until the pass ends:
+// the rows are listed on one set of walkers, which take up the next rows as they run out of
+// work. False when no row was selected.
 bool TForm1::listSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines)
 {
-    const int rowCount = ListView1->rowCount();
-    // Asked for every file, so a change of the option during the walk holds from the next file.
-    const report::FileLineFormat format =
-        report::FileLineFormat{[this] { return RadioButton5->isChecked(); }};
-    bool anySelected = false;
-    for (int i = 0; i < rowCount && !pass.ended(); ++i) {
+    std::vector<report::ReportRow> rows;
+    std::vector<std::string> paths;
+    for (int i = 0; i < ListView1->rowCount(); ++i) {
         if (!ListView1->isRowSelected(i))
             continue;
-        anySelected = true;
-        const report::ReportRow row = ReportRowAt(*ListView1, i, currentFolder());
-        // The header after the walk, so that it can say whether the files are all there; the
-        // list is sorted afterwards, headers first.
-        const bool whole = report::ListFolderFiles(row.path.toStdString(), lines, format, pass);
-        const QByteArray header = report::FileListHeaderLine(row, flags_.SizeMode, whole);
-        lines.Add(std::string_view(header.constData(), static_cast<size_t>(header.size())));
+        rows.push_back(ReportRowAt(*ListView1, i, currentFolder()));
+        paths.push_back(rows.back().path.toStdString());
     }
-    return anySelected;
+    if (rows.empty())
+        return false;
+    // Asked at every turn of the walk, so a change of the option holds from the next file.
+    const report::FileLineFormat format =
+        report::FileLineFormat{[this] { return RadioButton5->isChecked(); }};
+    // The header after the row's walk, so that it can say whether the files are all there; the
+    // list is sorted afterwards, headers first.
+    size_t headed = 0;
+    const auto addHeader = [&](size_t row, bool whole) {
+        const QByteArray header = report::FileListHeaderLine(rows[row], flags_.SizeMode, whole);
+        lines.Add(std::string_view(header.constData(), static_cast<size_t>(header.size())));
+        headed = row + 1;
+    };
+    measure::CountWalkers walkers;
+    report::ListFoldersFiles(paths, lines, format, pass, walkers, [&](size_t row, bool whole) {
+        addHeader(row, whole);
+        return !pass.ended();
+    });
+    // After a stop, the rows not listed still get their header lines.
+    while (headed < rows.size() && !pass.ended())
+        addHeader(headed, true);
+    return true;
 }
 
 void TForm1::FolderOpen1Click()
