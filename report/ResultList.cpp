@@ -124,25 +124,12 @@ bool IsMark(QByteArrayView mark)
     return mark == "*" || ((mark.startsWith("[ OK (") || mark.startsWith("[Over(")) && mark.endsWith("MB)]"));
 }
 
-// The GB figure: digits, then the decimal separator of the locale that wrote it (',', '.' or
-// any one character beyond ASCII) and digits again.
+// The GB figure: digits, the decimal separator of the locale that wrote it ('.' or ','), and
+// digits again.
 bool IsGigabyteFigure(QByteArrayView field)
 {
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    const auto wholeEnd = std::find_if_not(field.begin(), field.end(), isDigit);
-    if (wholeEnd == field.begin())
-        return false;
-    if (wholeEnd == field.end())
-        return true;
-    auto separatorEnd = wholeEnd + 1;
-    const auto lead = static_cast<unsigned char>(*wholeEnd);
-    if (lead >= 0xC2 && lead <= 0xF4) {
-        while (separatorEnd != field.end() && (static_cast<unsigned char>(*separatorEnd) & 0xC0) == 0x80)
-            ++separatorEnd;
-    } else if (lead != '.' && lead != ',') {
-        return false;
-    }
-    return AllDigits(QByteArrayView(separatorEnd, field.end()));
+    const qsizetype separator = std::max(field.indexOf('.'), field.indexOf(','));
+    return separator > 0 && AllDigits(field.first(separator)) && AllDigits(field.sliced(separator + 1));
 }
 
 // The line's tab-separated fields, when it has exactly kFieldCount of them.
@@ -203,8 +190,13 @@ QString ReadFailureText(const QByteArray& path)
 
 std::array<QByteArray, 5> FigureFields(const RowFigures& figures)
 {
+    QString gigabytes = PlainNumberText(figures.bytes, 30, 2);
+    // The list knows '.' and ',' alone: a regional separator beyond ASCII is written as '.'.
+    if (const QString separator = platform::Regional().decimalSeparator;
+        separator != QLatin1String(".") && separator != QLatin1String(","))
+        gigabytes.replace(separator, QStringLiteral("."));
     return {PlainNumberText(figures.bytes, 0, 0).toUtf8(), PlainNumberText(figures.bytes, 10, 0).toUtf8(),
-            PlainNumberText(figures.bytes, 20, 0).toUtf8(), PlainNumberText(figures.bytes, 30, 2).toUtf8(),
+            PlainNumberText(figures.bytes, 20, 0).toUtf8(), gigabytes.toUtf8(),
             PlainNumberText(figures.files, 0, 0).toUtf8()};
 }
 

@@ -57,7 +57,7 @@ inline QByteArray UnreadableSuffix() { return QByteArrayLiteral(" ※"); }
 inline constexpr qsizetype kMaxResultListBytes = qsizetype{64} * 1024 * 1024;
 
 // The five figure fields of a row line: bytes, KB, MB, GB and files in plain digits, the GB
-// figure with the regional decimal separator.
+// figure with the regional decimal separator when it is '.' or ',', else with '.'.
 std::array<QByteArray, 5> FigureFields(const RowFigures& figures);
 
 // The result list: the title line (date-and-time text of `now`, then the measure's name),

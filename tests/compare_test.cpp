@@ -130,11 +130,6 @@ TEST_F(Comparison, ListsFromEveryLocaleAndMeasureAreReadBack)
          "*\t\x83\x65?x\t0\t0\t0\t0.00\t0\t/\x83\x65?x\n\n",
          false,
          {{"\x83\x65?x", "/\x83\x65?x", 0, 0}}},
-        // A decimal separator beyond ASCII (U+066B).
-        {ListText("x 【 ディスク上のサイズ 】", {"*\tbig\t1234567890\t1205633\t1177\t1\xD9\xAB"
-                                                 "15\t12345\t/data/big"}),
-         true,
-         {{"big", "/data/big", 1234567890, 12345}}},
         {"\xEF\xBB\xBF" + ListText("2026/12/16 【 ディスク上のサイズ 】", {}), true, {}},
     };
     for (const auto& c : cases) {
@@ -186,6 +181,12 @@ TEST_F(Comparison, TextsThatAreNoResultListAreRefused)
         ListText(title, {"*\tbig\t1234\t1\t0\t.00\t3\t/data/big"}),
         ListText(title, {"*\tbig\t1234\t1\t0\t0.0.0\t3\t/data/big"}),
         ListText(title, {"*\tbig\t1234\t1\t0\t0 00\t3\t/data/big"}),
+        // No decimal separator, or one that is neither '.' nor ',' (U+066B, a full stop of CJK).
+        ListText(title, {"*\tbig\t1234\t1\t0\t0\t3\t/data/big"}),
+        ListText(title, {"*\tbig\t1234\t1\t0\t0\xD9\xAB"
+                         "00\t3\t/data/big"}),
+        ListText(title, {"*\tbig\t1234\t1\t0\t0\u3002"
+                         "00\t3\t/data/big"}),
     };
     for (const QByteArray& text : cases)
         EXPECT_FALSE(report::ParseResultList(text).has_value()) << text.toStdString();

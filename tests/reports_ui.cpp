@@ -687,7 +687,9 @@ TEST_F(Reports, ResultListsReadBackUnderEveryLocale)
 {
     for (const QLocale& locale :
          {QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::English, QLocale::UnitedStates),
-          QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
+          QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+          // A decimal separator beyond ASCII (U+066B), which a list writes as '.'.
+          QLocale(QLocale::Persian, QLocale::Iran)}) {
         platform::SetRegionalLocale(locale);
         for (const bool onDisk : {true, false}) {
             const QList<report::ReportRow> rows{
