@@ -3,6 +3,7 @@
 #include "app/OptionOutput.h"
 #include "chart/HistoryChart.h"
 #include "platform/Headless.h"
+#include "platform/MemoryShortage.h"
 #include "platform/PlatformError.h"
 #include "platform/StandardStreams.h"
 #include "report/History.h"
@@ -50,6 +51,7 @@ bool SaveChart(const QByteArray& path, const report::History& history, char* pro
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     const QApplication application(qtArgc, qtArgv);
+    platform::KeepPaintThreads();
     try {
         chart::SaveChartPng(path, history, std::nullopt);
     } catch (const platform::PlatformError& e) {

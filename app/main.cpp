@@ -5,6 +5,7 @@
 #include "platform/DisplayName.h"
 #include "platform/Headless.h"
 #include "platform/HomeFolder.h"
+#include "platform/MemoryShortage.h"
 #include "platform/MessageBox.h"
 #include "platform/QuitSignals.h"
 #include "platform/StandardStreams.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     // A reader of standard output that went away (| head), a display that closed its socket
     // as Qt connected, a file-size limit: a refused write with a status, never a death by signal.
     platform::TurnWriteSignalsIntoErrors();
+    platform::EndQuietlyWhenMemoryRunsOut();
     int status = 0;
     if (app::AnswerInfoOption(argc, argv, status) || app::AnswerCompareOption(argc, argv, status) ||
         app::AnswerHistoryOption(argc, argv, status))
@@ -66,6 +68,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     platform::Application app(qtArgc, qtArgv);
+    platform::KeepPaintThreads();
     const bool headless = platform::NoteInvisiblePlatform();
     if (headless)
         platform::SilenceQtDiagnostics();
@@ -84,6 +87,12 @@ int main(int argc, char** argv)
     // A signal to end (kill, a closed terminal, Ctrl+C) ends whatever runs, a count included;
     // the files handed to the editor go, as at a normal end.
     platform::QuitSignals quitSignals([&form1, &form2] { ui::RemoveHandedFiles(form1, *form2); });
+    // Memory ran short while the window was made (a folder of very many subfolders listed):
+    // the message has been given, and the half-made window is not shown.
+    if (platform::MemoryRanShort()) {
+        platform::ShowOutOfMemoryAndEnd();
+        return quitSignals.statusAfter(1);
+    }
     if (form1.endRequested())
         return quitSignals.statusAfter(app.exec());  // its queued end runs at once
     if (headless) {

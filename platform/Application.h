@@ -20,15 +20,24 @@ QString WithFullStop(const QString& text);
 // rather than dispatched, e.g. the unattended run).
 void ShowFailure(const QString& text);
 
+// A failed allocation: its message, then the end of the program (status 1) as soon as the
+// main loop runs. What failed may have left a table or a window half made, so nothing more
+// is done with them; NoteMemoryRanShort() tells main() not to show them.
+void ShowOutOfMemoryAndEnd();
+
 // Runs an event handler's body under the default error handling. Handlers use this rather
 // than let a PlatformError unwind through Qt's own frames (notify() stays as a last net).
-// Returns false when the body ended with a failure.
+// An allocation that failed (std::bad_alloc: a count or a save under a memory limit) is such
+// a failure too, shown as OutOfMemoryText(); what the body held is freed by then, so the
+// message has room. Returns false when the body ended with a failure.
 template <class Body>
 bool RunGuarded(Body&& body);
 
 }  // namespace platform
 
 #include "platform/PlatformError.h"
+
+#include <new>
 
 namespace platform {
 
@@ -40,6 +49,9 @@ bool RunGuarded(Body&& body)
         return true;
     } catch (const PlatformError& e) {
         ShowFailure(e.text());
+        return false;
+    } catch (const std::bad_alloc&) {
+        ShowOutOfMemoryAndEnd();
         return false;
     }
 }

@@ -31,6 +31,8 @@ inline QString NotAnIntegerText(const QString& text)
 {
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
+// What the default error handling shows when an allocation failed (std::bad_alloc).
+inline QString OutOfMemoryText() { return QStringLiteral("メモリが足りないため、処理を続けられません"); }
 inline QString ClipboardErrorText() { return QStringLiteral("クリップボードを開くことができません"); }
 
 }  // namespace platform

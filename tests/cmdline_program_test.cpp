@@ -430,6 +430,50 @@ TEST_F(ProgramTest, AStandardOutputNobodyReadsIsARefusedWriteNotADeath)
     }
 }
 
+// Under an address-space limit (ulimit -v) a run of many folders either saves its list whole
+// (status 0) or says that memory ran short (status 1): never an abort, a crash after the save,
+// or a hang in the painter. The limits span the program's needs from too little to enough.
+TEST_F(ProgramTest, AnUnattendedRunUnderAMemoryLimitEndsWithAStatus)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    const QString program = Install(work_.filePath(QStringLiteral("bin")));
+    const QString many = work_.filePath(QStringLiteral("many"));
+    constexpr int kFolders = 20000;
+    ASSERT_TRUE(QDir().mkpath(many));
+    for (int i = 0; i < kFolders; ++i)
+        ASSERT_EQ(::mkdir(QFile::encodeName(many + QStringLiteral("/%1").arg(i)).constData(), 0755), 0);
+    int saved = 0;
+    int refused = 0;
+    for (const rlim_t mebibytes : {120, 140, 160, 200, 240, 280, 320, 400, 600, 800}) {
+        SCOPED_TRACE(::testing::Message() << mebibytes << " MiB");
+        const Outcome outcome = Run(program, {many, QStringLiteral("/S")}, Screen::None, [mebibytes] {
+            const rlimit limit{mebibytes << 20, mebibytes << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        EXPECT_FALSE(outcome.crashed) << outcome.standardError.toStdString();
+        const QStringList lists = ResultFiles(program);
+        if (outcome.exitCode == 0) {
+            ASSERT_EQ(lists.size(), 1);
+            QFile list(QFileInfo(program).dir().filePath(lists[0]));
+            ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+            EXPECT_EQ(list.readAll().count('\n'), kFolders + 2);
+            ++saved;
+        } else {
+            EXPECT_EQ(outcome.exitCode, 1);
+            EXPECT_TRUE(outcome.standardError.contains(QStringLiteral("メモリが足りない")))
+                << outcome.standardError.toStdString();
+            ++refused;
+        }
+        for (const QString& file : lists)
+            QFile::remove(QFileInfo(program).dir().filePath(file));
+    }
+    RecordProperty("saved", saved);
+    RecordProperty("refused", refused);
+    EXPECT_GT(saved, 0) << "enough memory for the largest limit";
+}
+
 // Unattended runs started at once (cron starting two folders at one minute) keep both lists:
 // a name taken in the same second gives "…_2.txt", and each run prints the file it wrote.
 TEST_F(ProgramTest, SlashSRunsInTheSameSecondKeepBothLists)

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/DisplayName.h"
 #include "platform/FileDialog.h"
+#include "platform/MemoryShortage.h"
 #include "platform/MessageBox.h"
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
@@ -502,6 +503,7 @@ bool TForm1::AutoSearchExe()
     if (!measure::CanReadFolder(DirectoryListBox1->directory().toStdString()))
         throw platform::PlatformError(ui::FolderUnreadableText(DirectoryListBox1->directory(), false));
     DirectoryListBox1Change();
+    platform::ThrowIfMemoryRanShort();  // the table may lack rows
     flags_.SizeMode = true;
     SizeGetStart();
     reportUnreadableFolders();
@@ -780,7 +782,8 @@ void TForm1::countRows(ui::WalkPass& pass)
     measure::CountRows(
         paths, progress, walkers,
         [&](size_t i, const measure::CountTotals& totals) {
-            if (pass.ended())
+            // A walk that ran short of memory stopped early: its row is not counted whole.
+            if (pass.ended() || platform::MemoryRanShort())
                 return false;
             const ui::PassRow& row = snapshot[i];
             const auto recorder = recorders.extract(i);
@@ -793,6 +796,7 @@ void TForm1::countRows(ui::WalkPass& pass)
             return true;
         },
         recorderFor);
+    platform::ThrowIfMemoryRanShort();
 }
 
 // The row's tree replaces what an earlier pass kept of it; nothing else of the count changes.

@@ -1,5 +1,6 @@
 #include "ui/WalkPass.h"
 
+#include "platform/MemoryShortage.h"
 #include "platform/MessagePump.h"
 #include "ui/FolderTable.h"
 #include "ui/SharedFlags.h"
@@ -92,7 +93,7 @@ bool WalkPass::goOn()
     platform::ProcessPendingMessages();
     if (kind_ == PassKind::Breakdown)
         return !yielded();
-    if (flags_.StopRequested || closing())
+    if (flags_.StopRequested || closing() || platform::MemoryRanShort())
         return false;
     // The file list's folder under way was chosen before the refill: it is listed to its end.
     return kind_ == PassKind::FileList || !refilled();
