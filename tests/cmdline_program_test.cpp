@@ -4,6 +4,7 @@
 // with "/SE": that would ask the real system to power off.
 #include "tests/test_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -475,32 +476,47 @@ TEST_F(ProgramTest, AnUnattendedRunUnderAMemoryLimitEndsWithAStatus)
 }
 
 // Unattended runs started at once (cron starting two folders at one minute) keep both lists:
-// a name taken in the same second gives "…_2.txt", and each run prints the file it wrote.
+// a name taken in the same second gives "…_2.txt", and each run prints the file it wrote. The
+// runs' wall clock stands still (tests/frozen_clock.cpp), so every run falls in one second:
+// each after the first finds its name taken, and the two of a pair race for the same names.
 TEST_F(ProgramTest, SlashSRunsInTheSameSecondKeepBothLists)
 {
     const QString program = Install(work_.filePath(QStringLiteral("bin")));
-    constexpr int kTries = 20;
-    int sameSecond = 0;
-    for (int attempt = 0; attempt < kTries; ++attempt) {
-        SCOPED_TRACE(attempt);
+    constexpr qint64 kFrozenSeconds = 1798000000;  // 2026-12-23 04:26:40 UTC
+    QProcessEnvironment env = Environment(Screen::None);
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(MORVIK_FROZEN_CLOCK));
+    env.insert(QStringLiteral("FROZEN_CLOCK_SECONDS"), QString::number(kFrozenSeconds));
+    // The sanitizer's runtime is not the first library then, which changes nothing else.
+    const QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':')) +
+                   QStringLiteral("verify_asan_link_order=0"));
+    constexpr int kPairs = 20;
+    QSet<QString> printed;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        SCOPED_TRACE(pair);
         QProcess runs[2];
         for (QProcess& run : runs) {
-            run.setProcessEnvironment(Environment(Screen::None));
+            run.setProcessEnvironment(env);
             run.start(program, {tree_, QStringLiteral("/S")});
         }
-        QSet<QByteArray> printed;
         for (QProcess& run : runs) {
             const Outcome outcome = Finish(run);
             EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
-            printed.insert(outcome.standardOutput);
-            EXPECT_TRUE(QFile::exists(QFile::decodeName(outcome.standardOutput.chopped(1))))
-                << outcome.standardOutput.toStdString();
-            sameSecond += outcome.standardOutput.endsWith("_2.txt\n") ? 1 : 0;
+            const QString path = QFile::decodeName(outcome.standardOutput.chopped(1));
+            EXPECT_TRUE(QFile::exists(path)) << outcome.standardOutput.toStdString();
+            printed.insert(QFileInfo(path).fileName());
         }
-        EXPECT_EQ(printed.size(), 2) << "each run names the file it wrote";
     }
-    EXPECT_EQ(ResultFiles(program).size(), 2 * kTries);
-    RecordProperty("same_second", sameSecond);
+    // The name of that second, then each numbered one in turn: none lost, none skipped.
+    const QString stamp =
+        QDateTime::fromSecsSinceEpoch(kFrozenSeconds).toString(QStringLiteral("yyyy-MMdd_hhmmss"));
+    QSet<QString> expected{stamp + QStringLiteral(".txt")};
+    for (int number = 2; number <= 2 * kPairs; ++number)
+        expected.insert(stamp + QStringLiteral("_%1.txt").arg(number));
+    EXPECT_EQ(printed, expected) << "each run names the file it wrote";
+    const QStringList files = ResultFiles(program);
+    EXPECT_EQ(QSet<QString>(files.begin(), files.end()), expected);
 }
 
 // Started from a terminal, the run shows its progress there on one line, rewritten in place and
