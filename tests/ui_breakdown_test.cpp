@@ -262,6 +262,9 @@ TEST_F(BreakdownTest, HiddenFoldersAndLooseFilesAddUpWithTheRowsToDuOfTheFolder)
     form_->DiskSizBTNClick();
     ui::BreakdownWindow window(*form_, 0);
     WaitForRest(window);
+    // What the window says of its own count is what a screen reader is told.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.progressLabel())->text(QAccessible::Name),
+              window.progressLabel()->text());
     const ui::BreakdownModel& model = *window.model();
     int64_t sum = 0;
     for (int r = 0; r < model.rowCount(); ++r)

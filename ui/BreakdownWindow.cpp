@@ -184,7 +184,9 @@ void BreakdownWindow::build()
     staleLabel_->setVisible(false);
     showNew_->setVisible(false);
     stop_->setEnabled(false);
-    progress_->setAccessibleName(QStringLiteral("進み具合"));
+    // Its text is what a screen reader reads of it (a fixed name hid the progress itself), and
+    // it wraps where the window is narrow (scale 2) rather than being cut.
+    progress_->setWordWrap(true);
     treemap_->setFocusPolicy(Qt::NoFocus);
 
     connect(onDisk_, &QRadioButton::toggled, this, [this](bool on) {
@@ -648,7 +650,7 @@ void BreakdownWindow::showLargestFiles()
     files_->addTopLevelItems(items);
     QString label =
         QStringLiteral("大きいファイル（%1 件、%2）")
-            .arg(items.size())
+            .arg(Grouped(static_cast<int64_t>(items.size())))
             .arg(onDisk ? QStringLiteral("ディスク上のサイズ") : QStringLiteral("ファイルサイズ"));
     const int64_t unlisted = selectedFiles - static_cast<int64_t>(items.size());
     if (floor >= 0 && unlisted > 0) {
