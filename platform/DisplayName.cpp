@@ -143,6 +143,10 @@ std::vector<std::string> FilenameCharsets()
 
 QByteArray TextFileBytes(const QByteArray& text) { return text; }
 
+QString PathText(QByteArrayView path) { return DisplayText(path); }
+
+QChar PathTextSeparator() { return QLatin1Char('/'); }
+
 // The Windows code page of the lists this program is made for.
 bool FromAnsiCodePage(QByteArrayView bytes, QByteArray& utf8)
 {

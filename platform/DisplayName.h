@@ -30,8 +30,17 @@ QByteArray ControlsAsQuestionMarks(QByteArray name);
 void ControlsAsQuestionMarksInPlace(std::span<char> bytes);
 
 // A raw name or path for a message: control characters as '?', decoded as DisplayText does, so
-// a message names a folder as readably as the table shows it.
+// a message names a folder as readably as the table shows it; a path in the system's own form
+// (PathText).
 QString NameForMessage(const QByteArray& name);
+
+// A path in the program's form as a person of the system reads it, decoded as DisplayText does.
+// On Linux that is the path itself. On Windows it is the system's form: "C:\Users\a" for
+// "/C:/Users/a", "C:\" for the drive "/C:"; the root "/", which lists the drives, stays "/".
+// For what a person reads only: files keep the program's form (docs/result-list.md).
+QString PathText(QByteArrayView path);
+// What stands between the names of a path PathText gives: '/' on Linux, '\' on Windows.
+QChar PathTextSeparator();
 
 // `bytes` as text to show. Valid UTF-8 is taken as it is. Otherwise the bytes are read in
 // stretches cut at ASCII bytes below 0x40 (blanks, tabs, line ends, '/', digits and the

@@ -101,7 +101,7 @@ void ControlsAsQuestionMarksInPlace(std::span<char> bytes)
     }
 }
 
-QString NameForMessage(const QByteArray& name) { return DisplayText(ControlsAsQuestionMarks(name)); }
+QString NameForMessage(const QByteArray& name) { return PathText(ControlsAsQuestionMarks(name)); }
 
 QByteArray TextFromFileBytes(const QByteArray& bytes)
 {

@@ -59,6 +59,23 @@ QByteArray TextFileBytes(const QByteArray& text)
 // of another program (a ReadMe, a list) can be in the ANSI code page.
 std::vector<std::string> FilenameCharsets() { return {"CP" + std::to_string(GetACP())}; }
 
+// A drive is the first step of the program's form: "/C:/a" is "C:\a". A '/' byte is never
+// part of another character, in UTF-8 or in an ANSI code page.
+QString PathText(QByteArrayView path)
+{
+    const auto isDriveLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const bool onDrive = path.size() >= 3 && path[0] == '/' && isDriveLetter(path[1]) && path[2] == ':' &&
+                         (path.size() == 3 || path[3] == '/');
+    if (!onDrive)
+        return DisplayText(path);
+    QByteArray system = path.sliced(1).toByteArray().replace('/', '\\');
+    if (system.size() == 2)
+        system += '\\';
+    return DisplayText(system);
+}
+
+QChar PathTextSeparator() { return QLatin1Char('\\'); }
+
 bool FromAnsiCodePage(QByteArrayView bytes, QByteArray& utf8)
 {
     QString text;

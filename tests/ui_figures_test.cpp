@@ -260,6 +260,9 @@ TEST(FolderLabelTest, LeadingFoldersGiveWayToDots)
     const int width = metrics.horizontalAdvance(QStringLiteral("/.../gamma/delta"));
     EXPECT_EQ(ui::ShortenedFolderText(path, metrics, width), QStringLiteral("/.../gamma/delta"));
     EXPECT_EQ(ui::ShortenedFolderText(path, metrics, 1), QStringLiteral("/.../delta"));
+    // A Windows path begins at its drive.
+    const QString windows = QStringLiteral("C:\\alpha\\beta\\gamma");
+    EXPECT_EQ(ui::ShortenedFolderText(windows, metrics, 1, QLatin1Char('\\')), QStringLiteral("...\\gamma"));
 }
 
 }  // namespace

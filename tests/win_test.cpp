@@ -310,6 +310,16 @@ TEST(WinDisplayNameTest, ControlsAndReorderingCharactersShowAsQuestionMarks)
     EXPECT_EQ(platform::DisplayText("\x8e\xca\x90\x5e"), QStringLiteral("写真")) << "CP932";
 }
 
+// What a person reads of a path is in the system's form; the program's form stays in files.
+TEST(WinDisplayNameTest, PathsReadAsTheSystemWritesThem)
+{
+    EXPECT_EQ(platform::PathText("/Z:/tmp/写真"), QStringLiteral("Z:\\tmp\\写真"));
+    EXPECT_EQ(platform::PathText("/C:"), QStringLiteral("C:\\"));
+    EXPECT_EQ(platform::PathText("/"), QStringLiteral("/")) << "the root that lists the drives";
+    EXPECT_EQ(platform::PathText("a"), QStringLiteral("a")) << "a name alone";
+    EXPECT_EQ(platform::NameForMessage("/C:/a\tb"), QStringLiteral("C:\\a?b"));
+}
+
 TEST(WinRegionalTest, FiguresFollowTheSystemsRegionalSettings)
 {
     const report::FigureCells cells = report::FigureTexts(1234567890, 12345);

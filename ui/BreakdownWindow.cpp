@@ -110,7 +110,7 @@ private:
 
 QString BreakdownCaption(const QByteArray& folder)
 {
-    return QStringLiteral("内訳 - ") + platform::DisplayText(folder.isEmpty() ? QByteArray("/") : folder);
+    return QStringLiteral("内訳 - ") + platform::PathText(folder.isEmpty() ? QByteArray("/") : folder);
 }
 
 BreakdownWindow::BreakdownWindow(TForm1& main, quint64 rowId)
@@ -372,7 +372,7 @@ void BreakdownWindow::showPass()
     }
     const QDateTime first = firstSecond ? QDateTime::fromSecsSinceEpoch(*firstSecond) : QDateTime();
     const QDateTime last = lastSecond ? QDateTime::fromSecsSinceEpoch(*lastSecond) : QDateTime();
-    QString text = QStringLiteral("フォルダ: ") + platform::DisplayText(folder_.isEmpty() ? "/" : folder_) +
+    QString text = QStringLiteral("フォルダ: ") + platform::PathText(folder_.isEmpty() ? "/" : folder_) +
                    QStringLiteral("　");
     if (!first.isValid())
         text += QStringLiteral("集計した行はありません。「開始」で集計すると内訳が見られます");
@@ -522,7 +522,7 @@ void BreakdownWindow::countBelow(const QModelIndex& index)
                       *main_.ListView1->folderModel(), {}, &stopAsked_);
         RestControl control(pass, *progress_);
         control.setWhat(QStringLiteral("数えています: ") +
-                        platform::DisplayText(QByteArray::fromStdString(path)));
+                        platform::PathText(QByteArray::fromStdString(path)));
         measure::TreeRecorder recorder(path, kKeptTreeBudget);
         measure::CountFolder(path, control, nullptr, &recorder);
         ended = pass.ended();
@@ -537,7 +537,7 @@ void BreakdownWindow::countBelow(const QModelIndex& index)
     }
     progress_->setText(ended ? QStringLiteral("数えるのを中止しました")
                              : QStringLiteral("数え直しました: ") +
-                                   platform::DisplayText(QByteArray::fromStdString(path)));
+                                   platform::PathText(QByteArray::fromStdString(path)));
     if (!tree || !folder.isValid())
         return;
     model_->graft(folder, tree);

@@ -40,7 +40,7 @@ QByteArray MountPointOf(const QByteArray& path, const QList<QByteArray>& mountPo
 DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent)
 {
     for (const QByteArray& point : DataMountPoints())
-        addItem(platform::DisplayText(point), point);
+        addItem(platform::PathText(point), point);
     connect(this, &QComboBox::activated, this,
             [this](int index) { setDrive(itemData(index).toByteArray()); });
 }

@@ -9,7 +9,8 @@ namespace ui {
 
 // `path` as it fits in `width` pixels: whole when it fits, else the root, "..." and as many
 // trailing folders as fit ("/.../c/d"); when not even the last folder fits, "/.../last".
-QString ShortenedFolderText(const QString& path, const QFontMetrics& metrics, int width);
+QString ShortenedFolderText(const QString& path, const QFontMetrics& metrics, int width,
+                            QChar separator = QLatin1Char('/'));
 
 class FolderLabel : public QLabel {
     Q_OBJECT
