@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     if (headless)
         platform::SilenceQtDiagnostics();
     // The only place the real shutdown is installed: no test binary links it.
-    platform::InstallShutdown(usr::ShutdownWindows);
+    platform::InstallProgramShutdown(usr::ShutdownWindows);
     // Without Qt's translations its dialogs speak English: nothing worse.
     QTranslator qtJapanese;
     if (ui::LoadQtJapanese(qtJapanese))

@@ -7,7 +7,9 @@
 #     the shutdown countdown with a recorder in place of the shutdown;
 #   - the real Morvik.exe: its window appears with its Japanese title, and "Morvik.exe FOLDER /S"
 #     saves a whole result list beside the exe whose rows, file counts and sizes on disk are
-#     find's.
+#     find's; a click on a row and on the file list's button opens the file list; "/SE" with
+#     the shutdown recorded in a file (MORVIK_SHUTDOWN_RECORD) counts down to one recorded
+#     request, or to none when its focused button cancels it.
 # Builds what is missing first (scripts/build-windows.sh --tests). Needs no display and no
 # standard input. With --screenshot FILE, also saves a picture of the main window after the
 # count. Exits non-zero when anything fails; the last line says how many checks passed.
@@ -198,6 +200,84 @@ rows_match() {
     <(awk -F'\t' '$1 == "row" { print $2 "\t" $3 "\t" $5 }' "$expected" | sort)
 }
 check "the saved rows, file counts and sizes on disk are find's" rows_match
+
+# Ends the program started last and waits until its windows are gone, so that the next run's
+# windows are the only ones.
+no_main_window() { ! xdotool search --onlyvisible --name '^Morvik\(' >/dev/null 2>&1; }
+stop_program() {
+  if [ -n "$program" ]; then kill "$program" 2>/dev/null || true; fi
+  wait "$program" 2>/dev/null || true
+  program=""
+  wait_for 30 no_main_window || echo "test-windows: a main window outlived its program" >&2
+}
+
+# A click on the file list: a row of the table, then its button; the viewer comes up.
+"$wine" "$bin/Morvik.exe" "$(native "$tree")" >"$scratch/morvik-list.txt" 2>&1 &
+program=$!
+main_window() { xdotool search --onlyvisible --name "$title" | head -1; }
+file_list_opens() {
+  local main
+  main="$(main_window)" || return 1
+  [ -n "$main" ] || return 1
+  # The window's client area is the X window (no window manager draws a frame): the first
+  # row of the table, then "選択フォルダ内ファイル一覧" (their places in ui/Unit1.cpp).
+  xdotool mousemove --window "$main" 60 182 click 1 || return 1
+  xdotool mousemove --window "$main" 517 39 click 1 || return 1
+  wait_for 30 xdotool search --onlyvisible --name '^一覧 '
+}
+wait_for 60 xdotool search --onlyvisible --name "$title"
+check "a click on a row and the file list's button opens the file list" file_list_opens
+stop_program
+
+# "/SE" with the shutdown recorded in a file instead of made (MORVIK_SHUTDOWN_RECORD, which
+# the title shows): left alone, the countdown ends in one recorded request; cancelled by its
+# focused button, in none. The real shutdown is never reached.
+# (a count shows its progress after it)
+recorded_title='^Morvik\(フォルダーの容量チェッカー\) \[テスト: シャットダウンは記録のみ\]'
+run_se() {  # run_se RECORD
+  find "$bin" -maxdepth 1 -name '20??-????_??????*.txt' -delete
+  MORVIK_SHUTDOWN_RECORD="$(native "$1")" "$wine" "$bin/Morvik.exe" "$(native "$tree")" /SE \
+    >"$scratch/morvik-se.txt" 2>&1 &
+  program=$!
+}
+one_request() { [ "$(cat "$1" 2>/dev/null)" = "shutdown requested" ]; }
+
+# The window is up seconds before the countdown could end: one that does not say its shutdown
+# is recorded is ended at once, before it could reach the real one.
+se_started() {
+  wait_for 60 xdotool search --onlyvisible --name '^Morvik\(フォルダーの容量チェッカー\)' || return 1
+  xdotool search --onlyvisible --name "$recorded_title" >/dev/null 2>&1
+}
+left_alone() {
+  se_started || return 1
+  wait_for 180 one_request "$scratch/record-left.txt"
+}
+run_se "$scratch/record-left.txt"
+check "/SE left alone: its title says the shutdown is recorded, and the countdown ends in one recorded request" left_alone
+stop_program
+
+# Cancelled: a key is read only when the program next takes its messages. After the save
+# that is inside the countdown, which has given "シャットダウン中止" the focus by then, so a
+# space pressed once the list is saved lands there. (No window manager: the keyboard goes to
+# the window under the pointer, and Wine hands it to its own focus.)
+cancelled() {
+  local main
+  se_started || return 1
+  main="$(xdotool search --onlyvisible --name "$recorded_title" | head -1)"
+  wait_for 120 saved_list || return 1
+  xdotool mousemove --window "$main" 20 60 || return 1
+  xdotool key space || return 1
+  # A close asked during the countdown waits for its end: the program ends at once only
+  # when it was cancelled, and then no request is recorded.
+  "$wine" taskkill /IM Morvik.exe >/dev/null 2>&1 || return 1
+  wait_for 60 not_running || return 1
+  program=""
+  [ ! -e "$scratch/record-cancelled.txt" ]
+}
+not_running() { ! kill -0 "$program" 2>/dev/null; }
+run_se "$scratch/record-cancelled.txt"
+check "/SE cancelled by its focused button: no request" cancelled
+stop_program
 
 echo "test-windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,12 +1,16 @@
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
+#include "platform/SystemPaths.h"
 #include "platform/SystemShutdown.h"
+#include "platform/WholeFile.h"
 #include "tests/captions.h"
 #include "ui/Countdown.h"
 #include "ui/SharedFlags.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
@@ -126,6 +130,38 @@ TEST(CountdownCaption, ShowsWholeSecondsNeverBelowZero)
                  {999, "(残 0 秒)"},    {0, "(残 0 秒)"},      {-5, "(残 0 秒)"}};
     for (const auto& c : cases)
         EXPECT_EQ(ui::CountdownCaption(c.msecs), QString::fromUtf8(c.caption)) << c.msecs;
+}
+
+// The program's own shutdown gives way to a recorder only while MORVIK_SHUTDOWN_RECORD names a
+// file; every request then lands there and none in the real one.
+TEST(ProgramShutdownTest, RecordedInTheNamedFileInsteadOfMadeOnlyWhileOneIsNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("record.txt"));
+    int made = 0;
+    const auto real = [&made] {
+        ++made;
+        return true;
+    };
+    std::function<bool()> previous = platform::InstallShutdown({});
+
+    qputenv("MORVIK_SHUTDOWN_RECORD", QDir::toNativeSeparators(file).toUtf8());
+    platform::InstallProgramShutdown(real);
+    EXPECT_EQ(platform::ShutdownRecordFile(), platform::PathFromQt(file));
+    EXPECT_TRUE(platform::RequestSystemShutdown());
+    EXPECT_TRUE(platform::RequestSystemShutdown());
+    QByteArray recorded;
+    EXPECT_EQ(platform::ReadWholeFile(platform::PathFromQt(file), recorded), platform::ReadResult::Read);
+    EXPECT_EQ(recorded, "shutdown requested\nshutdown requested\n");
+    EXPECT_EQ(made, 0);
+
+    qunsetenv("MORVIK_SHUTDOWN_RECORD");
+    platform::InstallProgramShutdown(real);
+    EXPECT_TRUE(platform::ShutdownRecordFile().isEmpty());
+    EXPECT_TRUE(platform::RequestSystemShutdown());
+    EXPECT_EQ(made, 1);
+    platform::InstallShutdown(std::move(previous));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/ScopedOverride.h"
 #include "platform/StandardStreams.h"
 #include "platform/SystemPaths.h"
+#include "platform/SystemShutdown.h"
 #include "report/Comparison.h"
 #include "report/FileList.h"
 #include "report/NumberText.h"
@@ -424,7 +425,11 @@ QByteArray TForm1::currentFolder() const { return DirectoryListBox1->directory()
 void TForm1::FormCreate()
 {
     flags_ = ui::SharedFlags{};
-    setWindowTitle(QStringLiteral("Morvik(フォルダーの容量チェッカー)"));
+    // A run whose shutdown is only recorded says so where everyone looks.
+    setWindowTitle(QStringLiteral("Morvik(フォルダーの容量チェッカー)") +
+                   (platform::ShutdownRecordFile().isEmpty()
+                        ? QString()
+                        : QStringLiteral(" [テスト: シャットダウンは記録のみ]")));
     ui::ResetFolderTable(ListView1);
 
     int tableWidth = 10;
