@@ -18,7 +18,8 @@ elif [ "${1:-}" = "--tsan" ]; then
   export TSAN_OPTIONS="halt_on_error=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 fi
 if [ "${1:-}" = "--tsan" ]; then
-  "$here/scripts/setup.sh" "$build" "${extra[@]}"
+  # The walks' tests are all in one program: the rest is not built under ThreadSanitizer.
+  MORVIK_BUILD_TARGETS=measure_test "$here/scripts/setup.sh" "$build" "${extra[@]}"
   cd "$build"
   ctest --output-on-failure -j"$(nproc)" -R '^(CountFolderTest|PartialCountTest|FolderTreeTest|WalkTest|Walks/StopTest|Depths/RemovedFolderTest)\.'
   exit 0

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when they are missing, then configures and
 # builds. Usage: scripts/setup.sh [BUILD_DIR] [extra cmake args...]
 # The packages of the tests and the lint check are left out when the arguments hold
-# -DBUILD_TESTING=OFF (./run.sh builds the program alone).
+# -DBUILD_TESTING=OFF (./run.sh builds the program alone). MORVIK_BUILD_TARGETS, where set,
+# names the only targets built (./test.sh --tsan builds the walks' tests alone).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
@@ -76,4 +77,6 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" "$@"
-cmake --build "$build" -j"$(nproc)"
+targets=()
+for target in ${MORVIK_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"
