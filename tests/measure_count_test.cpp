@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <sched.h>
+#include <set>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -71,30 +72,37 @@ WalkTotals Walked(const std::string& folder)
     return sink;
 }
 
-// The threads of this process.
-int ThreadCount()
+// The threads of this process, by their ids.
+std::set<std::string> Threads()
 {
-    int threads = 0;
+    std::set<std::string> threads;
     DIR* dir = ::opendir("/proc/self/task");
     if (dir == nullptr)
-        return -1;
-    while (const dirent* entry = ::readdir(dir))
-        threads += entry->d_name[0] != '.';
+        return threads;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            threads.insert(entry->d_name);
+    }
     ::closedir(dir);
     return threads;
 }
 
-// The threads of the process once those joined have left it: a joined thread may still be
-// listed for a moment while the kernel lets it go. Gives up after ten seconds.
-int ThreadCountSettledAt(int expected)
+// The threads of the process that were not among `before`, once those joined have left it: a
+// joined thread may still be listed for a moment while the kernel lets it go (one joined just
+// before `before` was taken, too). Gives up after ten seconds.
+std::vector<std::string> ThreadsBeyond(const std::set<std::string>& before)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int threads = ThreadCount();
-    while (threads != expected && std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
+        std::vector<std::string> beyond;
+        for (const std::string& thread : Threads()) {
+            if (before.count(thread) == 0)
+                beyond.push_back(thread);
+        }
+        if (beyond.empty() || std::chrono::steady_clock::now() >= deadline)
+            return beyond;
         std::this_thread::yield();
-        threads = ThreadCount();
     }
-    return threads;
 }
 
 std::string Serialise(const measure_test::Totals& t)
@@ -431,7 +439,7 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMoreWithNoThreadOrDescripto
     // A sanitizer starts a thread of its own with the first thread the process starts: that
     // one is running before the count, so that only the count's threads are counted.
     std::thread([] {}).join();
-    const int threadsBefore = ThreadCount();
+    const std::set<std::string> threadsBefore = Threads();
     EntryControl control;
     control.onEntry = [&] {
         if (++pumps == c.stopAtPump) {
@@ -458,7 +466,7 @@ TEST_P(StopTest, ReturnsFromEveryLevelCountingNothingMoreWithNoThreadOrDescripto
     EXPECT_LT(totals.files, 8 * 150);
     EXPECT_EQ(totals.lengthBytes, 10 * int64_t(totals.files));
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
-    EXPECT_EQ(ThreadCountSettledAt(threadsBefore), threadsBefore);
+    EXPECT_EQ(ThreadsBeyond(threadsBefore), std::vector<std::string>{});
 }
 
 // Each level costs four pumps as listed (".", "..", "f", "d"): 1 stops at the top, 30 near
@@ -589,7 +597,7 @@ TEST(WalkTest, AStopEndsAListOfRowsAheadAfterTheRowUnderWayWithNoThreadOrDescrip
     struct stat held {};
     ASSERT_EQ(::stat(halfWay.c_str(), &held), 0);
     std::thread([] {}).join();  // a sanitizer's own thread is running before the list's
-    const int threadsBefore = ThreadCount();
+    const std::set<std::string> threadsBefore = Threads();
     const int descriptorsBefore = OpenDescriptorCount();
     for (const bool atFirstEntry : {true, false}) {
         SCOPED_TRACE(atFirstEntry ? "at the first entry" : "with a walker held in the third row");
@@ -662,7 +670,7 @@ TEST(WalkTest, AStopEndsAListOfRowsAheadAfterTheRowUnderWayWithNoThreadOrDescrip
         EXPECT_EQ(static_cast<int64_t>(listed.files.size()), toldFiles);
     }
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
-    EXPECT_EQ(ThreadCountSettledAt(threadsBefore), threadsBefore);
+    EXPECT_EQ(ThreadsBeyond(threadsBefore), std::vector<std::string>{});
 }
 
 TEST(CountFolderTest, FileThatVanishesIsPassedOver)
@@ -959,7 +967,7 @@ TEST(CountFolderTest, RowsCountedAheadEndOnAStopOrARefillAndTheWalkersCountTheNe
         });
         const int descriptorsBefore = OpenDescriptorCount();
         std::thread([] {}).join();  // the sanitizer's own thread, before the count's are counted
-        const int threadsBefore = ThreadCount();
+        const std::set<std::string> threadsBefore = Threads();
         std::vector<size_t> told;
         bool tellingWholeRows = true;
         {
@@ -1001,7 +1009,7 @@ TEST(CountFolderTest, RowsCountedAheadEndOnAStopOrARefillAndTheWalkersCountTheNe
             EXPECT_EQ(told, (std::vector<size_t>{0, 1, 2, 3, 4, 5}));
         }
         EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
-        EXPECT_EQ(ThreadCountSettledAt(threadsBefore), threadsBefore);
+        EXPECT_EQ(ThreadsBeyond(threadsBefore), std::vector<std::string>{});
     }
 }
 
