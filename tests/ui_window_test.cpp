@@ -36,6 +36,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -652,6 +653,42 @@ TEST_F(WindowTest, ALocaleChangeReformsEveryFigureAndBreaksNothing)
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->folders[1].bytes, 1234567);
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+}
+
+// A style whose item text is the box of the text itself, as Windows' own style gives it, or
+// none, leaves figures that fit at the design's widths, not a thousand pixels wide.
+TEST_F(WindowTest, FigureColumnsKeepTheDesignsWidthsWhateverBoxTheStyleGivesTheText)
+{
+    class ItemTextBox : public QProxyStyle {
+    public:
+        explicit ItemTextBox(bool none) : none_(none) {}
+        QRect subElementRect(SubElement element, const QStyleOption* option,
+                             const QWidget* widget) const override
+        {
+            const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+            if (element != SE_ItemViewItemText || item == nullptr)
+                return QProxyStyle::subElementRect(element, option, widget);
+            if (none_)
+                return {};
+            const int textWidth = item->fontMetrics.horizontalAdvance(item->text) + 4;
+            return {item->rect.topLeft(), QSize(textWidth, item->rect.height())};
+        }
+
+    private:
+        const bool none_;
+    };
+    MakeFolder(Sub("small"));
+    WriteFile(Sub("small") + "/f", 10);
+    for (const bool none : {false, true}) {
+        ItemTextBox style(none);
+        form_->ListView1->setStyle(&style);
+        Open(root_);
+        form_->FileSizBTN->click();
+        const QHeaderView* header = form_->ListView1->header();
+        for (int c = 1; c < ui::kColumnCount; ++c)
+            EXPECT_EQ(header->sectionSize(c), ui::kColumnWidths[static_cast<size_t>(c)]) << c << " " << none;
+        form_->ListView1->setStyle(nullptr);
+    }
 }
 
 // A 7.5 TiB folder's figures are shown whole: each figure column grows from the design's width to

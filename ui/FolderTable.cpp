@@ -525,8 +525,14 @@ int FolderTable::figurePadding() const
     constexpr int kProbeWidth = 1000;
     option.rect = QRect(0, 0, kProbeWidth, 20);
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    return kProbeWidth - style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this).width() +
-           2 * margin;
+    // Most styles give the room the text may take in the probe. Windows' own gives the box of
+    // the text itself (the probe's "0" with what it keeps beside it), and a style may give
+    // none: what the cell keeps beside its text is then that box's margins, or nothing more.
+    const QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    const int zero = option.fontMetrics.horizontalAdvance(option.text);
+    const int around =
+        text.width() * 2 >= kProbeWidth ? kProbeWidth - text.width() : std::max(0, text.width() - zero);
+    return around + 2 * margin;
 }
 
 void FolderTable::changeEvent(QEvent* event)
