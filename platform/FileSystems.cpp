@@ -106,8 +106,20 @@ FolderMount ExamineFolderOnDisk(int fd, const dev_t* parentDevice)
     return mount;
 }
 
+namespace {
+
+BlocksRead& BlocksReadSlot()
+{
+    static BlocksRead slot;
+    return slot;
+}
+
+}  // namespace
+
 int64_t BlocksReadByThisProcess()
 {
+    if (BlocksReadSlot())
+        return BlocksReadSlot()();
     struct rusage usage {};
     if (::getrusage(RUSAGE_SELF, &usage) != 0)
         return -1;
@@ -121,6 +133,11 @@ FolderMount ExamineFolder(int fd, const dev_t* parentDevice)
 
 ScopedFolderExaminationOverride::ScopedFolderExaminationOverride(FolderExamination examination)
     : ScopedOverride(Slot(), std::move(examination))
+{
+}
+
+ScopedBlocksReadOverride::ScopedBlocksReadOverride(BlocksRead blocksRead)
+    : ScopedOverride(BlocksReadSlot(), std::move(blocksRead))
 {
 }
 

@@ -33,6 +33,15 @@ FolderMount ExamineFolder(int fd, const dev_t* parentDevice);
 // metadata alike; nothing for what the caches answered); -1 when the kernel does not say.
 int64_t BlocksReadByThisProcess();
 
+// Test seam: replaces what BlocksReadByThisProcess says while the object lives, for a count
+// that is to find the caches answering whatever else has the process read meanwhile (its own
+// code paged in again under memory pressure, say).
+using BlocksRead = std::function<int64_t()>;
+class ScopedBlocksReadOverride : public ScopedOverride<BlocksRead> {
+public:
+    explicit ScopedBlocksReadOverride(BlocksRead blocksRead);
+};
+
 // Test seam: replaces ExamineFolder while the object lives (the real one stays callable as
 // ExamineFolderOnDisk), for mounts a test cannot make.
 using FolderExamination = std::function<FolderMount(int fd, const dev_t* parentDevice)>;

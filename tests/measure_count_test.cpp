@@ -936,6 +936,9 @@ TEST(CountFolderTest, RunningOutOfDescriptorsLosesNothing)
 // seen it there.
 TEST(CountFolderTest, RowsCountedAheadEndOnAStopOrARefillAndTheWalkersCountTheNextRows)
 {
+    // While blocks are read from a disk no row is taken up ahead; under memory pressure the
+    // process reads its own pages again, which is no read of the tree.
+    const platform::ScopedBlocksReadOverride cached([] { return int64_t{0}; });
     TempTree temp;
     std::vector<std::string> paths;
     for (int row = 0; row < 6; ++row) {
