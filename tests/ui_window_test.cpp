@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -1207,6 +1208,16 @@ TEST_F(WindowTest, TheTitleFollowsThePassAndGetsItsCaptionBackHoweverItEnds)
 
 TEST_F(WindowTest, TheTitleIsNotShownAgainBeforeItsIntervalHasPassed)
 {
+    // One walker, the window's own thread: with more, the turns the window takes depend on how
+    // much of the rows the others walk, and may all fall in the first row.
+    const QByteArray walkersBefore = qgetenv("MORVIK_COUNT_WALKERS");
+    qputenv("MORVIK_COUNT_WALKERS", "1");
+    const auto restore = qScopeGuard([&walkersBefore] {
+        if (walkersBefore.isNull())
+            qunsetenv("MORVIK_COUNT_WALKERS");
+        else
+            qputenv("MORVIK_COUNT_WALKERS", walkersBefore);
+    });
     const QString caption = form_->windowTitle();
     MakeRows({{"a", 3}, {"b", 3}});
     Open(root_);
