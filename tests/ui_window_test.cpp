@@ -78,6 +78,27 @@ struct Expected {
     int32_t files;
 };
 
+// Every count takes `walkers` walkers while this lives.
+class ScopedWalkers {
+public:
+    explicit ScopedWalkers(const char* walkers) : before_(qgetenv("MORVIK_COUNT_WALKERS"))
+    {
+        qputenv("MORVIK_COUNT_WALKERS", walkers);
+    }
+    ~ScopedWalkers()
+    {
+        if (before_.isNull())
+            qunsetenv("MORVIK_COUNT_WALKERS");
+        else
+            qputenv("MORVIK_COUNT_WALKERS", before_);
+    }
+    ScopedWalkers(const ScopedWalkers&) = delete;
+    ScopedWalkers& operator=(const ScopedWalkers&) = delete;
+
+private:
+    QByteArray before_;
+};
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -992,9 +1013,12 @@ int ProcEntries(const char* folder)
 // thread is left and no descriptor of the row open.
 TEST_F(WindowTest, AStopARefillOrACloseEndsAMultiWalkerCountWithNoThreadOrDescriptorLeft)
 {
-    const QByteArray walkersBefore = qgetenv("MORVIK_COUNT_WALKERS");
-    qputenv("MORVIK_COUNT_WALKERS", "8");
+    const ScopedWalkers eightWalkers("8");
     MakeFolder(Sub("big"));
+    // The caller examines these after it has handed the subfolders on: the row is still being
+    // counted then, whatever the other walkers have done of the rest by that time.
+    for (int i = 0; i < 10; ++i)
+        WriteFile(Sub("big") + "/top" + QByteArray::number(i), 10);
     for (int folder = 0; folder < 40; ++folder) {
         const QByteArray sub = Sub("big") + "/s" + QByteArray::number(folder);
         MakeFolder(sub);
@@ -1007,30 +1031,30 @@ TEST_F(WindowTest, AStopARefillOrACloseEndsAMultiWalkerCountWithNoThreadOrDescri
         [&] { Open(Sub("other")); },
         [&] { EXPECT_FALSE(form_->close()); },
     };
+    const int threadsBefore = ProcEntries("task");  // no pass has run yet
     for (const auto& act : actions) {
         Open(root_);
-        const int threadsBefore = ProcEntries("task");
         const int descriptorsBefore = ProcEntries("fd");
-        int pumps = 0;
+        bool acted = false;
         int pumpsAfter = 0;
-        int threadsDuring = 0;
         {
-            // The 42 entries of the row's top, then the third of its first subfolder: the
-            // other walkers have the rest of its subfolders.
+            // At the first entry after the other seven walkers have started: they have the
+            // row's subfolders.
             platform::ScopedPumpOverride pump([&] {
-                if (++pumps == 45) {
-                    threadsDuring = ProcEntries("task");
-                    act();
-                } else if (pumps > 45) {
+                if (acted) {
                     ++pumpsAfter;
+                } else if (ProcEntries("task") == threadsBefore + 7) {
+                    acted = true;
+                    act();
                 }
             });
             form_->FileSizBTN->click();
         }
-        EXPECT_EQ(pumps, 45);
-        EXPECT_EQ(threadsDuring, threadsBefore + 7);
+        EXPECT_TRUE(acted);
         EXPECT_EQ(pumpsAfter, 0);
-        EXPECT_EQ(ProcEntries("task"), threadsBefore);
+        // A walker that has been joined can stay listed for a moment while the kernel ends it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ProcEntries("task") == threadsBefore; }, kNewsDeadlineMs))
+            << ProcEntries("task") << " threads, " << threadsBefore << " before";
         EXPECT_EQ(ProcEntries("fd"), descriptorsBefore);
         if (form_->currentFolder() == root_) {
             EXPECT_TRUE(form_->ListView1->folderModel()->shownCells(Row("big"))[0].isEmpty());
@@ -1039,10 +1063,6 @@ TEST_F(WindowTest, AStopARefillOrACloseEndsAMultiWalkerCountWithNoThreadOrDescri
     }
     QApplication::processEvents();
     EXPECT_FALSE(form_->isVisible());
-    if (walkersBefore.isNull())
-        qunsetenv("MORVIK_COUNT_WALKERS");
-    else
-        qputenv("MORVIK_COUNT_WALKERS", walkersBefore);
 }
 
 TEST_F(WindowTest, StartButtonDuringTheShutdownCountdownCancelsIt)
