@@ -214,6 +214,8 @@ TEST_F(FormTest, ParametersSetTheFolderAndTheModeOrEndTheProgram)
         {{"<root>/missing", "/S"}, Message::Folder, false, 0},
         {{"<root>/plain.txt", "/X"}, Message::Folder, false, 0},
     };
+    // The window starts on the working directory.
+    const test_support::ScopedWorkingDirectory here(Path("alpha"));
     const QByteArray startFolder = ui::CleanFolderPath(".");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.parameters.join(' ').toStdString());
@@ -234,8 +236,11 @@ TEST_F(FormTest, ParametersSetTheFolderAndTheModeOrEndTheProgram)
         const QByteArray shown = c.folderShown ? root_ : startFolder;
         EXPECT_EQ(form->DirectoryListBox1->directory(), shown);
         EXPECT_EQ(form->DriveComboBox1->drive(), ui::MountPointOf(shown, ui::DataMountPoints()));
+        // The table lists the folder shown, unless the program is ending.
         if (c.folderShown)
             EXPECT_EQ(RowNames(), (QList<QByteArray>{"alpha", "beta", "gamma"}));
+        else if (c.message == Message::None)
+            EXPECT_EQ(RowNames(), QList<QByteArray>{"deep"});
         else
             EXPECT_EQ(form->ListView1->rowCount(), 0);
 

@@ -674,6 +674,9 @@ TEST_F(FileListWindow, AFolderNotListedWholeIsMarkedInItsHeader)
     MakeFolders();
     Select({"B", "c"});
     fs::remove_all(Sub("c").toStdString());
+    // The news of its going is not in (no message is processed): the list comes to the row
+    // while the table still has it.
+    const platform::ScopedPumpOverride newsWaits([] {});
     const QList<QByteArray> lines = MakeList();
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith("[ B (ディスク上のサイズ : ")) << lines[0].toStdString();

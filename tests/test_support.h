@@ -133,6 +133,25 @@ inline DiskTally DiskUsage(const PathBytes& folder)
 
 inline int64_t DiskBytes(const PathBytes& folder) { return DiskUsage(folder).bytes; }
 
+// The process's working directory is `folder` while this lives (a window starts on it).
+class ScopedWorkingDirectory {
+public:
+    explicit ScopedWorkingDirectory(const PathBytes& folder) : before_(std::filesystem::current_path())
+    {
+        FailUnless(::chdir(folder.c_str()) == 0, "chdir", folder);
+    }
+    ~ScopedWorkingDirectory()
+    {
+        std::error_code ignored;  // a destructor cannot fail the test; the next chdir would tell
+        std::filesystem::current_path(before_, ignored);
+    }
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path before_;
+};
+
 // A desktop of the test's own below `root`, as GIO and every XDG reader find it: data in
 // root/share (its applications/ folder made, the system's MIME database linked in), settings
 // in root/config. Must run before anything asks GIO, which reads the variables once. Returns

@@ -120,6 +120,26 @@ protected:
 
     QByteArray Sub(const QByteArray& name) const { return root_ + '/' + name; }
 
+    // Waits, processing messages, until the news of the folder has come and the table shows
+    // `names`; false once the deadline has passed.
+    bool NamesBecome(const QList<QByteArray>& names) const
+    {
+        return QTest::qWaitFor([&] { return Names() == names; }, kNewsDeadlineMs);
+    }
+    static constexpr int kNewsDeadlineMs = 20'000;
+
+    // The lines the directory list shows below the current folder's.
+    QStringList SubfolderLines() const
+    {
+        QStringList lines;
+        for (int i = 0; i < form_->DirectoryListBox1->count(); ++i) {
+            const QByteArray path = ui::DirectoryListBox::linePath(form_->DirectoryListBox1->item(i));
+            if (path.startsWith(form_->currentFolder() + '/'))
+                lines.append(form_->DirectoryListBox1->item(i)->text());
+        }
+        return lines;
+    }
+
     // Subfolders named by `files`, each holding that many files of 1,000 bytes plus one nested
     // folder with one more file: every row has its own file count.
     std::map<QByteArray, Expected> MakeRows(const std::vector<std::pair<QByteArray, int>>& files)
@@ -191,25 +211,36 @@ protected:
     std::unique_ptr<TForm1> form_;
 };
 
-TEST_F(WindowTest, OpensWithItsSizeTextsAndIdleControls)
+// The window opens on the working directory, its table listing it, and a start button counts
+// those rows at once.
+TEST_F(WindowTest, OpensOnTheWorkingDirectoryListedWithItsSizeTextsAndIdleControls)
 {
+    const auto expected = MakeRows({{"b", 1}, {"a", 2}, {".hidden", 3}});
+    form_.reset();
+    {
+        const test_support::ScopedWorkingDirectory here(root_);
+        form_ = std::make_unique<TForm1>(QList<QByteArray>{});
+    }
+    form_->show();
+    EXPECT_EQ(form_->currentFolder(), root_);
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a", "b"}));
     EXPECT_EQ(form_->size(), QSize(616, 327));
     EXPECT_EQ(form_->ListView1->width(), 614);
-    EXPECT_EQ(form_->ListView1->rowCount(), 0);
     for (int c = 0; c < ui::kColumnCount; ++c)
         EXPECT_EQ(form_->ListView1->header()->sectionSize(c), ui::kColumnWidths[static_cast<size_t>(c)]);
     EXPECT_EQ(form_->windowTitle(), QStringLiteral("Morvik(フォルダーの容量チェッカー)"));
     EXPECT_FALSE(form_->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(form_->minimumSize(), form_->maximumSize());
     ExpectIdle();
-    EXPECT_FALSE(form_->Button3->isEnabled());
+    EXPECT_TRUE(form_->Button3->isEnabled());
     EXPECT_TRUE(form_->RadioButton1->isChecked());
     EXPECT_TRUE(form_->RadioButton4->isChecked());
     EXPECT_FALSE(form_->CheckBox1->isChecked());
     EXPECT_EQ(form_->Edit1->text(), QStringLiteral("100"));
     EXPECT_EQ(form_->UpDown1->position(), 100);
-    EXPECT_EQ(form_->Label2->text(), QStringLiteral("（フォルダの数）"));
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("フォルダ数：2"));
     EXPECT_EQ(form_->Label4->text(), QStringLiteral("(合計)"));
+    EXPECT_EQ(form_->Label4->x(), form_->Label2->x() + form_->Label2->width() + 2);
     EXPECT_TRUE(form_->ListView1->nameSortMode());
     EXPECT_TRUE(form_->flags().FirstActivation);
     EXPECT_EQ(form_->flags().AutoMode, 0);
@@ -225,6 +256,11 @@ TEST_F(WindowTest, OpensWithItsSizeTextsAndIdleControls)
             chain.append(w);
     }
     EXPECT_EQ(chain, tabOrder);
+
+    form_->FileSizBTN->click();
+    for (const QByteArray& name : Names())
+        ExpectFigures(Row(name), expected.at(name).bytes, expected.at(name).files);
+    ExpectIdle();
 }
 
 TEST_F(WindowTest, ListsVisibleSubfoldersInNameOrderAndCountsEachByItsRawName)
@@ -412,20 +448,13 @@ TEST_F(WindowTest, TypingFindsADirectoryLineByItsNameWithoutOpeningIt)
 }
 
 // F5 anywhere in the window, and Enter or a double click on the current folder's own line,
-// list the current folder again; so does F5 in a window that started on no folder.
+// list the current folder again at once, whatever news of it is still on its way.
 TEST_F(WindowTest, TheCurrentFolderIsListedAgainOnF5AndOnItsOwnLine)
 {
-    EXPECT_EQ(form_->ListView1->rowCount(), 0);
-    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
-    QApplication::sendEvent(form_->ListView1, &f5);
-    int visible = 0;
-    for (const auto& e : fs::directory_iterator(form_->currentFolder().toStdString()))
-        visible += e.is_directory() && !e.is_symlink() && e.path().filename().string()[0] != '.';
-    EXPECT_EQ(form_->ListView1->rowCount(), visible);
-
     MakeRows({{"a", 1}});
     Open(root_);
     EXPECT_EQ(Names(), QList<QByteArray>{"a"});
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     auto currentLine = [this] {
         for (int i = 0; i < form_->DirectoryListBox1->count(); ++i)
             if (ui::DirectoryListBox::linePath(form_->DirectoryListBox1->item(i)) == root_)
@@ -892,6 +921,122 @@ TEST_F(WindowTest, StopDuringTheThirdRowKeepsTheRestAsItWas)
 
     form_->FileSizBTN->click();
     ExpectFigures(Row("r3"), 3000 + 24 + 5000, 5);
+}
+
+// Subfolders made and removed while the table shows and while a pass runs: rows come and go
+// with them, every other row keeps its identity and figures, a row made during a pass waits
+// uncounted (and says so) for the next pass, and that pass counts the tree as it is then.
+TEST_F(WindowTest, TheTableFollowsItsFolderWhileItShowsAndWhileAPassRuns)
+{
+    auto expected = MakeRows({{"a", 1}, {"b", 2}, {"c", 3}});
+    Open(root_);
+    form_->FileSizBTN->click();
+    const ui::FolderRow a = Row("a");
+    Select({"a", "b"});
+    ui::FolderTableModel* rows = form_->ListView1->folderModel();
+
+    expected.merge(MakeRows({{"new", 4}}));
+    fs::remove_all(Sub("b").toStdString());
+    WriteFile(Sub("a file"), 10);
+    ASSERT_TRUE(NamesBecome({"a", "c", "new"}));
+    EXPECT_EQ(Row("a").id, a.id);
+    EXPECT_EQ(Row("a").count->totals, a.count->totals);
+    EXPECT_TRUE(rows->isCurrent(Row("a")));
+    EXPECT_EQ(rows->shownCells(Row("new")), report::FigureCells{});
+    const QModelIndex fresh = rows->index(rows->positionOf(Row("new").id), 0);
+    EXPECT_EQ(fresh.data().toString(), QStringLiteral("new（新規）"));
+    const QString tip = fresh.data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(tip, QStringLiteral("新しいフォルダ：一覧の後に作られ、まだ数えていません"));
+    EXPECT_TRUE(fresh.data(Qt::AccessibleTextRole).toString().contains(tip));
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("フォルダ数：3"));
+    EXPECT_EQ(SubfolderLines(),
+              (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("new")}));
+    // The selected row that went is out of the selection's total.
+    EXPECT_TRUE(form_->Label4->text().startsWith(
+        QStringLiteral(" 選択合計:[%1 B]").arg(report::GroupedNumberText(expected.at("a").bytes, 0, 15, 0))))
+        << form_->Label4->text().toStdString();
+
+    // During the walk of the first row, "d" is made and "c" removed, and the news comes in.
+    bool changed = false;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            if (changed)
+                return;
+            changed = true;
+            expected.merge(MakeRows({{"d", 5}}));
+            fs::remove_all(Sub("c").toStdString());
+            EXPECT_TRUE(NamesBecome({"a", "d", "new"}));
+            EXPECT_TRUE(form_->countPassRunning());
+        });
+        form_->FileSizBTN->click();
+    }
+    EXPECT_TRUE(changed);
+    ExpectIdle();
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a", "d", "new"}));
+    for (const QByteArray name : {"a", "new"}) {
+        EXPECT_TRUE(rows->isCurrent(Row(name))) << name.constData();
+        ExpectFigures(Row(name), expected.at(name).bytes, expected.at(name).files);
+    }
+    EXPECT_EQ(rows->index(rows->positionOf(Row("new").id), 0).data().toString(), QStringLiteral("new"));
+    EXPECT_FALSE(Row("d").count.has_value());
+    EXPECT_TRUE(Row("d").appeared);
+
+    form_->FileSizBTN->click();
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a", "d", "new"}));
+    for (const QByteArray& name : Names()) {
+        EXPECT_TRUE(rows->isCurrent(Row(name))) << name.constData();
+        ExpectFigures(Row(name), expected.at(name).bytes, expected.at(name).files);
+    }
+}
+
+// A row whose folder is gone when the pass comes to count it, the news of it not in yet, is
+// marked so: no figures of its own (its earlier ones stay, as an earlier pass's), no mark;
+// the news then takes the row away. A pass that starts before news has come counts the folder
+// as it is all the same.
+TEST_F(WindowTest, ARowWhoseFolderWentBeforeItsCountIsMarkedSoAndAPassCountsWhatIsThere)
+{
+    const ScopedWalkers oneWalker("1");  // the rows are walked in their order
+    auto expected = MakeRows({{"a", 1}, {"b", 2}, {"c", 3}});
+    Open(root_);
+    form_->CheckBox1->setChecked(true);  // a count of nothing would be within the limit
+    form_->FileSizBTN->click();
+    const ui::FolderRow before = Row("b");
+    ui::FolderTableModel* rows = form_->ListView1->folderModel();
+    {
+        // No message is processed: the news waits.
+        bool removed = false;
+        platform::ScopedPumpOverride pump([&] {
+            if (!removed)
+                fs::remove_all(Sub("b").toStdString());
+            removed = true;
+        });
+        form_->FileSizBTN->click();
+    }
+    const ui::FolderRow& b = Row("b");
+    EXPECT_TRUE(b.gone);
+    EXPECT_EQ(b.mark, report::kMarkNone);
+    EXPECT_FALSE(rows->isCurrent(b));
+    EXPECT_EQ(b.count->totals, before.count->totals);
+    const QModelIndex name = rows->index(rows->positionOf(b.id), 0);
+    EXPECT_EQ(name.data().toString(), QStringLiteral("b（前回）（見つかりません）"));
+    const QString tip = QStringLiteral("フォルダが見つかりません：数える前に削除されたか移されました");
+    EXPECT_TRUE(name.data(Qt::ToolTipRole).toString().endsWith(tip));
+    EXPECT_TRUE(name.data(Qt::AccessibleTextRole).toString().endsWith(tip));
+    EXPECT_EQ(Row("c").mark, report::kMarkOk);
+    ExpectFigures(Row("c"), expected.at("c").bytes, expected.at("c").files);
+    ASSERT_TRUE(NamesBecome({"a", "c"}));
+
+    {
+        const platform::ScopedPumpOverride newsWaits([] {});
+        expected.merge(MakeRows({{"e", 4}}));
+        fs::remove_all(Sub("c").toStdString());
+        form_->FileSizBTN->click();
+    }
+    EXPECT_EQ(Names(), (QList<QByteArray>{"a", "e"}));
+    for (const QByteArray& name : Names()) {
+        EXPECT_TRUE(rows->isCurrent(Row(name))) << name.constData();
+        ExpectFigures(Row(name), expected.at(name).bytes, expected.at(name).files);
+    }
 }
 
 TEST_F(WindowTest, AChangeOfFolderInsideAPassEndsItWithTheNewRowsUncounted)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace ui {
 
@@ -32,6 +33,24 @@ void KeptCount::keep(KeptRow row)
     }
     folderBytes_ -= FolderBytesOf(rows_[it->second]);
     rows_[it->second] = std::move(row);
+}
+
+bool KeptCount::drop(const std::vector<quint64>& rowIds)
+{
+    const std::unordered_set<quint64> going(rowIds.begin(), rowIds.end());
+    const size_t before = rows_.size();
+    std::erase_if(rows_, [&](const KeptRow& row) {
+        if (!going.contains(row.rowId))
+            return false;
+        folderBytes_ -= FolderBytesOf(row);
+        return true;
+    });
+    if (rows_.size() == before)
+        return false;
+    positions_.clear();
+    for (size_t i = 0; i < rows_.size(); ++i)
+        positions_.emplace(rows_[i].rowId, i);
+    return true;
 }
 
 const KeptRow* KeptCount::rowOf(quint64 id) const

@@ -33,6 +33,8 @@ public:
 
     // The row's tree replaces what was kept of it before.
     void keep(KeptRow row);
+    // What was kept of these rows goes (their folders went); false when none was kept.
+    bool drop(const std::vector<quint64>& rowIds);
     const KeptRow* rowOf(quint64 id) const;
     // What the kept folders take, the row `except` aside.
     int64_t folderBytes(quint64 except = 0) const;

@@ -9,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -106,6 +107,21 @@ void DirectoryListBox::refresh()
 {
     readLines();
     emit changed();
+}
+
+void DirectoryListBox::followSubfolders()
+{
+    const QListWidgetItem* on = currentItem();
+    const QByteArray onPath = on != nullptr ? linePath(on) : QByteArray();
+    const int scrolled = verticalScrollBar()->value();
+    readLines();
+    for (int i = 0; i < count(); ++i) {
+        if (linePath(item(i)) == onPath) {
+            setCurrentItem(item(i));
+            break;
+        }
+    }
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void DirectoryListBox::keyPressEvent(QKeyEvent* event)

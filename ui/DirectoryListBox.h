@@ -26,6 +26,9 @@ public:
     void setDirectory(const QByteArray& path);
     // Reads the current folder again and announces changed().
     void refresh();
+    // The subfolders' lines as the folder has them now, announcing nothing: the line the user
+    // is on and the list's scroll stay where they were.
+    void followSubfolders();
     // The label that shows the folder (shortened to this list's width).
     void setDirLabel(FolderLabel* label);
 

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QPainter>
+#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -119,8 +120,8 @@ private:
 
 bool Partial(const FolderRow& row) { return row.count && !row.count->totals.whole(); }
 
-// The name as the cell shows it, with the sign of a count that is not the whole tree's and that of an earlier
-// pass's figures.
+// The name as the cell shows it, with the sign of a count that is not the whole tree's, that of an earlier
+// pass's figures, and that of a new row or of one whose folder was gone.
 QString ShownName(const FolderRow& row, bool earlier)
 {
     QString name = row.display;
@@ -128,6 +129,10 @@ QString ShownName(const FolderRow& row, bool earlier)
         name += QString::fromUtf16(kUnreadableSign);
     if (earlier)
         name += QString::fromUtf16(kEarlierSign);
+    if (row.appeared)
+        name += QString::fromUtf16(kNewSign);
+    if (row.gone)
+        name += QString::fromUtf16(kGoneSign);
     return name;
 }
 
@@ -195,7 +200,7 @@ QVariant FolderTableModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: {
         const QString unreadable =
             column == 0 && Partial(r) ? report::PartialTip(r.count->totals) : QString();
-        const QString tip = JoinedTips(unreadable, earlierTip(r));
+        const QString tip = JoinedTips(unreadable, JoinedTips(earlierTip(r), stateTip(r)));
         return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
     case Qt::DecorationRole:
@@ -269,6 +274,8 @@ QString FolderTableModel::nameCellSpeech(const FolderRow& row) const
                   report::PartialTip(row.count->totals).replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (earlier)
         speech += QLatin1Char(' ') + earlierTip(row);
+    if (const QString state = stateTip(row); !state.isEmpty())
+        speech += QLatin1Char(' ') + state;
     return speech;
 }
 
@@ -297,6 +304,15 @@ QString FolderTableModel::earlierTip(const FolderRow& row) const
              platform::DateTimeText(row.count->pass.started));
 }
 
+QString FolderTableModel::stateTip(const FolderRow& row)
+{
+    if (row.gone)
+        return QStringLiteral("フォルダが見つかりません：数える前に削除されたか移されました");
+    if (row.appeared)
+        return QStringLiteral("新しいフォルダ：一覧の後に作られ、まだ数えていません");
+    return {};
+}
+
 int64_t FolderTableModel::shareBytes(const FolderRow& row) const
 {
     return isCurrent(row) ? row.count->totals.bytes(lastPass_.onDisk) : -1;
@@ -321,7 +337,7 @@ void FolderTableModel::removeAllRows()
     endResetModel();
 }
 
-void FolderTableModel::appendRows(const std::vector<QByteArray>& names)
+void FolderTableModel::appendRows(const std::vector<QByteArray>& names, bool appeared)
 {
     if (names.empty())
         return;
@@ -333,10 +349,77 @@ void FolderTableModel::appendRows(const std::vector<QByteArray>& names)
         r.id = nextId_++;
         r.name = name;
         r.display = platform::DisplayText(name);
+        r.appeared = appeared;
         positions_.push_back(static_cast<int>(rows_.size()));
         rows_.push_back(std::move(r));
     }
     endInsertRows();
+}
+
+FolderTableModel::Followed FolderTableModel::followListing(const std::vector<QByteArray>& names)
+{
+    Followed followed;
+    removeRowsNotIn(names, followed.removed);
+    QSet<QByteArray> shown;
+    shown.reserve(static_cast<qsizetype>(rows_.size()));
+    for (const FolderRow& r : rows_)
+        shown.insert(r.name);
+    std::vector<QByteArray> added;
+    for (const QByteArray& name : names) {
+        if (!shown.contains(name))
+            added.push_back(name);
+    }
+    appendRows(added, true);
+    followed.added = !added.empty();
+    return followed;
+}
+
+// Each run of rows to go is removed as one, from the last up, so the view keeps the selection
+// and the current row of the others.
+void FolderTableModel::removeRowsNotIn(const std::vector<QByteArray>& names, std::vector<quint64>& removed)
+{
+    const QSet<QByteArray> there(names.begin(), names.end());
+    bool currentGone = false;
+    for (int last = rowCount() - 1; last >= 0;) {
+        if (there.contains(rows_[static_cast<size_t>(last)].name)) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && !there.contains(rows_[static_cast<size_t>(first - 1)].name))
+            --first;
+        beginRemoveRows({}, first, last);
+        const auto begin = rows_.begin() + first;
+        const auto end = rows_.begin() + last + 1;
+        for (auto r = begin; r != end; ++r) {
+            removed.push_back(r->id);
+            positions_[static_cast<size_t>(r->id - firstId_)] = -1;
+            currentGone = currentGone || isCurrent(*r);
+        }
+        rows_.erase(begin, end);
+        endRemoveRows();
+        last = first - 1;
+    }
+    if (removed.empty())
+        return;
+    for (size_t i = 0; i < rows_.size(); ++i)
+        positions_[static_cast<size_t>(rows_[i].id - firstId_)] = static_cast<int>(i);
+    if (!currentGone)
+        return;
+    // The largest row may have gone, and with it every bar's measure.
+    const int64_t largestBefore = largest_;
+    findLargestAndSum();
+    if (largest_ != largestBefore)
+        emit barsChanged();
+}
+
+void FolderTableModel::setGone(int position)
+{
+    FolderRow& r = rows_[static_cast<size_t>(position)];
+    r.gone = true;
+    r.appeared = false;
+    r.mark = report::kMarkNone;
+    emit dataChanged(index(position, 0), index(position, kColumnCount - 1));
 }
 
 void FolderTableModel::setMark(int position, int mark)
@@ -363,6 +446,8 @@ void FolderTableModel::setCount(int position, int mark, const measure::CountTota
     const int64_t before = shareBytes(r);
     r.mark = mark;
     r.count = RowCount{totals, lastPass_};
+    r.appeared = false;
+    r.gone = false;
     const int64_t now = shareBytes(r);
     const int64_t largestBefore = largest_;
     if ((before == largest_ && now < before) || sum_ == std::numeric_limits<int64_t>::max()) {

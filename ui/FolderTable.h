@@ -9,9 +9,14 @@
 // count gives both), with "前回の集計" and the measure and time; it has no mark, no share bar,
 // and the orderings, totals and reports take it as not counted.
 //
+// The rows follow the folder: a subfolder made there gets a row (not counted, and marked as
+// new), and the row of one removed or moved away goes. A row whose folder a pass finds gone
+// when it comes to count it is marked so and gets no figures.
+//
 // Each row has an identity that lasts as long as the row: code that keeps a row across
 // message processing (the count pass) keeps its identity and finds the row again by it,
-// since an ordering can move rows and a change of folder removes them all.
+// since an ordering can move rows, a folder that goes takes its row, and a change of folder
+// removes them all.
 #include "measure/CountFolder.h"
 #include "report/Figures.h"
 #include "ui/FolderPath.h"
@@ -57,6 +62,8 @@ struct FolderRow {
     QString display;                // the name for the eye (platform::DisplayText)
     int mark = 0;                   // 0 not tested, 1 within the limit, 2 over
     std::optional<RowCount> count;  // nothing until a pass counts the row
+    bool appeared = false;          // made after the folder was listed, and not counted since
+    bool gone = false;              // not there when the last pass came to count it
 };
 
 // The figures a row's count found in one measure (the count gives both).
@@ -80,6 +87,10 @@ inline constexpr char16_t kShareMeaning[] =
 inline constexpr char16_t kUnreadableSign[] = u" ※";
 // The sign beside the name of a row whose figures are of an earlier pass.
 inline constexpr char16_t kEarlierSign[] = u"（前回）";
+// The signs beside the name of a row made since the folder was listed, and of one whose folder
+// was gone when the pass came to count it.
+inline constexpr char16_t kNewSign[] = u"（新規）";
+inline constexpr char16_t kGoneSign[] = u"（見つかりません）";
 
 class FolderTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -108,12 +119,16 @@ public:
     report::FigureCells shownCells(const FolderRow& row) const;
     // What a person is told of a row's figures from an earlier pass; empty for any other row.
     QString earlierTip(const FolderRow& row) const;
+    // What a person is told of a new row or of one whose folder was gone; empty for any other.
+    static QString stateTip(const FolderRow& row);
     // The text a screen reader gives a row's name cell: its mark's word ("OK", "Over") first,
     // then the name with its signs, and where its figures come from when not from the last pass.
     QString nameCellSpeech(const FolderRow& row) const;
     // The current position of the row with this identity; -1 when the row is gone.
     int positionOf(quint64 id) const;
-    // Raised by every removal of the rows: a row of an older generation is gone.
+    // Raised by every removal of all the rows (a change of folder): a row of an older
+    // generation is gone. Rows that go one by one with their folders (followListing) raise
+    // nothing: the others stay.
     quint64 generation() const { return generation_; }
     // The row's bytes for its share bar: -1 unless the last pass counted it.
     int64_t shareBytes(const FolderRow& row) const;
@@ -125,13 +140,25 @@ public:
     std::vector<quint64> idsInOrder() const;
 
     void removeAllRows();
-    void appendRows(const std::vector<QByteArray>& names);
+    // `appeared`: the names are of folders made since the folder was listed.
+    void appendRows(const std::vector<QByteArray>& names, bool appeared = false);
+    // The rows as the folder's subfolders are now (`names`): the row of a name not among them
+    // goes, a name without a row gets one at the end, appeared; every other row keeps its
+    // identity, its place among the others and its figures. The identities of the rows that
+    // went, and whether any came.
+    struct Followed {
+        std::vector<quint64> removed;
+        bool added = false;
+    };
+    Followed followListing(const std::vector<QByteArray>& names);
     // A pass starts: from now on its rows are current, and every row counted before is of an
     // earlier pass, without a mark, until the pass counts it.
     void beginPass(bool onDisk, const QDateTime& started);
     void setMark(int position, int mark);
     // The row's count by the last pass begun.
     void setCount(int position, int mark, const measure::CountTotals& totals);
+    // The last pass found the row's folder gone: no mark, and its figures stay what they were.
+    void setGone(int position);
     // Every shown figure made again (the regional settings changed).
     void refreshFigures();
 
@@ -155,6 +182,7 @@ private:
     QString figureSpeech(const FolderRow& row, int cell) const;
     void applyOrder(const std::vector<int>& order);
     void findLargestAndSum();
+    void removeRowsNotIn(const std::vector<QByteArray>& names, std::vector<quint64>& removed);
 
     std::vector<FolderRow> rows_;
     std::vector<int> positions_;  // position of the row whose id is firstId_ + index

@@ -6,8 +6,10 @@
 #include "platform/Clock.h"
 #include "platform/DisplayName.h"
 #include "platform/FileDialog.h"
+#include "platform/FolderWatch.h"
 #include "platform/MemoryShortage.h"
 #include "platform/MessageBox.h"
+#include "platform/PathKind.h"
 #include "platform/PlatformError.h"
 #include "platform/Regional.h"
 #include "platform/ScopedOverride.h"
@@ -102,6 +104,8 @@ TForm1::TForm1(QList<QByteArray> parameters, QWidget* parent)
       parameters_(std::move(parameters)),
       passes_([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }),
       kept_(std::make_shared<ui::KeptCount>()),
+      watch_(std::make_unique<platform::FolderWatch>(
+          [this] { platform::RunGuarded([this] { followFolder(); }); })),
       keptTreeBudget_(ui::kKeptTreeBudget)
 {
     // Noto's Latin letters stay crisp at 12 pixels where IPAGothic's blur; IPAGothic is what a
@@ -453,8 +457,11 @@ void TForm1::readCommandLine()
         return;
     }
     const ui::CommandLineRequest request = ui::ReadCommandLine(parameters_, ui::WorkingDirectory());
-    if (request.outcome == ui::CommandLineOutcome::NoParameter)
+    if (request.outcome == ui::CommandLineOutcome::NoParameter) {
+        // The window opens on the folder the directory list shows, its table listing it.
+        DirectoryListBox1Change();
         return;
+    }
     if (request.outcome == ui::CommandLineOutcome::FolderMissing) {
         platform::ShowMessageBox(platform::BoxKind::Plain, request.message);
         requestEnd();
@@ -740,6 +747,9 @@ void TForm1::SizeGetStart()
         return;
     }
 
+    // The pass counts the folder's subfolders as they are now, whatever news of them is still
+    // on its way.
+    followFolder();
     const TableView before = tableViewNow();
     ui::WalkPass pass(passes_, flags_, ui::PassKind::Count, *ListView1->folderModel(),
                       {Button2, DiskSizBTN, FileSizBTN});
@@ -792,10 +802,19 @@ void TForm1::countRows(ui::WalkPass& pass)
                 return false;
             const ui::PassRow& row = snapshot[i];
             const auto recorder = recorders.extract(i);
-            keepRowTree(row.id, row.name, recorder.mapped()->finish());
-            const int mark = report::RowMark(totals.bytes(flags_.SizeMode), totals.whole(),
-                                             CheckBox1->isChecked(), UpDown1->position());
-            rows->setCount(pass.positionOf(row.id), mark, totals);
+            const int position = pass.positionOf(row.id);
+            // A row that left the table with its folder meanwhile gets nothing; one whose folder
+            // was gone when the walk came (the news not in yet) is marked so, not given the
+            // nothing the walk found there as its figures.
+            if (position >= 0 && totals.changedDuringCount &&
+                !platform::IsFolder(QByteArray::fromStdString(paths[i]))) {
+                rows->setGone(position);
+            } else if (position >= 0) {
+                keepRowTree(row.id, row.name, recorder.mapped()->finish());
+                const int mark = report::RowMark(totals.bytes(flags_.SizeMode), totals.whole(),
+                                                 CheckBox1->isChecked(), UpDown1->position());
+                rows->setCount(position, mark, totals);
+            }
             if (i + 1 < snapshot.size())
                 progress.startRow(static_cast<int>(i + 1), snapshot[i + 1]);
             return true;
@@ -861,6 +880,9 @@ void TForm1::DirectoryListBox1Change()
 {
     // A pass under way ends as the rows go (ui::WalkPass).
     usr::BusyCursorScope busy;
+    // Watched before it is listed, so that no change falls between the two. A folder the
+    // system will not watch is listed all the same; a pass lists it again as it starts.
+    watch_->watch(DirectoryListBox1->directory());
     ui::ResetFolderTable(ListView1);
     // What was kept of the rows goes with them.
     auto kept = std::make_shared<ui::KeptCount>();
@@ -877,17 +899,66 @@ void TForm1::DirectoryListBox1Change()
     // An empty table of a folder that cannot be read would pass for a folder without subfolders.
     const bool readable = measure::CanReadFolder(folder.toStdString());
 
-    const int count = ListView1->rowCount();
-    Label2->setText(QStringLiteral("フォルダ数：%1").arg(count));
-    FitWidth(Label2);
     // The rows are new and none is selected: a total of the old ones would name rows no longer shown.
     selectionTotal_.reset();
     showSelectionTotal();
-    Label4->move(Label2->x() + Label2->width() + 2, Label4->y());
-    Button3->setEnabled(count > 0);
+    showRowCount();
     if (!readable)
         platform::ShowMessageBox(platform::BoxKind::Warning,
                                  ui::FolderUnreadableText(DirectoryListBox1->directory(), false));
+}
+
+void TForm1::showRowCount()
+{
+    const int count = ListView1->rowCount();
+    Label2->setText(QStringLiteral("フォルダ数：%1").arg(count));
+    FitWidth(Label2);
+    Label4->move(Label2->x() + Label2->width() + 2, Label4->y());
+    Button3->setEnabled(count > 0);
+}
+
+// The table follows its folder: a subfolder made there gets a row, and one removed or moved
+// away takes its row with it; every other row keeps its place and figures. Runs from the watch
+// (in the main loop or nested in a walk, ui::WalkPass) and as a pass starts. A folder that is
+// there but cannot be listed now keeps its rows: a failed listing is no folder without
+// subfolders. A folder that is gone has none.
+void TForm1::followFolder()
+{
+    const QByteArray shown = currentFolder();
+    const QByteArray folder = shown == "/" ? QByteArray() : shown;
+    std::vector<QByteArray> names;
+    if (measure::CanReadFolder(folder.toStdString()))
+        names = ui::SubfolderNameBytes(folder);
+    else if (platform::IsFolder(shown))
+        return;
+    ui::FolderTableModel* rows = ListView1->folderModel();
+    const ui::FolderTableModel::Followed followed = rows->followListing(names);
+    if (followed.removed.empty() && !followed.added)
+        return;
+    if (followed.added && ListView1->nameSortMode())
+        rows->sortByName();
+    else if (followed.added)
+        SortCheck();
+    DirectoryListBox1->followSubfolders();
+    dropKeptRows(followed.removed);
+    showRowCount();
+    // The rows that went may have been selected.
+    if (selectionTotal_)
+        ListView1Click();
+}
+
+// What was kept of rows that went goes with them.
+void TForm1::dropKeptRows(const std::vector<quint64>& rowIds)
+{
+    if (std::none_of(rowIds.begin(), rowIds.end(),
+                     [this](quint64 id) { return kept_->rowOf(id) != nullptr; }))
+        return;
+    // A breakdown window may hold the kept count: it keeps what it shows.
+    if (kept_.use_count() > 1)
+        kept_ = std::make_shared<ui::KeptCount>(*kept_);
+    kept_->drop(rowIds);
+    ++kept_->version;
+    emit keptCountChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -35,6 +35,10 @@ class FolderTree;
 class LineBuffer;
 }  // namespace measure
 
+namespace platform {
+class FolderWatch;
+}  // namespace platform
+
 namespace ui {
 class DirectoryListBox;
 class DriveComboBox;
@@ -123,14 +127,17 @@ public:
     void SizeGetStart();
     void Button2Click();
     // The file list of the selected folders in a new viewer, or a message when none is
-    // selected. Rows are read by position up to the row count at the start; a change of folder
-    // while a walk runs ends the list with what was listed so far, and a close request ends it
-    // without a viewer.
+    // selected. The rows selected at the start are read before anything is walked (a row that
+    // goes with its folder meanwhile is still listed, as a folder not read whole); a change of
+    // folder while a walk runs ends the list with what was listed so far, and a close request
+    // ends it without a viewer.
     void Button3Click();
     // The result list in a new viewer; while an unattended mode is set, also saved beside the
     // program. Returns the saved file's path, empty when nothing was to be saved. A failed save
     // throws PlatformError after the viewer has opened, and leaves AutoMode as it was.
     QByteArray Button4Click();
+    // Lists the chosen folder's subfolders in the table, and from then on the table follows
+    // the folder (followFolder).
     void DirectoryListBox1Change();
     void RadioButton1Click();
     void RadioButton2Click();
@@ -185,6 +192,9 @@ private:
     QList<report::ReportRow> reportRowsNow() const;
     QList<QByteArray> resultListNow() const;
     void regionalSettingsChanged();
+    void followFolder();
+    void dropKeptRows(const std::vector<quint64>& rowIds);
+    void showRowCount();
     void showSelectionTotal();
     void countRows(ui::WalkPass& pass);
     void keepRowTree(quint64 rowId, const QByteArray& name, measure::FolderTree tree);
@@ -215,6 +225,8 @@ private:
     ui::SharedFlags flags_;
     ui::PassTracker passes_;
     std::shared_ptr<ui::KeptCount> kept_;
+    // Tells when the chosen folder's subfolders change.
+    std::unique_ptr<platform::FolderWatch> watch_;
     int64_t keptTreeBudget_;
     bool countdownRunning_ = false;
     bool closeAfterCountdown_ = false;

@@ -7,7 +7,9 @@
 // the table, an ordering that moves rows, the size-limit controls, a report, a close request.
 // A pass stays safe by these rules:
 //   - it keeps rows by identity (a snapshot taken as it starts) and finds a row again by it
-//     before it writes; an ordering only moves rows;
+//     before it writes; an ordering only moves rows; a row that went with its folder (the
+//     table follows the folder's subfolders) is passed over, and a row made meanwhile is not
+//     the pass's;
 //   - a refill of the table (its generation moves) ends the pass: no row is read or written
 //     after it. A count pass's walk ends at once, since its row is gone; the file list's walk
 //     under way finishes its folder, whose header line is already written;
