@@ -1,12 +1,13 @@
 // The Windows parts, run under Wine (scripts/test-windows.sh): paths between the program and
 // the system, the directory search and both walks against what find says of a hostile tree
-// made on the Linux side, the command line's folders, and the encodings and reading of saved
-// lists.
+// made on the Linux side, the command line's folders, the encodings and reading of saved
+// lists, and the watch on a folder.
 #include "measure/CountFolder.h"
 #include "measure/DirSearch.h"
 #include "measure/FolderTree.h"
 #include "measure/Walk.h"
 #include "platform/DisplayName.h"
+#include "platform/FolderWatch.h"
 #include "platform/Regional.h"
 #include "platform/SystemPaths.h"
 #include "platform/WholeFile.h"
@@ -15,7 +16,10 @@
 #include "report/ResultList.h"
 #include "ui/CommandLine.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QList>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -318,6 +322,23 @@ TEST(WinDisplayNameTest, PathsReadAsTheSystemWritesThem)
     EXPECT_EQ(platform::PathText("/"), QStringLiteral("/")) << "the root that lists the drives";
     EXPECT_EQ(platform::PathText("a"), QStringLiteral("a")) << "a name alone";
     EXPECT_EQ(platform::NameForMessage("/C:/a\tb"), QStringLiteral("C:\\a?b"));
+}
+
+// The news of a folder made in the watched folder comes through the message processing; the
+// root, which lists the drives, is no folder to watch.
+TEST(WinFolderWatchTest, TellsOfASubfolderMadeAndWatchesNoRoot)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    int news = 0;
+    platform::FolderWatch watch([&news] { ++news; });
+    ASSERT_TRUE(watch.watch(platform::PathFromQt(folder.path())));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("新しい資料")));
+    const QDeadlineTimer deadline(20'000);
+    while (news == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_GT(news, 0);
+    EXPECT_FALSE(watch.watch("/"));
 }
 
 TEST(WinRegionalTest, FiguresFollowTheSystemsRegionalSettings)
