@@ -342,7 +342,7 @@ TEST(HistoryOnTheAccessibilityBus, TheWindowFitsAndEveryLineIsHeard)
 }
 
 // After a count with the size limit on, as a screen reader walks the main window: every control
-// named, and each row's mark in the text of its name cell.
+// named, and each row's mark in the text of its name cell; a row of a folder made since says so.
 TEST(MainWindowOnTheAccessibilityBus, EveryControlIsNamedAndEachRowSaysItsMark)
 {
     if (!g_whyNot.isEmpty())
@@ -388,6 +388,18 @@ TEST(MainWindowOnTheAccessibilityBus, EveryControlIsNamedAndEachRowSaysItsMark)
     const QByteArray toldAfterStop = AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_CHECK_NAMES), failure);
     EXPECT_EQ(failure, QString());
     EXPECT_EQ(QString::fromUtf8(toldAfterStop), expected);
+
+    // A folder made since: its row says it is new and not counted.
+    test_support::MakeFolder(root + "/fresh");
+    ASSERT_TRUE(QTest::qWaitFor([&rows] { return rows.rowCount() == 4; }, 20'000));
+    QString expectedWithNew;
+    for (int i = 0; i < rows.rowCount(); ++i)
+        expectedWithNew += QStringLiteral("row: %1\n").arg(rows.nameCellSpeech(rows.row(i)));
+    ASSERT_TRUE(expectedWithNew.contains(
+        QStringLiteral("row: fresh（新規） 新しいフォルダ：一覧の後に作られ、まだ数えていません\n")));
+    const QByteArray toldWithNew = AskThroughTheBus(QStringLiteral(MORVIK_ATSPI_CHECK_NAMES), failure);
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(QString::fromUtf8(toldWithNew), expectedWithNew);
 }
 
 TEST(BreakdownOnTheAccessibilityBus, TheTreeAndTheLargestFilesAreReadWithEveryFigureAndShare)
