@@ -52,13 +52,17 @@ bool SaveChart(const QByteArray& path, const report::History& history, char* pro
     char* qtArgv[] = {programName, nullptr};
     const QApplication application(qtArgc, qtArgv);
     platform::KeepPaintThreads();
+    bool saved = true;
     try {
         chart::SaveChartPng(path, history, std::nullopt);
     } catch (const platform::PlatformError& e) {
         SayOnStandardError(e.text());
-        return false;
+        saved = false;
     }
-    return true;
+    // The application's end would wait for ever for a pool thread the system could not start.
+    if (platform::PaintThreadsMissing())
+        platform::EndNow(saved ? 0 : 1);
+    return saved;
 }
 
 int History(const HistoryArguments& arguments, char* programName)

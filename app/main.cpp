@@ -87,14 +87,24 @@ int main(int argc, char** argv)
     // A signal to end (kill, a closed terminal, Ctrl+C) ends whatever runs, a count included;
     // the files handed to the editor go, as at a normal end.
     platform::QuitSignals quitSignals([&form1, &form2] { ui::RemoveHandedFiles(form1, *form2); });
+    // A pool thread the system could not start (memory short as the program started) would
+    // hold up the application's end for ever: the program ends without that wait, the files
+    // handed to the editor removed as at any end.
+    const auto ended = [&form1, &form2](int status) {
+        if (platform::PaintThreadsMissing()) {
+            ui::RemoveHandedFiles(form1, *form2);
+            platform::EndNow(status);
+        }
+        return status;
+    };
     // Memory ran short while the window was made (a folder of very many subfolders listed):
     // the message has been given, and the half-made window is not shown.
     if (platform::MemoryRanShort()) {
         platform::ShowOutOfMemoryAndEnd();
-        return quitSignals.statusAfter(1);
+        return ended(quitSignals.statusAfter(1));
     }
     if (form1.endRequested())
-        return quitSignals.statusAfter(app.exec());  // its queued end runs at once
+        return ended(quitSignals.statusAfter(app.exec()));  // its queued end runs at once
     if (headless) {
         // Nobody can see the window or close it: without a run it would wait forever, and a
         // run's end is the program's end, its status telling whether the run succeeded.
@@ -102,7 +112,7 @@ int main(int argc, char** argv)
             // A display that answered and then did not (Qt fell back to offscreen) is gone.
             SayNoWindow(display == platform::DisplayState::Reachable ? platform::DisplayState::Unreachable
                                                                      : display);
-            return 1;
+            return ended(1);
         }
         QObject::connect(&form1, &TForm1::unattendedRunEnded, &app,
                          [](bool succeeded) { QCoreApplication::exit(succeeded ? 0 : 1); });
@@ -111,5 +121,5 @@ int main(int argc, char** argv)
     // A display without a window manager activates no window by itself, and the unattended
     // run starts from the first activation.
     form1.activateWindow();
-    return quitSignals.statusAfter(app.exec());
+    return ended(quitSignals.statusAfter(app.exec()));
 }

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -15,6 +16,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_memoryRanShort{false};
+std::atomic<bool> g_paintThreadsMissing{false};
 
 [[noreturn]] void EndOnUncaught()
 {
@@ -69,6 +71,16 @@ void KeepPaintThreads()
         ++running;
     go->release(threads);
     pool->setMaxThreadCount(std::max(running, 1));
+    if (running < threads)
+        g_paintThreadsMissing.store(true, std::memory_order_relaxed);
+}
+
+bool PaintThreadsMissing() { return g_paintThreadsMissing.load(std::memory_order_relaxed); }
+
+void EndNow(int status)
+{
+    static_cast<void>(std::fflush(nullptr));
+    std::_Exit(status);
 }
 
 }  // namespace platform

@@ -22,5 +22,11 @@ void EndQuietlyWhenMemoryRunsOut();
 // it waiting forever, deaf to SIGTERM. So the pool gets its few threads now, with small
 // stacks, keeps them, and never starts another. Needs the application object.
 void KeepPaintThreads();
+// True when KeepPaintThreads could not start every thread it asked for: Qt's pool then counts
+// a thread that never ran, and the application object's end waits for it for ever.
+bool PaintThreadsMissing();
+// Ends the program now with `status`, the standard streams flushed: an end that does not wait
+// for Qt's pool (when PaintThreadsMissing()).
+[[noreturn]] void EndNow(int status);
 
 }  // namespace platform

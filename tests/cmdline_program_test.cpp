@@ -475,6 +475,40 @@ TEST_F(ProgramTest, AnUnattendedRunUnderAMemoryLimitEndsWithAStatus)
     EXPECT_GT(saved, 0) << "enough memory for the largest limit";
 }
 
+// A thread the system refuses to start, as it does when the address space is used up (strace
+// makes a thread's creation fail): the unattended run and the chart end with their status,
+// never waiting at the end for the thread that never ran.
+TEST_F(ProgramTest, AThreadTheSystemCannotStartHoldsUpNoEnd)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it)";
+    const QString program = Install(work_.filePath(QStringLiteral("bin")));
+    const QString png = work_.filePath(QStringLiteral("chart.png"));
+    for (const char* when : {"1", "3"}) {
+        SCOPED_TRACE(when);
+        const QStringList traced{
+            QStringLiteral("-f"), QStringLiteral("-qq"),
+            QStringLiteral("-o"), QStringLiteral("/dev/null"),
+            QStringLiteral("-E"), QStringLiteral("ASAN_OPTIONS=detect_leaks=0"),
+            QStringLiteral("-e"), QStringLiteral("inject=clone3:error=EAGAIN:when=") + QLatin1String(when)};
+        Outcome outcome =
+            Run(strace, traced + QStringList{program, tree_, QStringLiteral("/S")}, Screen::None);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+        const QString list = QFile::decodeName(outcome.standardOutput.chopped(1));
+        EXPECT_TRUE(QFile::exists(list)) << outcome.standardOutput.toStdString();
+        outcome = Run(
+            strace,
+            traced + QStringList{program, QStringLiteral("--history"), QStringLiteral("--png"), png, list},
+            Screen::None);
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError.toStdString();
+        EXPECT_TRUE(QFile::exists(png));
+        QFile::remove(png);
+    }
+}
+
 // Unattended runs started at once (cron starting two folders at one minute) keep both lists:
 // a name taken in the same second gives "…_2.txt", and each run prints the file it wrote. The
 // runs' wall clock stands still (tests/frozen_clock.cpp), so every run falls in one second:
