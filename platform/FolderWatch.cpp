@@ -80,6 +80,15 @@ FolderWatch::FolderWatch(std::function<void()> changed) : system_(std::make_uniq
 
 FolderWatch::~FolderWatch() = default;
 
+// The kernel queues the news as the change is made, so what is read now is all there is.
+bool FolderWatch::catchUp()
+{
+    if (system_->watched < 0 || !system_->notifier->isEnabled())
+        return false;
+    ReadNews(*system_);
+    return system_->watched >= 0;
+}
+
 bool FolderWatch::watch(const QByteArray& folder)
 {
     if (!system_->inotify.valid())

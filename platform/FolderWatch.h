@@ -23,6 +23,10 @@ public:
     // before. False when the system will not watch it (no such folder, no right to it, no
     // watch left to be had): then no folder is watched.
     bool watch(const QByteArray& folder);
+    // Takes the news that has come and not been read yet (`changed` runs now if there is any).
+    // False when the watch cannot tell (no folder watched, or a system that only tells through
+    // the message processing): whoever needs the folder as it is then lists it.
+    bool catchUp();
 
     struct System;
 

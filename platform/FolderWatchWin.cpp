@@ -21,6 +21,9 @@ FolderWatch::FolderWatch(std::function<void()> changed) : system_(std::make_uniq
 
 FolderWatch::~FolderWatch() = default;
 
+// Qt's watcher tells only through the message processing.
+bool FolderWatch::catchUp() { return false; }
+
 bool FolderWatch::watch(const QByteArray& folder)
 {
     if (!system_->watched.isEmpty())

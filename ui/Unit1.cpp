@@ -747,9 +747,11 @@ void TForm1::SizeGetStart()
         return;
     }
 
-    // The pass counts the folder's subfolders as they are now, whatever news of them is still
-    // on its way.
-    followFolder();
+    // The pass counts the folder's subfolders as they are now, whatever news of them has not
+    // been read yet; the folder is listed again only where the watch cannot tell (a listing of
+    // 50,000 subfolders took a tenth of a second of every pass).
+    if (!watch_->catchUp())
+        followFolder();
     const TableView before = tableViewNow();
     ui::WalkPass pass(passes_, flags_, ui::PassKind::Count, *ListView1->folderModel(),
                       {Button2, DiskSizBTN, FileSizBTN});
