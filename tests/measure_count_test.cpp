@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sched.h>
 #include <set>
 #include <sstream>
@@ -929,11 +930,11 @@ TEST(CountFolderTest, RunningOutOfDescriptorsLosesNothing)
     EXPECT_EQ(*result, std::to_string(bushy.files) + " " + std::to_string(bushy.bytes) + " 1 3000");
 }
 
-// Rows counted ahead, ended while a walker holds a row three rows on: by a stop, or by the one
-// told a row ending the count (the window's rows refilled). Only rows counted whole are told,
-// in row order; nothing is left open or busy; the same walkers then count a new set of rows
-// whole. The walker that takes up row 3 is held at its top until the caller, in row 0, has
-// seen it there.
+// Rows counted ahead, ended while a walker holds the top of a row three or more rows on: by a
+// stop, or by the one told a row ending the count (the window's rows refilled). Only rows
+// counted whole are told, in row order, none after the stop and never the row held; nothing
+// is left open or busy; the same walkers then count a new set of rows whole. Whether row 0
+// is done before the stop is the threads' timing: a stop may come after it was told.
 TEST(CountFolderTest, RowsCountedAheadEndOnAStopOrARefillAndTheWalkersCountTheNextRows)
 {
     // While blocks are read from a disk no row is taken up ahead; under memory pressure the
@@ -946,28 +947,48 @@ TEST(CountFolderTest, RowsCountedAheadEndOnAStopOrARefillAndTheWalkersCountTheNe
         MakeFolder(paths.back());
         MakeChain(paths.back(), 40, "d", 10);
     }
-    struct stat fourth {};
-    ASSERT_EQ(::stat(paths[3].c_str(), &fourth), 0);
+    std::vector<struct stat> tops(paths.size());
+    for (size_t row = 0; row < paths.size(); ++row)
+        ASSERT_EQ(::stat(paths[row].c_str(), &tops[row]), 0);
+    struct stat firstSubfolder {};
+    ASSERT_EQ(::stat((paths[0] + "/d").c_str(), &firstSubfolder), 0);
     const measure_test::Totals each = FindTotals(paths[0]);
     ASSERT_EQ(each.files, 40);
+    const auto is = [](const platform::FolderMount& mount, const struct stat& st) {
+        return mount.inode == st.st_ino && mount.device == st.st_dev;
+    };
+    const std::thread::id caller = std::this_thread::get_id();
 
     for (const bool byStop : {true, false}) {
         SCOPED_TRACE(byStop ? "a stop" : "a refill");
         std::mutex mutex;
         std::condition_variable changed;
-        bool reached = false;  // a walker holds row 3's top
+        bool handedOn = false;       // row 0 handed its first subfolder on: a walker thread runs
+        std::optional<size_t> held;  // the row whose top a walker thread holds
         bool released = false;
+        bool heldTooLong = false;
+        // The caller is never held: it is the thread that stops the count or is told the rows.
         platform::ScopedFolderExaminationOverride hold([&](int fd, const dev_t* parentDevice) {
             const platform::FolderMount mount = platform::ExamineFolderOnDisk(fd, parentDevice);
-            if (mount.inode == fourth.st_ino && mount.device == fourth.st_dev) {
-                std::unique_lock<std::mutex> lock(mutex);
-                reached = true;
+            std::unique_lock<std::mutex> lock(mutex);
+            if (is(mount, firstSubfolder))
+                handedOn = true;
+            if (held || std::this_thread::get_id() == caller)
+                return mount;
+            for (size_t row = 3; row < tops.size(); ++row) {
+                if (!is(mount, tops[row]))
+                    continue;
+                held = row;
                 changed.notify_all();
                 // Bounded, so that a fault fails the test rather than hanging it.
-                changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+                heldTooLong = !changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+                break;
             }
             return mount;
         });
+        const auto waitForTheHold = [&](std::unique_lock<std::mutex>& lock) {
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return held.has_value(); }));
+        };
         const int descriptorsBefore = OpenDescriptorCount();
         std::thread([] {}).join();  // the sanitizer's own thread, before the count's are counted
         const std::set<std::string> threadsBefore = Threads();
@@ -975,27 +996,47 @@ TEST(CountFolderTest, RowsCountedAheadEndOnAStopOrARefillAndTheWalkersCountTheNe
         bool tellingWholeRows = true;
         {
             measure::CountWalkers walkers(4);
-            int pumps = 0;
+            bool waited = false;
+            std::optional<size_t> toldAtStop;
+            // At the caller's first turn after row 0 handed work on (a walker thread runs by
+            // then), it waits until a walker holds a row ahead, taking up no row meanwhile.
             EntryControl control([&] {
-                // Row 0's fifth turn: its first subfolder is handed on, so the others walk.
-                if (++pumps != 5)
-                    return;
                 std::unique_lock<std::mutex> lock(mutex);
-                EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return reached; }));
-                released = true;
-                changed.notify_all();
-                control.stop = byStop;
+                if (waited || !handedOn)
+                    return;
+                waited = true;
+                waitForTheHold(lock);
+                if (byStop) {
+                    released = true;
+                    changed.notify_all();
+                    control.stop = true;
+                    toldAtStop = told.size();
+                }
             });
             const bool whole = measure::CountRows(
                 paths, control, walkers, [&](size_t row, const measure::CountTotals& totals) {
                     told.push_back(row);
                     tellingWholeRows =
                         tellingWholeRows && totals.files == each.files && totals.lengthBytes == each.bytes;
-                    return false;  // the rows are refilled
+                    if (byStop)
+                        return true;
+                    // The refill, while the walker still holds the row ahead.
+                    std::unique_lock<std::mutex> lock(mutex);
+                    waitForTheHold(lock);
+                    released = true;
+                    changed.notify_all();
+                    return false;
                 });
             EXPECT_FALSE(whole);
-            EXPECT_EQ(told, byStop ? std::vector<size_t>{} : std::vector<size_t>{0});
+            if (byStop) {
+                EXPECT_TRUE(waited) << "no stop came";
+                EXPECT_TRUE(told.empty() || told == std::vector<size_t>{0}) << told.size() << " rows told";
+                EXPECT_EQ(std::optional<size_t>(told.size()), toldAtStop) << "rows told after the stop";
+            } else {
+                EXPECT_EQ(told, std::vector<size_t>{0});
+            }
             EXPECT_TRUE(tellingWholeRows);
+            EXPECT_FALSE(heldTooLong) << "the walker held was never let go";
             EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore) << "once the count has returned";
 
             // The refilled rows: the same walkers count them all, in order.
