@@ -170,7 +170,8 @@ void Steps(TForm1& form, bool details)
         paths.push_back(ui::JoinFolderPath(folder, form.ListView1->rowAt(i).name).toStdString());
     const double walk = Seconds([&] {
         measure::CountWalkers walkers;
-        report::ListFoldersFiles(paths, lines, format, control, walkers, [](size_t, bool) { return true; });
+        report::ListFoldersFiles(paths, lines, format, control, walkers,
+                                 [](size_t, bool, const QList<QByteArray>&) { return true; });
     });
     const double sort = Seconds([&] { text = report::SortedFileListText(lines); });
     ui::TForm2* viewer = nullptr;

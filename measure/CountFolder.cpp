@@ -55,6 +55,11 @@ constexpr int kEntriesPerProgressSum = 64;
 
 // A folder that vanished, was replaced (by a file, a link) or moved away with its parent
 // since its listing: the tree changed under the count.
+Refusal RefusalOf(int error)
+{
+    return error == EACCES || error == EPERM ? Refusal::NoRight : Refusal::ReadError;
+}
+
 bool GoneSinceListed(int error)
 {
     return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ESTALE;
@@ -168,6 +173,8 @@ struct Task {
     RowCount* row = nullptr;
 };
 
+class RowFiles;
+
 // What one walker has counted of its task so far; added to the task's row as the task ends.
 struct Tally {
     int64_t diskBytes = 0;
@@ -178,6 +185,8 @@ struct Tally {
     bool changed = false;
     bool saturated = false;
     TreeRecorder::Hand* tree = nullptr;  // the walker's hand in the row's kept tree, if one is kept
+    RowFiles* listed = nullptr;          // in a file list, where the walker tells what it could not list
+    int walker = 0;
 
     void addFile(int64_t length, int64_t disk)
     {
@@ -207,12 +216,16 @@ struct Tally {
         totals.changedDuringCount = totals.changedDuringCount || changed;
         totals.saturated = totals.saturated || saturated;
     }
-    // The figures go to the row; the hand stays the walker's.
+    // The figures go to the row; the hand and the file list stay the walker's.
     void clearFigures()
     {
         TreeRecorder::Hand* const hand = tree;
+        RowFiles* const files = listed;
+        const int at = walker;
         *this = Tally{};
         tree = hand;
+        listed = files;
+        walker = at;
     }
 };
 
@@ -268,15 +281,24 @@ public:
 
     void add(int walker, const WalkedFile& file)
     {
-        std::unique_ptr<Part>& part = parts_[static_cast<size_t>(walker)];
-        if (!part)
-            part = std::make_unique<Part>();
-        part->entries.push_back({part->paths.size(), file.path.size(), file.length, file.diskBytes,
-                                 file.modified, file.withFigures});
-        part->paths.append(file.path);
+        Part& part = partOf(walker);
+        part.entries.push_back({part.paths.size(), file.path.size(), file.length, file.diskBytes,
+                                file.modified, file.withFigures});
+        part.paths.append(file.path);
     }
 
-    // Hands every file kept to `sink`, once no walker adds any more.
+    // A folder of the row that did not open or list to its end (`error`), as Walk tells it.
+    void folderNotOpened(int walker, std::string folder, int error, bool listedInPart)
+    {
+        partOf(walker).notices.push_back({GoneSinceListed(error) ? Notice::Kind::Gone : Notice::Kind::NotRead,
+                                          std::move(folder), listedInPart, RefusalOf(error)});
+    }
+    void entryNotExamined(int walker, const std::string& folder, int error)
+    {
+        partOf(walker).notices.push_back({Notice::Kind::NotExamined, folder, false, RefusalOf(error)});
+    }
+
+    // Hands every file and notice kept to `sink`, once no walker adds any more.
     void tell(FileSink& sink) const
     {
         for (const auto& part : parts_) {
@@ -286,6 +308,14 @@ public:
                 const WalkedFile file{std::string_view(part->paths).substr(entry.at, entry.size),
                                       entry.length, entry.diskBytes, entry.modified, entry.withFigures};
                 sink.fileFound(file);
+            }
+            for (const Notice& notice : part->notices) {
+                if (notice.kind == Notice::Kind::Gone)
+                    sink.folderChanged(notice.folder);
+                else if (notice.kind == Notice::Kind::NotRead)
+                    sink.folderNotRead(notice.folder, notice.listedInPart, notice.why);
+                else
+                    sink.entryNotExamined(notice.folder, notice.why);
             }
         }
     }
@@ -299,10 +329,26 @@ private:
         time_t modified;
         bool withFigures;
     };
+    struct Notice {
+        enum class Kind { Gone, NotRead, NotExamined } kind;
+        std::string folder;
+        bool listedInPart;
+        Refusal why;
+    };
     struct Part {
         std::string paths;
         std::vector<Entry> entries;
+        std::vector<Notice> notices;  // few: only what could not be listed
     };
+
+    Part& partOf(int walker)
+    {
+        std::unique_ptr<Part>& part = parts_[static_cast<size_t>(walker)];
+        if (!part)
+            part = std::make_unique<Part>();
+        return *part;
+    }
+
     std::vector<std::unique_ptr<Part>> parts_;  // by walker
 };
 
@@ -559,6 +605,11 @@ std::optional<Opened> OpenSubfolder(Pool& pool, const Task& task, Tally& tally)
         tally.addUnopened(error);
         if (tally.tree != nullptr && !GoneSinceListed(error))
             tally.tree->notOpened(&parent.place, task.name);
+        if (tally.listed != nullptr) {
+            std::string path;
+            PathOf(parent, path);
+            tally.listed->folderNotOpened(tally.walker, path.append("/").append(task.name), error, false);
+        }
         return std::nullopt;
     }
     const platform::FolderMount mount =
@@ -578,9 +629,12 @@ std::optional<Opened> OpenTop(const std::string& path, Tally& tally)
     UniqueFd top(::open(path.c_str(), kSubfolderFlags));
     if (!top.valid()) {
         // Gone since the table listed it (moved away, say): not a row of nothing.
-        tally.addUnopened(errno);
-        if (tally.tree != nullptr && !GoneSinceListed(errno))
+        const int error = errno;
+        tally.addUnopened(error);
+        if (tally.tree != nullptr && !GoneSinceListed(error))
             tally.tree->notOpened(nullptr, TopName(path));
+        if (tally.listed != nullptr)
+            tally.listed->folderNotOpened(tally.walker, path, error, false);
         return std::nullopt;
     }
     struct stat above {};
@@ -729,9 +783,12 @@ void ExamineFile(Pool& pool, const Folder& folder, const char* name, CallerTurn*
     struct stat st {};
     if (::fstatat(folder.fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) {
+            const int error = errno;
             tally.addUnexamined();
             if (tally.tree != nullptr)
                 tally.tree->entryNotExamined();
+            if (tally.listed != nullptr)
+                tally.listed->entryNotExamined(tally.walker, scratch.folderPath, error);
         }
         return;
     }
@@ -923,6 +980,9 @@ bool ListFolder(Pool& pool, Opened opened, const std::shared_ptr<Folder>& parent
             scratch.tally.addUnopened(reader.error());
             if (scratch.tally.tree != nullptr && !GoneSinceListed(reader.error()))
                 scratch.tally.tree->listingNotWhole();
+            if (scratch.tally.listed != nullptr)
+                scratch.tally.listed->folderNotOpened(scratch.walker, scratch.folderPath, reader.error(),
+                                                      true);
         }
     }
     pool.entriesDone.fetch_add(listed, std::memory_order_relaxed);
@@ -981,6 +1041,8 @@ bool DoTask(Pool& pool, const Task& task, CallerTurn* caller, Scratch& scratch)
 {
     RowCount& row = RowOf(task);
     scratch.tally.tree = row.recorder != nullptr ? &row.recorder->hand(scratch.walker) : nullptr;
+    scratch.tally.listed = row.listed.get();
+    scratch.tally.walker = scratch.walker;
     if (caller != nullptr)
         caller->working(&row, &scratch.tally);
     bool goesOn = true;

@@ -180,7 +180,8 @@ bool CountRows(const std::vector<std::string>& folderPaths, WalkControl& control
 // the others' once the row is listed, just before `listed` is told the row's totals (its
 // files, and the folders and entries not read: CountTotals::whole(); no bytes), in row order.
 // Whether the files met from then on are examined for their figures (WalkedFile::withFigures)
-// is asked of `sink` at each of the caller's turns; the folders' notices come in the totals.
+// is asked of `sink` at each of the caller's turns. The folders and entries it could not list
+// are counted in the totals and told to `sink` with the row's files, named as Walk names them.
 // A no from `control` ends every walker at its next entry; the row under way is then told
 // with what was listed of it, and nothing of the rows after it. True when every row was told
 // and `listed` never said no.

@@ -416,9 +416,21 @@ public:
         ++totals.files;
         sink_.fileFound(file);
     }
-    void folderNotRead() override { ++totals.unreadableFolders; }
-    void entryNotExamined() override { ++totals.unexaminedEntries; }
-    void folderChanged() override { totals.changedDuringCount = true; }
+    void folderNotRead(std::string_view folder, bool listedInPart, Refusal why) override
+    {
+        ++totals.unreadableFolders;
+        sink_.folderNotRead(folder, listedInPart, why);
+    }
+    void entryNotExamined(std::string_view folder, Refusal why) override
+    {
+        ++totals.unexaminedEntries;
+        sink_.entryNotExamined(folder, why);
+    }
+    void folderChanged(std::string_view folder) override
+    {
+        totals.changedDuringCount = true;
+        sink_.folderChanged(folder);
+    }
     bool wantsFigures() override { return sink_.wantsFigures(); }
 
     CountTotals totals;

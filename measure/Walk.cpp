@@ -34,6 +34,11 @@ bool GoneSinceListed(int error)
     return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ESTALE;
 }
 
+Refusal RefusalOf(int error)
+{
+    return error == EACCES || error == EPERM ? Refusal::NoRight : Refusal::ReadError;
+}
+
 // A folder is opened never through a link (one swapped in since the listing is not
 // followed), and only as a directory (a FIFO in its place is not opened); a subfolder
 // relative to its parent.
@@ -69,7 +74,7 @@ public:
         // listing is a folder that cannot be read, so no walk leaves the tree it was given.
         UniqueFd top(::open(folderPath.c_str(), kSubfolderFlags));
         if (!top.valid()) {
-            noteUnopened(errno);
+            noteUnopened(folderPath, errno, false);
             return;
         }
         // The top's parent is the folder the caller lists; only a top on another device than
@@ -96,7 +101,7 @@ private:
         if (!nextExamined(levels_.back(), entry)) {
             const int error = levels_.back().reader.error();
             if (error != 0)
-                noteUnopened(error);  // the listing ended in an error: not read to its end
+                noteUnopened(path_, error, true);  // the listing ended in an error: not read to its end
             leave();
             return;
         }
@@ -128,7 +133,7 @@ private:
         if (lstatEntry(level, entry))
             return true;
         if (errno != ENOENT)
-            sink_.entryNotExamined();
+            sink_.entryNotExamined(path_, RefusalOf(errno));
         return false;
     }
 
@@ -168,12 +173,12 @@ private:
     // A folder that vanished, was replaced or moved away since its listing changed the tree
     // under the walk; any other folder that does not open or list whole (no right to it, a
     // read error) is one not read.
-    void noteUnopened(int error)
+    void noteUnopened(std::string_view folder, int error, bool listedInPart)
     {
         if (GoneSinceListed(error))
-            sink_.folderChanged();
+            sink_.folderChanged(folder);
         else
-            sink_.folderNotRead();
+            sink_.folderNotRead(folder, listedInPart, RefusalOf(error));
     }
 
     void descend(std::string_view name)
@@ -191,7 +196,7 @@ private:
             error = child.valid() ? 0 : errno;
         }
         if (!child.valid()) {
-            noteUnopened(error);
+            noteUnopened(path_ + '/' + std::string(name), error, false);
             return;  // cannot be listed: adds nothing
         }
         const platform::FolderMount mount =

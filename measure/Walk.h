@@ -39,18 +39,25 @@ struct WalkedFile {
     bool withFigures = false;  // the sink wanted its figures when the walk met it
 };
 
-// What a walk does with its files. The walk owns the traversal; a sink sees only files.
+// Why the system refused a folder or an entry to the walk.
+enum class Refusal {
+    NoRight,    // no permission to it
+    ReadError,  // anything else: an I/O error, a broken file system
+};
+
+// What a walk does with its files. The walk owns the traversal; a sink sees only files, and
+// the folders (their paths, raw bytes, valid during the call) it could not list whole.
 class FileSink {
 public:
     virtual ~FileSink() = default;
     virtual void fileFound(const WalkedFile& file) = 0;
-    // A folder of the tree that could not be opened or listed to its end (no right to it, a
-    // read error); it adds nothing, or what was listed before the error.
-    virtual void folderNotRead() {}
-    // An entry listed but not examined (no right to, a read error): it is not handed over.
-    virtual void entryNotExamined() {}
-    // The tree changed under the walk: a folder vanished or moved away since it was listed.
-    virtual void folderChanged() {}
+    // A folder of the tree that could not be opened (`listedInPart` false: it adds nothing)
+    // or listed to its end (true: it adds what was listed before the error).
+    virtual void folderNotRead(std::string_view /*folder*/, bool /*listedInPart*/, Refusal /*why*/) {}
+    // An entry of `folder` listed but not examined: it is not handed over.
+    virtual void entryNotExamined(std::string_view /*folder*/, Refusal /*why*/) {}
+    // The tree changed under the walk: `folder` vanished or moved away since it was listed.
+    virtual void folderChanged(std::string_view /*folder*/) {}
     // Whether the next file's figures (length, size on disk, time) are wanted. Asked per file,
     // before the control's turn and again after it, so an answer may change between files.
     // When no, the walk takes a file's kind from its directory entry where the file system

@@ -9,6 +9,11 @@
 namespace measure {
 namespace {
 
+Refusal RefusalOf(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED ? Refusal::NoRight : Refusal::ReadError;
+}
+
 // One folder of the walk under way: its search, its long path and its path as the program
 // writes it.
 struct Level {
@@ -33,7 +38,7 @@ public:
             path_.pop_back();  // a drive's root "/C:/": its files join as "/C:/name"
         const std::wstring system = platform::SystemPath(path_);
         if (system.empty()) {
-            sink_.folderNotRead();
+            sink_.folderNotRead(path_, false, Refusal::ReadError);
             return;
         }
         enter(system);
@@ -47,9 +52,9 @@ private:
         Level level(system, path_.size());
         if (!level.find->started()) {
             if (VanishedError(level.find->error()))
-                sink_.folderChanged();
+                sink_.folderChanged(path_);
             else
-                sink_.folderNotRead();
+                sink_.folderNotRead(path_, false, RefusalOf(level.find->error()));
             path_.resize(levels_.empty() ? path_.size() : levels_.back().pathLength);
             return;
         }
@@ -63,7 +68,7 @@ private:
         if (level.firstGiven && !level.find->next()) {
             // A failed fetch ends the folder's listing with what it gave; it was not read whole.
             if (level.find->error() != ERROR_NO_MORE_FILES)
-                sink_.folderNotRead();
+                sink_.folderNotRead(path_.substr(0, level.pathLength), true, RefusalOf(level.find->error()));
             levels_.pop_back();
             if (!levels_.empty())
                 path_.resize(levels_.back().pathLength);

@@ -8,9 +8,26 @@
 #include "report/NumberText.h"
 
 #include <charconv>
+#include <map>
+#include <string_view>
+#include <utility>
 
 namespace report {
 namespace {
+
+QString WhyText(measure::Refusal why)
+{
+    return why == measure::Refusal::NoRight ? QStringLiteral("（アクセス権がありません）")
+                                            : QStringLiteral("（読み取りエラー）");
+}
+
+// A line of the file list where a folder's files would be: its path, the partial sign, and
+// why they are not all there.
+QByteArray NotListedLine(std::string_view folder, const QString& why)
+{
+    return QByteArray(folder.data(), static_cast<qsizetype>(folder.size())) + UnreadableSuffix() + ' ' +
+           why.toUtf8();
+}
 
 class Lines : public measure::FileSink {
 public:
@@ -32,9 +49,45 @@ public:
         format_.times->appendTo(lines_, file.modified);
     }
 
+    void folderNotRead(std::string_view folder, bool listedInPart, measure::Refusal why) override
+    {
+        notes_.push_back(NotListedLine(folder, (listedInPart ? QStringLiteral("最後まで読み取れません")
+                                                             : QStringLiteral("読み取れません")) +
+                                                   WhyText(why)));
+    }
+    // A folder's entries are told one by one, its subfolders' notices maybe between them: one
+    // line for them all, once the row is told.
+    void entryNotExamined(std::string_view folder, measure::Refusal why) override
+    {
+        Unexamined& entries = unexamined_.try_emplace(std::string(folder), Unexamined{0, why}).first->second;
+        ++entries.count;
+    }
+    void folderChanged(std::string_view folder) override
+    {
+        notes_.push_back(NotListedLine(folder, QStringLiteral("一覧の作成中に移動または削除されました")));
+    }
+
+    // The lines of the folders told since the last call: the row just listed.
+    QList<QByteArray> takeNotes()
+    {
+        for (const auto& [folder, entries] : unexamined_)
+            notes_.push_back(
+                NotListedLine(folder, QStringLiteral("調べられない項目が %1 個あります").arg(entries.count) +
+                                          WhyText(entries.why)));
+        unexamined_.clear();
+        return std::exchange(notes_, {});
+    }
+
 private:
+    struct Unexamined {
+        int64_t count;
+        measure::Refusal why;
+    };
+
     measure::LineBuffer& lines_;
     const FileLineFormat& format_;
+    QList<QByteArray> notes_;
+    std::map<std::string, Unexamined> unexamined_;
 };
 
 template <class Format>
@@ -66,20 +119,24 @@ bool ListFoldersFiles(const std::vector<std::string>& folderPaths, measure::Line
                       measure::CountWalkers& walkers, const RowListed& listed)
 {
     Lines sink(lines, format);
-    return measure::ListRows(
-        folderPaths, control, walkers, sink,
-        [&](size_t row, const measure::CountTotals& totals) { return listed(row, totals.whole()); });
+    return measure::ListRows(folderPaths, control, walkers, sink,
+                             [&](size_t row, const measure::CountTotals& totals) {
+                                 return listed(row, totals.whole(), sink.takeNotes());
+                             });
 }
 
 bool ListFolderFiles(const std::string& folderPath, measure::LineBuffer& lines, const FileLineFormat& format,
-                     measure::WalkControl& control)
+                     measure::WalkControl& control, QList<QByteArray>* notListed)
 {
     measure::CountWalkers alone(1);
     bool whole = true;
-    ListFoldersFiles({folderPath}, lines, format, control, alone, [&whole](size_t, bool listedWhole) {
-        whole = listedWhole;
-        return true;
-    });
+    ListFoldersFiles({folderPath}, lines, format, control, alone,
+                     [&](size_t, bool listedWhole, const QList<QByteArray>& notes) {
+                         whole = listedWhole;
+                         if (notListed != nullptr)
+                             *notListed = notes;
+                         return true;
+                     });
     return whole;
 }
 

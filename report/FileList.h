@@ -6,6 +6,7 @@
 #include "report/ResultList.h"
 
 #include <QByteArray>
+#include <QList>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -52,14 +53,17 @@ struct FileLineFormat {
 // file's full path (raw bytes), or, when `format.detailsChosen()` is true for that file,
 // "PATH, LENGTH, TIME" (plain decimal length, then the time text). False when the walk could
 // not list the tree whole: a folder it could not open or read to its end, an entry it could
-// not examine, a folder that vanished or moved under it. The caller walks alone, its lines
-// added as it meets the files.
+// not examine, a folder that vanished or moved under it; `notListed`, when given, gets a line
+// for each such folder (as RowListed's). The caller walks alone, its lines added as it meets
+// the files.
 bool ListFolderFiles(const std::string& folderPath, measure::LineBuffer& lines, const FileLineFormat& format,
-                     measure::WalkControl& control);
+                     measure::WalkControl& control, QList<QByteArray>* notListed = nullptr);
 
-// Told that a row's lines are all in the list, and whether it was listed whole; false ends
-// the list.
-using RowListed = std::function<bool(size_t row, bool whole)>;
+// Told that a row's lines are all in the list: whether it was listed whole, and a line for
+// each folder of it that could not be, "PATH ※ why" (not opened or not read to its end, one
+// holding entries that could not be examined, one that moved or vanished under the walk), to
+// go among the file lines where that folder's files would be. False ends the list.
+using RowListed = std::function<bool(size_t row, bool whole, const QList<QByteArray>& notListed)>;
 
 // Lists every folder of `folderPaths` as ListFolderFiles lists one, on `walkers`: walkers out
 // of work in a row take up the next, and `listed` is told each row on the caller's thread in

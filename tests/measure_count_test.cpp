@@ -60,7 +60,7 @@ public:
         totals.disk += file.diskBytes;
         ++totals.files;
     }
-    void folderNotRead() override { ++unreadable; }
+    void folderNotRead(std::string_view, bool, measure::Refusal) override { ++unreadable; }
     measure_test::Totals totals;
     int32_t unreadable = 0;
 };
@@ -492,7 +492,7 @@ INSTANTIATE_TEST_SUITE_P(Walks, StopTest,
                          });
 
 // What a walk hands to its sink, file by file: the path, and the figures where they were
-// wanted; and whether it heard of anything not read.
+// wanted; and the folders it could not read, with why.
 class Handed : public measure::FileSink {
 public:
     explicit Handed(bool figures) : figures_(figures) {}
@@ -505,29 +505,46 @@ public:
                     std::to_string(file.modified);
         files.push_back(std::move(line));
     }
-    void folderNotRead() override { whole = false; }
-    void entryNotExamined() override { whole = false; }
-    void folderChanged() override { whole = false; }
-    // The files handed over since the last call, sorted.
-    std::vector<std::string> takeSorted()
+    // What it could not list, and where.
+    void folderNotRead(std::string_view folder, bool listedInPart, measure::Refusal why) override
     {
-        std::vector<std::string> taken(files.begin() + static_cast<std::ptrdiff_t>(taken_), files.end());
-        taken_ = files.size();
-        std::sort(taken.begin(), taken.end());
-        return taken;
+        notices.push_back("not read " + std::string(folder) + (listedInPart ? " in part " : " ") +
+                          std::to_string(static_cast<int>(why)));
     }
+    void entryNotExamined(std::string_view folder, measure::Refusal why) override
+    {
+        notices.push_back("not examined in " + std::string(folder) + " " +
+                          std::to_string(static_cast<int>(why)));
+    }
+    void folderChanged(std::string_view folder) override
+    {
+        notices.push_back("changed " + std::string(folder));
+    }
+    // The files handed over since the last call, sorted.
+    std::vector<std::string> takeSorted() { return TakeSorted(files, filesTaken_); }
+    // The same of the notices.
+    std::vector<std::string> takeSortedNotices() { return TakeSorted(notices, noticesTaken_); }
     std::vector<std::string> files;
-    bool whole = true;
+    std::vector<std::string> notices;
 
 private:
+    static std::vector<std::string> TakeSorted(const std::vector<std::string>& all, size_t& taken)
+    {
+        std::vector<std::string> since(all.begin() + static_cast<std::ptrdiff_t>(taken), all.end());
+        taken = all.size();
+        std::sort(since.begin(), since.end());
+        return since;
+    }
+
     const bool figures_;
-    size_t taken_ = 0;
+    size_t filesTaken_ = 0;
+    size_t noticesTaken_ = 0;
 };
 
 // The file list's rows on any number of walkers, several rows at once: each row is told in
 // row order with exactly the files and figures the one-thread walk gives it (every name of
 // a link, odd names, a FIFO, a folder past PATH_MAX), all of them before the row is told
-// and none of a later row, and marked where the walk hears of a folder not read.
+// and none of a later row, and each folder not read named as the walk names it.
 TEST(WalkTest, RowsListedOnAnyNumberOfWalkersHaveTheOneThreadWalksFilesInRowOrder)
 {
     MixedTree tree;
@@ -541,13 +558,13 @@ TEST(WalkTest, RowsListedOnAnyNumberOfWalkersHaveTheOneThreadWalksFilesInRowOrde
         [&]() -> std::string {
             for (const bool figures : {false, true}) {
                 std::vector<std::vector<std::string>> walked;
-                std::vector<bool> walkedWhole;
+                std::vector<std::vector<std::string>> walkedNotices;
                 for (const std::string& row : rows) {
                     Handed one(figures);
                     EntryControl goOn;
                     measure::Walk(row, one, goOn);
                     walked.push_back(one.takeSorted());
-                    walkedWhole.push_back(one.whole);
+                    walkedNotices.push_back(one.takeSortedNotices());
                 }
                 for (const int walkers : {1, 8, 40}) {
                     const std::string where =
@@ -563,7 +580,9 @@ TEST(WalkTest, RowsListedOnAnyNumberOfWalkersHaveTheOneThreadWalksFilesInRowOrde
                                 fault = "row " + std::to_string(row) + " told out of order";
                             else if (listed.takeSorted() != walked[row])
                                 fault = "row " + std::to_string(row) + " has other files";
-                            else if (totals.whole() != walkedWhole[row] ||
+                            else if (listed.takeSortedNotices() != walkedNotices[row])
+                                fault = "row " + std::to_string(row) + " tells other folders not read";
+                            else if (totals.whole() != walkedNotices[row].empty() ||
                                      totals.files != static_cast<int64_t>(walked[row].size()))
                                 fault = "row " + std::to_string(row) + " told otherwise";
                             return fault.empty();

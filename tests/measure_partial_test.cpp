@@ -5,9 +5,11 @@
 #include "measure/Walk.h"
 #include "measure_fixture.h"
 #include "platform/UniqueFd.h"
+#include "report/FileList.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,9 +33,9 @@ measure::CountTotals CountOf(const std::string& folder, int walkers = 1)
 // What the one-thread walk tells its sink.
 struct Notices : measure::FileSink {
     void fileFound(const measure::WalkedFile&) override { ++files; }
-    void folderNotRead() override { ++notRead; }
-    void entryNotExamined() override { ++notExamined; }
-    void folderChanged() override { ++changed; }
+    void folderNotRead(std::string_view, bool, measure::Refusal) override { ++notRead; }
+    void entryNotExamined(std::string_view, measure::Refusal) override { ++notExamined; }
+    void folderChanged(std::string_view) override { ++changed; }
     int64_t files = 0;
     int notRead = 0;
     int notExamined = 0;
@@ -174,7 +176,61 @@ TEST(PartialCountTest, AListingOrExaminationThatFailsPartWayMakesTheRowPartial)
                 EXPECT_EQ(files + notExamined, 1000);
             }
         }
+        // The file list names the folder and why it is not all there.
+        const std::optional<std::string> out = Capture(
+            {"strace", "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", folder,
+             "-e", std::string("inject=") + c.inject, MORVIK_COUNT_PROBE, "filelist", folder});
+        ASSERT_TRUE(out) << "the probe did not run";
+        EXPECT_NE(out->find("\n" + folder +
+                            (c.listingFails ? " ※ 最後まで読み取れません（読み取りエラー）\n"
+                                            : " ※ 調べられない項目が ")),
+                  std::string::npos)
+            << *out;
+        EXPECT_EQ(c.listingFails, out->find("個あります（読み取りエラー）") == std::string::npos) << *out;
     }
+}
+
+// The file list names each folder it could not list whole, and why, in a line where that
+// folder's files would be; a tree listed whole gets no such line.
+TEST(PartialCountTest, TheFileListNamesEachFolderItCouldNotListWhole)
+{
+    TempTree temp;
+    const std::string row = temp / "row";
+    MakeFolder(row);
+    WriteFile(row + "/plain", 10);
+    MakeFolder(row + "/locked");
+    WriteFile(row + "/locked/f", 5);
+    MakeFolder(row + "/listed-only");
+    WriteFile(row + "/listed-only/a", 1);
+    WriteFile(row + "/listed-only/b", 2);
+    MakeFolder(temp / "whole");
+    WriteFile(temp / "whole/f", 1);
+    ASSERT_EQ(::chmod((row + "/locked").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((row + "/listed-only").c_str(), 0444), 0);
+
+    const std::optional<std::string> result = RunInChild(
+        [&] {
+            std::string out;
+            for (const std::string& folder : {row, temp / "whole"}) {
+                measure::LineBuffer lines;
+                EntryControl goOn;
+                QList<QByteArray> notes;
+                report::ListFolderFiles(folder, lines, report::FileLineFormat{[] { return true; }}, goOn,
+                                        &notes);
+                std::sort(notes.begin(), notes.end());
+                out += std::to_string(lines.size()) + '\n';
+                for (const QByteArray& note : notes)
+                    out += note.toStdString() + '\n';
+            }
+            return out;
+        },
+        1024);
+    ASSERT_TRUE(result) << "the child failed or hung";
+    EXPECT_EQ(*result, "1\n" + row +
+                           "/listed-only ※ 調べられない項目が 2 個あります（アクセス権がありません）\n" +
+                           row +
+                           "/locked ※ 読み取れません（アクセス権がありません）\n"
+                           "1\n");
 }
 
 // A row whose folder is gone when its count begins (moved away since the table listed it)

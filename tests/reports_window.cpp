@@ -668,7 +668,7 @@ TEST_F(FileListWindow, AChangeOfFolderDuringTheWalkEndsTheListWithWhatWasListed)
 }
 
 // A folder that is gone by the time its files are listed is not listed whole: its row's header
-// says so with the partial sign (the other tests' headers show none).
+// says so with the partial sign (the other tests' headers show none), and a line names it.
 TEST_F(FileListWindow, AFolderNotListedWholeIsMarkedInItsHeader)
 {
     MakeFolders();
@@ -681,6 +681,8 @@ TEST_F(FileListWindow, AFolderNotListedWholeIsMarkedInItsHeader)
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith("[ B (ディスク上のサイズ : ")) << lines[0].toStdString();
     EXPECT_EQ(lines[1], "[ c ※ (ディスク上のサイズ :  B   KB   MB   GB)( " + Sub("c") + " ) ]");
+    EXPECT_TRUE(lines.contains(Sub("c") + " ※ 一覧の作成中に移動または削除されました"))
+        << "the folder named, and why";
 }
 
 // A close request during the walk: the list ends at once, without a viewer or a message, and

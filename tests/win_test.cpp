@@ -196,8 +196,8 @@ public:
         paths.emplace_back(file.path.substr(treeLength_ + 1));
         lengths += file.length;
     }
-    void folderNotRead() override { ++notRead; }
-    void folderChanged() override { ++changed; }
+    void folderNotRead(std::string_view, bool, measure::Refusal) override { ++notRead; }
+    void folderChanged(std::string_view) override { ++changed; }
 
     std::vector<std::string> paths;
     int64_t lengths = 0;

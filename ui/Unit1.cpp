@@ -643,10 +643,13 @@ bool TForm1::listSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines)
         headed = row + 1;
     };
     measure::CountWalkers walkers;
-    report::ListFoldersFiles(paths, lines, format, pass, walkers, [&](size_t row, bool whole) {
-        addHeader(row, whole);
-        return !pass.ended();
-    });
+    report::ListFoldersFiles(
+        paths, lines, format, pass, walkers, [&](size_t row, bool whole, const QList<QByteArray>& notListed) {
+            for (const QByteArray& line : notListed)
+                lines.Add(std::string_view(line.constData(), static_cast<size_t>(line.size())));
+            addHeader(row, whole);
+            return !pass.ended();
+        });
     // After a stop, the rows not listed still get their header lines.
     while (headed < rows.size() && !pass.ended())
         addHeader(headed, true);
