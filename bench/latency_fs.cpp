@@ -1,21 +1,30 @@
-// latency_fs [--delay-us=N] SOURCE MOUNTPOINT [FUSE options]
+// latency_fs [--delay-us=N] [--repliers=K] SOURCE MOUNTPOINT [FUSE options]
 //
 // Serves the folder SOURCE read-only at MOUNTPOINT, as a share over a network would: every
 // request (a name looked up, a folder opened, read or closed, a file's attributes) is
-// answered only after N microseconds (500 by default), and many are answered at once, each on
-// a thread of its own (FUSE's -o max_threads=, which bench/share_bench.sh sets to 1024). The
-// figures are SOURCE's own (lstat), inode numbers included. Folders are listed without
-// their entries' attributes (no READDIRPLUS), so every entry a program examines costs one
-// request of its own, as on a share that gives names only.
+// answered N microseconds (500 by default) after it arrived, however many wait at once. A
+// request is served as it arrives and its answer put in a queue for its time (K repliers,
+// 4 by default, send the answers due), so no thread sleeps through a request's wait and the
+// number in flight is bounded only by the programs asking: a share's latency, not a server's
+// threads, is what is modelled. The figures are SOURCE's own (lstat), inode numbers included.
+//
+// What the kernel keeps, chosen as a network file system's client keeps it: a file's
+// attributes for 3 s, a folder's and the names in it (found or not) for 30 s, the least
+// times such a client trusts them for before it asks again. Listings give names only (no
+// READDIRPLUS), so every entry a program examines costs one request of its own, as on a share
+// that lists names only; a name's lookup brings its attributes, so an examination costs one
+// request, not two.
 //
 // When it ends (unmounted) it prints "requests N, most in flight M" on standard error: how
-// many requests the programs made and how many of them waited at once at the most.
-// Needs libfuse3 and root (or fusermount3).
-#define FUSE_USE_VERSION 31
-#include <fuse3/fuse.h>
+// many requests the programs made and how many of them waited at once at the most. The FUSE
+// options -o max_threads=, -o max_idle_threads= and -o clone_fd set the threads that read
+// requests. Needs libfuse3 (3.12 or later) and root (or fusermount3).
+#define FUSE_USE_VERSION 312
+#include <fuse3/fuse_lowlevel.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -23,62 +32,171 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFileSeconds = 3;     // a file's attributes
+constexpr double kFolderSeconds = 30;  // a folder's attributes and the names in it
+
+// Answers waiting for their time, sent by one thread. Every answer waits the same time, so
+// they fall due in the order they were queued.
+class Replier {
+public:
+    Replier() : thread_([this] { run(); }) {}
+    ~Replier()
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    Replier(const Replier&) = delete;
+    Replier& operator=(const Replier&) = delete;
+
+    void at(Clock::duration delay, std::function<void()> answer)
+    {
+        bool wasEmpty = false;
+        {
+            const std::scoped_lock lock(mutex_);
+            wasEmpty = due_.empty();
+            due_.push_back({Clock::now() + delay, std::move(answer)});
+        }
+        if (wasEmpty)
+            wake_.notify_one();
+    }
+
+private:
+    struct Due {
+        Clock::time_point when;
+        std::function<void()> answer;
+    };
+
+    void run()
+    {
+        // The default slack of 50 us would lengthen every wait by a tenth.
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        std::vector<std::function<void()>> ready;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (due_.empty()) {
+                if (ending_)
+                    return;
+                wake_.wait(lock);
+                continue;
+            }
+            const Clock::time_point now = Clock::now();
+            if (due_.front().when > now) {
+                wake_.wait_until(lock, due_.front().when);
+                continue;
+            }
+            while (!due_.empty() && due_.front().when <= now) {
+                ready.push_back(std::move(due_.front().answer));
+                due_.pop_front();
+            }
+            lock.unlock();
+            for (auto& answer : ready)
+                answer();
+            ready.clear();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Due> due_;
+    bool ending_ = false;
+    std::thread thread_;  // last: starts once the rest is made
+};
+
 struct Share {
     std::string source;
-    std::chrono::microseconds delay{500};
+    Clock::duration delay = std::chrono::microseconds(500);
+    int repliers = 4;
+    std::vector<std::unique_ptr<Replier>> queues;
+    std::atomic<unsigned> nextQueue{0};
     std::atomic<long long> requests{0};
     std::atomic<int> inFlight{0};
     std::atomic<int> mostInFlight{0};
 };
 
-Share& TheShare() { return *static_cast<Share*>(fuse_get_context()->private_data); }
-
-// One request's wait, counted while it lasts.
-class Wait {
-public:
-    Wait() : share_(TheShare())
-    {
-        share_.requests.fetch_add(1, std::memory_order_relaxed);
-        const int now = share_.inFlight.fetch_add(1, std::memory_order_relaxed) + 1;
-        int most = share_.mostInFlight.load(std::memory_order_relaxed);
-        while (now > most &&
-               !share_.mostInFlight.compare_exchange_weak(most, now, std::memory_order_relaxed)) {
-        }
-        std::this_thread::sleep_for(share_.delay);
-    }
-    ~Wait() { share_.inFlight.fetch_sub(1, std::memory_order_relaxed); }
-    Wait(const Wait&) = delete;
-    Wait& operator=(const Wait&) = delete;
-
-private:
-    Share& share_;
+// A name the kernel looked up, until it forgets it; its address is its node id. Each lookup
+// of a name makes a node of its own, so no table (and no lock) is shared by the readers.
+struct Node {
+    std::string path;  // below the source: "" for the root, "/a/b" below it
+    std::atomic<uint64_t> lookups{1};
 };
 
-std::string Source(const char* path) { return TheShare().source + path; }
+// An open folder: its listing, read whole when it was opened.
+struct Folder {
+    struct Entry {
+        std::string name;
+        ino_t ino;
+        unsigned char type;
+    };
+    std::vector<Entry> entries;
+};
 
-// FUSE keeps an open folder's handle as an integer.
-DIR* FolderOf(const fuse_file_info* fi)
+Share& TheShare(fuse_req_t req) { return *static_cast<Share*>(fuse_req_userdata(req)); }
+
+Node& NodeOf(fuse_ino_t ino)
 {
-    return reinterpret_cast<DIR*>(fi->fh);  // NOLINT(performance-no-int-to-ptr)
+    static Node root;
+    return ino == FUSE_ROOT_ID ? root : *reinterpret_cast<Node*>(ino);  // NOLINT(performance-no-int-to-ptr)
 }
 
-void* Init(fuse_conn_info* connection, fuse_config* config)
+Folder* FolderOf(const fuse_file_info* fi)
 {
-    // Names only in a listing; lookups in one folder answered in parallel.
+    return reinterpret_cast<Folder*>(fi->fh);  // NOLINT(performance-no-int-to-ptr)
+}
+
+std::string SourceOf(fuse_req_t req, fuse_ino_t ino) { return TheShare(req).source + NodeOf(ino).path; }
+
+double SecondsFor(mode_t mode) { return S_ISDIR(mode) ? kFolderSeconds : kFileSeconds; }
+
+// Counts the request as in flight and queues its answer for its time; each reading thread
+// keeps to one queue.
+void Answer(fuse_req_t req, std::function<void()> answer)
+{
+    Share& share = TheShare(req);
+    share.requests.fetch_add(1, std::memory_order_relaxed);
+    const int now = share.inFlight.fetch_add(1, std::memory_order_relaxed) + 1;
+    int most = share.mostInFlight.load(std::memory_order_relaxed);
+    while (now > most && !share.mostInFlight.compare_exchange_weak(most, now, std::memory_order_relaxed)) {
+    }
+    thread_local const unsigned queue = share.nextQueue.fetch_add(1, std::memory_order_relaxed);
+    share.queues[queue % share.queues.size()]->at(share.delay, [&share, answer = std::move(answer)] {
+        share.inFlight.fetch_sub(1, std::memory_order_relaxed);
+        answer();
+    });
+}
+
+void AnswerError(fuse_req_t req, int error)
+{
+    Answer(req, [req, error] { fuse_reply_err(req, error); });
+}
+
+void Init(void* /*data*/, fuse_conn_info* connection)
+{
     connection->want &= ~(FUSE_CAP_READDIRPLUS | FUSE_CAP_READDIRPLUS_AUTO);
     connection->want |= connection->capable & FUSE_CAP_PARALLEL_DIROPS;
-    config->use_ino = 1;
-    config->readdir_ino = 1;
-    return fuse_get_context()->private_data;
 }
 
 void Destroy(void* data)
@@ -88,92 +206,189 @@ void Destroy(void* data)
                  share.mostInFlight.load());
 }
 
-int GetAttributes(const char* path, struct stat* st, fuse_file_info* /*fi*/)
+void Lookup(fuse_req_t req, fuse_ino_t parent, const char* name)
 {
-    const Wait wait;
-    return ::lstat(Source(path).c_str(), st) == 0 ? 0 : -errno;
-}
-
-int ReadLink(const char* path, char* buffer, size_t size)
-{
-    const Wait wait;
-    if (size == 0)
-        return -EINVAL;
-    const ssize_t n = ::readlink(Source(path).c_str(), buffer, size - 1);
-    if (n < 0)
-        return -errno;
-    buffer[n] = '\0';
-    return 0;
-}
-
-int OpenFolder(const char* path, fuse_file_info* fi)
-{
-    const Wait wait;
-    DIR* dir = ::opendir(Source(path).c_str());
-    if (dir == nullptr)
-        return -errno;
-    fi->fh = reinterpret_cast<uintptr_t>(dir);
-    return 0;
-}
-
-// The whole listing in one answer: FUSE asks again with the offset past the last entry given,
-// and gets nothing more.
-int ReadFolder(const char* /*path*/, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info* fi,
-               fuse_readdir_flags /*flags*/)
-{
-    const Wait wait;
-    DIR* dir = FolderOf(fi);
-    if (offset != 0)
-        ::seekdir(dir, offset);
-    else
-        ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        struct stat st {};
-        st.st_ino = entry->d_ino;
-        st.st_mode = static_cast<mode_t>(DTTOIF(entry->d_type));
-        if (fill(buffer, entry->d_name, &st, ::telldir(dir), static_cast<fuse_fill_dir_flags>(0)) != 0)
-            break;
+    std::string path = NodeOf(parent).path + '/' + name;
+    fuse_entry_param entry{};
+    if (::lstat((TheShare(req).source + path).c_str(), &entry.attr) != 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            return AnswerError(req, error);
+        entry.entry_timeout = kFolderSeconds;  // a name not there is remembered as one that is
+        return Answer(req, [req, entry] { fuse_reply_entry(req, &entry); });
     }
-    return 0;
+    entry.attr_timeout = SecondsFor(entry.attr.st_mode);
+    entry.entry_timeout = kFolderSeconds;
+    auto* node = new Node{std::move(path)};  // NOLINT(cppcoreguidelines-owning-memory): the kernel holds it
+    entry.ino = reinterpret_cast<fuse_ino_t>(node);
+    Answer(req, [req, entry] { fuse_reply_entry(req, &entry); });
 }
 
-int ReleaseFolder(const char* /*path*/, fuse_file_info* fi)
+void Forget(fuse_ino_t ino, uint64_t lookups)
 {
-    const Wait wait;
-    ::closedir(FolderOf(fi));
-    return 0;
+    if (ino == FUSE_ROOT_ID)
+        return;
+    Node* node = &NodeOf(ino);
+    if (node->lookups.fetch_sub(lookups, std::memory_order_acq_rel) == lookups)
+        delete node;  // NOLINT(cppcoreguidelines-owning-memory)
 }
 
-int Open(const char* /*path*/, fuse_file_info* /*fi*/)
+void ForgetOne(fuse_req_t req, fuse_ino_t ino, uint64_t lookups)
 {
-    const Wait wait;
-    return -EACCES;  // the counts never read a file
+    Forget(ino, lookups);
+    fuse_reply_none(req);
 }
 
-int FileSystemFigures(const char* path, struct statvfs* figures)
+void ForgetMany(fuse_req_t req, size_t count, fuse_forget_data* forgets)
 {
-    const Wait wait;
-    return ::statvfs(Source(path).c_str(), figures) == 0 ? 0 : -errno;
+    for (size_t i = 0; i < count; ++i)
+        Forget(forgets[i].ino, forgets[i].nlookup);
+    fuse_reply_none(req);
 }
 
-// Takes --delay-us=N out of argv, leaving SOURCE, MOUNTPOINT and FUSE's options.
-bool ParseDelay(int& argc, char** argv, Share& share)
+void GetAttributes(fuse_req_t req, fuse_ino_t ino, fuse_file_info* /*fi*/)
+{
+    struct stat st {};
+    if (::lstat(SourceOf(req, ino).c_str(), &st) != 0)
+        return AnswerError(req, errno);
+    Answer(req, [req, st] { fuse_reply_attr(req, &st, SecondsFor(st.st_mode)); });
+}
+
+void ReadLink(fuse_req_t req, fuse_ino_t ino)
+{
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(SourceOf(req, ino).c_str(), target.data(), target.size());
+    if (n < 0)
+        return AnswerError(req, errno);
+    target.resize(static_cast<size_t>(n));
+    Answer(req, [req, target = std::move(target)] { fuse_reply_readlink(req, target.c_str()); });
+}
+
+void OpenFolder(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
+{
+    DIR* dir = ::opendir(SourceOf(req, ino).c_str());
+    if (dir == nullptr)
+        return AnswerError(req, errno);
+    auto folder = std::make_unique<Folder>();
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir))
+        folder->entries.push_back({entry->d_name, entry->d_ino, entry->d_type});
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0)
+        return AnswerError(req, error);
+    fi->fh = reinterpret_cast<uintptr_t>(folder.release());
+    fi->cache_readdir = 1;
+    const fuse_file_info opened = *fi;
+    Answer(req, [req, opened] { fuse_reply_open(req, &opened); });
+}
+
+// As many entries from OFFSET (an index into the listing) as fit in SIZE bytes.
+void ReadFolder(fuse_req_t req, fuse_ino_t /*ino*/, size_t size, off_t offset, fuse_file_info* fi)
+{
+    const Folder& folder = *FolderOf(fi);
+    std::string buffer(size, '\0');
+    size_t used = 0;
+    for (size_t i = static_cast<size_t>(offset); i < folder.entries.size(); ++i) {
+        const Folder::Entry& entry = folder.entries[i];
+        struct stat st {};
+        st.st_ino = entry.ino;
+        st.st_mode = static_cast<mode_t>(DTTOIF(entry.type));
+        const size_t needed = fuse_add_direntry(req, buffer.data() + used, size - used, entry.name.c_str(),
+                                                &st, static_cast<off_t>(i + 1));
+        if (needed > size - used)
+            break;
+        used += needed;
+    }
+    buffer.resize(used);
+    Answer(req, [req, buffer = std::move(buffer)] { fuse_reply_buf(req, buffer.data(), buffer.size()); });
+}
+
+void ReleaseFolder(fuse_req_t req, fuse_ino_t /*ino*/, fuse_file_info* fi)
+{
+    delete FolderOf(fi);  // NOLINT(cppcoreguidelines-owning-memory)
+    AnswerError(req, 0);
+}
+
+void Open(fuse_req_t req, fuse_ino_t /*ino*/, fuse_file_info* /*fi*/)
+{
+    AnswerError(req, EACCES);  // the counts never read a file
+}
+
+void FileSystemFigures(fuse_req_t req, fuse_ino_t ino)
+{
+    struct statvfs figures {};
+    if (::statvfs((TheShare(req).source + NodeOf(ino).path + "/.").c_str(), &figures) != 0)
+        return AnswerError(req, errno);
+    Answer(req, [req, figures] { fuse_reply_statfs(req, &figures); });
+}
+
+// Takes --delay-us=N and --repliers=K out of argv, leaving SOURCE, MOUNTPOINT and FUSE's options.
+bool ParseOwnOptions(int& argc, char** argv, Share& share)
 {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--delay-us=", 0) == 0) {
-            char* end = nullptr;
-            const long long us = std::strtoll(arg.c_str() + 11, &end, 10);
-            if (end == arg.c_str() + 11 || *end != '\0' || us < 0)
-                return false;
-            share.delay = std::chrono::microseconds(us);
-        } else {
+        const bool delay = arg.rfind("--delay-us=", 0) == 0;
+        const bool repliers = arg.rfind("--repliers=", 0) == 0;
+        if (!delay && !repliers) {
             argv[kept++] = argv[i];
+            continue;
         }
+        const char* value = arg.c_str() + arg.find('=') + 1;
+        char* end = nullptr;
+        const long long n = std::strtoll(value, &end, 10);
+        if (end == value || *end != '\0' || n < 0 || (repliers && (n < 1 || n > 64)))
+            return false;
+        if (delay)
+            share.delay = std::chrono::microseconds(n);
+        else
+            share.repliers = static_cast<int>(n);
     }
     argc = kept;
     return true;
+}
+
+int Serve(fuse_args& args, Share& share, const fuse_cmdline_opts& options)
+{
+    fuse_lowlevel_ops operations{};
+    operations.init = Init;
+    operations.destroy = Destroy;
+    operations.lookup = Lookup;
+    operations.forget = ForgetOne;
+    operations.forget_multi = ForgetMany;
+    operations.getattr = GetAttributes;
+    operations.readlink = ReadLink;
+    operations.opendir = OpenFolder;
+    operations.readdir = ReadFolder;
+    operations.releasedir = ReleaseFolder;
+    operations.open = Open;
+    operations.statfs = FileSystemFigures;
+
+    for (int i = 0; i < share.repliers; ++i)
+        share.queues.push_back(std::make_unique<Replier>());
+    fuse_session* session = fuse_session_new(&args, &operations, sizeof operations, &share);
+    if (session == nullptr)
+        return 1;
+    int result = 1;
+    if (fuse_set_signal_handlers(session) == 0) {
+        if (fuse_session_mount(session, options.mountpoint) == 0) {
+            fuse_loop_config* config = fuse_loop_cfg_create();
+            fuse_loop_cfg_set_clone_fd(config, static_cast<unsigned>(options.clone_fd));
+            if (options.max_idle_threads != UINT_MAX)  // libfuse's "not given"
+                fuse_loop_cfg_set_idle_threads(config, options.max_idle_threads);
+            fuse_loop_cfg_set_max_threads(config, options.max_threads);
+            result =
+                options.singlethread ? fuse_session_loop(session) : fuse_session_loop_mt(session, config);
+            fuse_loop_cfg_destroy(config);
+            fuse_session_unmount(session);
+        }
+        fuse_remove_signal_handlers(session);
+    }
+    // The answers still queued are sent (to a session that has ended) before it is freed.
+    share.queues.clear();
+    fuse_session_destroy(session);
+    return result == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -181,8 +396,9 @@ bool ParseDelay(int& argc, char** argv, Share& share)
 int main(int argc, char** argv)
 {
     Share share;
-    if (!ParseDelay(argc, argv, share) || argc < 3) {
-        std::fprintf(stderr, "usage: latency_fs [--delay-us=N] SOURCE MOUNTPOINT [FUSE options]\n");
+    if (!ParseOwnOptions(argc, argv, share) || argc < 3) {
+        std::fprintf(stderr,
+                     "usage: latency_fs [--delay-us=N] [--repliers=K] SOURCE MOUNTPOINT [FUSE options]\n");
         return 2;
     }
     char* source = ::realpath(argv[1], nullptr);
@@ -191,21 +407,20 @@ int main(int argc, char** argv)
         return 1;
     }
     share.source = source;
-    std::free(source);
+    std::free(source);  // NOLINT(cppcoreguidelines-no-malloc): realpath's
     if (share.source == "/")
-        share.source.clear();  // paths from FUSE begin with '/'
+        share.source.clear();  // paths below the source begin with '/'
 
     std::vector<char*> fuseArgs{argv[0]};
     fuseArgs.insert(fuseArgs.end(), argv + 2, argv + argc);
-    fuse_operations operations{};
-    operations.init = Init;
-    operations.destroy = Destroy;
-    operations.getattr = GetAttributes;
-    operations.readlink = ReadLink;
-    operations.opendir = OpenFolder;
-    operations.readdir = ReadFolder;
-    operations.releasedir = ReleaseFolder;
-    operations.open = Open;
-    operations.statfs = FileSystemFigures;
-    return fuse_main(static_cast<int>(fuseArgs.size()), fuseArgs.data(), &operations, &share);
+    fuse_args args = FUSE_ARGS_INIT(static_cast<int>(fuseArgs.size()), fuseArgs.data());
+    fuse_cmdline_opts options{};
+    if (fuse_parse_cmdline(&args, &options) != 0 || options.mountpoint == nullptr) {
+        std::fprintf(stderr, "latency_fs: no mount point\n");
+        return 2;
+    }
+    const int result = Serve(args, share, options);
+    std::free(options.mountpoint);  // NOLINT(cppcoreguidelines-no-malloc): fuse_parse_cmdline's
+    fuse_opt_free_args(&args);
+    return result;
 }

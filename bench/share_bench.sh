@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Times counts on a share whose every request waits (bench/latency_fs: a FUSE pass-through
-# that answers each request after a set time, up to 1,024 at once):
+# that answers each request a set time after it came, however many wait at once):
 #   1. makes bench/make_trees.py's rows8x40 tree in memory (8 subfolders of 40 folders of 40
 #      files), unless TREE names another folder to serve;
 #   2. in RUNS rounds (5 by default), each program once a round in an order that turns from
 #      round to round, each on a share mounted afresh (the kernel keeps nothing of it from the
 #      run before): du -slB1, gdu, ncdu, count_bench on disk with the walkers the count chooses
 #      (auto), the same keeping each row's tree as the window's count pass does (--keep-trees),
-#      and the floor (count_floor) with 16 and 64 threads sharing the whole tree and with 64
-#      threads one subfolder at a time (--rows);
+#      and the floor (count_floor) with 16, 64 and 256 threads sharing the whole tree and with
+#      64 threads one subfolder at a time (--rows);
 #   3. prints each one's median time, its median ratios to du, gdu and the 64-thread floor in
 #      the same round, and the median of the most requests the share had waiting at once;
 #      count_bench's figures must agree with the floor's.
@@ -60,7 +60,7 @@ fi
 source_tree="$(cd "$source_tree" && pwd)"
 
 mount_share() {
-  "$server" --delay-us="$delay" "$source_tree" "$mnt" -f -o ro,max_threads=1024,max_idle_threads=1024 \
+  "$server" --delay-us="$delay" "$source_tree" "$mnt" -f -o ro,clone_fd,max_threads=16 \
     2>"$work/server.log" &
   server_pid=$!
   for _ in $(seq 200); do mountpoint -q "$mnt" && return 0; sleep 0.02; done
@@ -73,13 +73,14 @@ mapfile -t subs < <(find "$source_tree" -mindepth 1 -maxdepth 1 -type d ! -name 
 shared_subs=()
 for sub in "${subs[@]}"; do shared_subs+=("$mnt/$sub"); done
 
-names=(du count_auto count_trees floor_16 floor_64 floor_64_rows)
+names=(du count_auto count_trees floor_16 floor_64 floor_256 floor_64_rows)
 declare -A command=(
   [du]="du -slB1 -- ${shared_subs[*]}"
   [count_auto]="$bench --walkers=auto $mnt"
   [count_trees]="$bench --walkers=auto --keep-trees $mnt"
   [floor_16]="$floor --threads=16 $mnt"
   [floor_64]="$floor --threads=64 $mnt"
+  [floor_256]="$floor --threads=256 $mnt"
   [floor_64_rows]="$floor --threads=64 --rows $mnt"
 )
 if command -v gdu >/dev/null; then names+=(gdu); command[gdu]="gdu -n -p -c $mnt"; fi
