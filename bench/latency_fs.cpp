@@ -1,4 +1,4 @@
-// latency_fs [--delay-us=N] [--repliers=K] SOURCE MOUNTPOINT [FUSE options]
+// latency_fs [--delay-us=N] [--repliers=K] [--trace-us=T] SOURCE MOUNTPOINT [FUSE options]
 //
 // Serves the folder SOURCE read-only at MOUNTPOINT, as a share over a network would: every
 // request (a name looked up, a folder opened, read or closed, a file's attributes) is
@@ -18,7 +18,8 @@
 // When it ends (unmounted) it prints "requests N, most in flight M" on standard error: how
 // many requests the programs made and how many of them waited at once at the most. The FUSE
 // options -o max_threads=, -o max_idle_threads= and -o clone_fd set the threads that read
-// requests. Needs libfuse3 (3.12 or later) and root (or fusermount3).
+// requests. --trace-us=T prints the requests in flight every T microseconds as well (see
+// Trace). Needs libfuse3 (3.12 or later) and root (or fusermount3).
 #define FUSE_USE_VERSION 312
 #include <fuse3/fuse_lowlevel.h>
 
@@ -130,6 +131,7 @@ struct Share {
     std::string source;
     Clock::duration delay = std::chrono::microseconds(500);
     int repliers = 4;
+    std::chrono::microseconds traceEvery{0};
     std::vector<std::unique_ptr<Replier>> queues;
     std::atomic<unsigned> nextQueue{0};
     std::atomic<long long> requests{0};
@@ -323,31 +325,93 @@ void FileSystemFigures(fuse_req_t req, fuse_ino_t ino)
     Answer(req, [req, figures] { fuse_reply_statfs(req, &figures); });
 }
 
-// Takes --delay-us=N and --repliers=K out of argv, leaving SOURCE, MOUNTPOINT and FUSE's options.
+// Takes --delay-us=N, --repliers=K and --trace-us=T out of argv, leaving SOURCE, MOUNTPOINT
+// and FUSE's options.
 bool ParseOwnOptions(int& argc, char** argv, Share& share)
 {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool delay = arg.rfind("--delay-us=", 0) == 0;
-        const bool repliers = arg.rfind("--repliers=", 0) == 0;
-        if (!delay && !repliers) {
+        const std::string option = arg.substr(0, arg.find('=') + 1);
+        if (option != "--delay-us=" && option != "--repliers=" && option != "--trace-us=") {
             argv[kept++] = argv[i];
             continue;
         }
-        const char* value = arg.c_str() + arg.find('=') + 1;
+        const char* value = arg.c_str() + option.size();
         char* end = nullptr;
         const long long n = std::strtoll(value, &end, 10);
-        if (end == value || *end != '\0' || n < 0 || (repliers && (n < 1 || n > 64)))
+        if (end == value || *end != '\0' || n < 0)
             return false;
-        if (delay)
+        if (option == "--delay-us=") {
             share.delay = std::chrono::microseconds(n);
-        else
+        } else if (option == "--repliers=") {
+            if (n < 1 || n > 64)
+                return false;
             share.repliers = static_cast<int>(n);
+        } else {
+            if (n < 100)
+                return false;
+            share.traceEvery = std::chrono::microseconds(n);
+        }
     }
     argc = kept;
     return true;
 }
+
+// With --trace-us=T, the requests in flight every T microseconds, printed when the share ends
+// ("at MS ms: IN_FLIGHT in flight, REQUESTS asked"), from the first request to the last.
+class Trace {
+public:
+    explicit Trace(const Share& share) : share_(share)
+    {
+        if (share.traceEvery.count() > 0)
+            thread_ = std::thread([this] { run(); });
+    }
+    ~Trace()
+    {
+        if (!thread_.joinable())
+            return;
+        ending_.store(true);
+        thread_.join();
+        size_t first = 0;
+        while (first < samples_.size() && samples_[first].requests == 0)
+            ++first;
+        size_t last = samples_.size();
+        while (last > first + 1 && samples_[last - 1].requests == samples_[last - 2].requests)
+            --last;
+        for (size_t i = first; i < last; ++i)
+            std::fprintf(stderr, "at %.1f ms: %d in flight, %lld asked\n",
+                         samples_[i].ms - samples_[first].ms, samples_[i].inFlight, samples_[i].requests);
+    }
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+private:
+    struct Sample {
+        double ms;
+        int inFlight;
+        long long requests;
+    };
+
+    void run()
+    {
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        const Clock::time_point start = Clock::now();
+        Clock::time_point next = start;
+        while (!ending_.load()) {
+            next += share_.traceEvery;
+            std::this_thread::sleep_until(next);
+            const std::chrono::duration<double, std::milli> at = Clock::now() - start;
+            samples_.push_back({at.count(), share_.inFlight.load(std::memory_order_relaxed),
+                                share_.requests.load(std::memory_order_relaxed)});
+        }
+    }
+
+    const Share& share_;
+    std::vector<Sample> samples_;
+    std::atomic<bool> ending_{false};
+    std::thread thread_;
+};
 
 int Serve(fuse_args& args, Share& share, const fuse_cmdline_opts& options)
 {
@@ -378,6 +442,7 @@ int Serve(fuse_args& args, Share& share, const fuse_cmdline_opts& options)
             if (options.max_idle_threads != UINT_MAX)  // libfuse's "not given"
                 fuse_loop_cfg_set_idle_threads(config, options.max_idle_threads);
             fuse_loop_cfg_set_max_threads(config, options.max_threads);
+            const Trace trace(share);
             result =
                 options.singlethread ? fuse_session_loop(session) : fuse_session_loop_mt(session, config);
             fuse_loop_cfg_destroy(config);
@@ -397,8 +462,8 @@ int main(int argc, char** argv)
 {
     Share share;
     if (!ParseOwnOptions(argc, argv, share) || argc < 3) {
-        std::fprintf(stderr,
-                     "usage: latency_fs [--delay-us=N] [--repliers=K] SOURCE MOUNTPOINT [FUSE options]\n");
+        std::fprintf(stderr, "usage: latency_fs [--delay-us=N] [--repliers=K] [--trace-us=T] SOURCE "
+                             "MOUNTPOINT [FUSE options]\n");
         return 2;
     }
     char* source = ::realpath(argv[1], nullptr);
