@@ -472,6 +472,16 @@ struct CountWalkers::Pool {
         return paths != nullptr && nextRow < prepared && rows.size() < ahead &&
                held.load(std::memory_order_relaxed) < mostHeld.load(std::memory_order_relaxed);
     }
+    // How many rows walkers out of work could take up now. Under the lock.
+    size_t rowsToTakeUp() const
+    {
+        if (!rowToTakeUp())
+            return 0;
+        const size_t ahead = seen.load(std::memory_order_relaxed) == DiskPace::Disk ? 1 : kRowsAhead;
+        const auto descriptors = static_cast<size_t>(mostHeld.load(std::memory_order_relaxed) -
+                                                     held.load(std::memory_order_relaxed));
+        return std::min({prepared - nextRow, ahead - rows.size(), descriptors});
+    }
     bool workWaiting() const { return pendingTasks > 0 || rowToTakeUp(); }
 };
 
@@ -831,8 +841,9 @@ bool ExamineFiles(Pool& pool, const Folder& folder, FilesToExamine& files, bool 
     return true;
 }
 
-// Starts a thread for each task waiting beyond the idle threads, while fewer than `allowed`
-// walkers can count, or no more thread is to be had. Under the pool's lock.
+// Starts a thread for each task waiting beyond the idle threads, and for each row that could
+// be taken up, while fewer than `allowed` walkers can count, or no more thread is to be had.
+// Under the pool's lock.
 void StartThreads(Pool& pool);
 
 // Hands tasks of `row` to whichever walker is free, the first found to go next, and wakes as
@@ -1139,8 +1150,10 @@ void ThreadWalks(Pool& pool, int index)
 
 void StartThreads(Pool& pool)
 {
+    // Rows count as work: otherwise a row is taken up only once the rows in hand have no task
+    // left, and on a share each row's first listings wait one after the other.
     while (static_cast<int>(pool.threads.size()) + 1 < pool.allowed &&
-           static_cast<int>(pool.pendingTasks) > pool.idle) {
+           static_cast<int>(pool.pendingTasks + pool.rowsToTakeUp()) > pool.idle) {
         try {
             pool.threads.emplace_back(ThreadWalks, std::ref(pool), static_cast<int>(pool.threads.size()) + 1);
             ++pool.idle;  // waiting from now on, so that the next task starts another
@@ -1148,6 +1161,15 @@ void StartThreads(Pool& pool)
             pool.allowed = static_cast<int>(pool.threads.size()) + 1;  // the count goes on with fewer
         }
     }
+}
+
+// Rows may be taken up: threads are started or woken for them. Under the pool's lock.
+void OfferRows(Pool& pool)
+{
+    StartThreads(pool);
+    const size_t rows = pool.rowsToTakeUp();
+    for (size_t i = 0; i < rows && static_cast<int>(i) < pool.idle; ++i)
+        pool.work.notify_one();
 }
 
 // One count of rows in the pool, from its start to its end however it ends: then every
@@ -1211,8 +1233,7 @@ public:
             if (first != nullptr && first->index == shown && first->open == 0) {
                 std::unique_ptr<RowCount> done = std::move(pool_.rows.front());
                 pool_.rows.pop_front();
-                if (pool_.rowToTakeUp() && pool_.idle > 0)
-                    pool_.work.notify_one();
+                OfferRows(pool_);
                 lock.unlock();
                 turn.show(nullptr);
                 if (done->listed)
@@ -1241,6 +1262,7 @@ public:
             turn.show(first != nullptr && first->index == shown ? first : nullptr);
             Task task;
             if (TakeTask(pool_, task)) {
+                OfferRows(pool_);
                 // The row shown may be the one just taken up: what the caller meets of it is
                 // its progress (and a file list's lines) from its first entry.
                 if (RowOf(task).index == shown)
@@ -1289,8 +1311,7 @@ private:
         for (size_t i = 0; i < more.size(); ++i)
             pool_.recorders[from + i] = more[i];
         pool_.prepared = until;
-        if (pool_.idle > 0)
-            pool_.work.notify_one();
+        OfferRows(pool_);
     }
 
     // What was counted of row `index` when the count ended; the threads may still add to it

@@ -1076,6 +1076,54 @@ TEST(CountFolderTest, RowsCountedAheadEndOnAStopOrARefillAndTheWalkersCountTheNe
     }
 }
 
+// Rows that hand no work on (files alone) are still counted several at once: every walker that
+// may count takes up a row of its own, rather than the caller counting them one after another.
+TEST(CountFolderTest, RowsOfFilesAloneAreTakenUpByEveryWalkerThatMayCount)
+{
+    const platform::ScopedBlocksReadOverride cached([] { return int64_t{0}; });
+    TempTree temp;
+    std::vector<std::string> paths;
+    std::vector<struct stat> tops;
+    for (int row = 0; row < 8; ++row) {
+        paths.push_back(temp / std::string("r").append(std::to_string(row)));
+        MakeFolder(paths.back());
+        for (int file = 0; file < 3; ++file)
+            WriteFile(paths.back() + "/f" + std::to_string(file), 10);
+        ASSERT_EQ(::stat(paths.back().c_str(), &tops.emplace_back()), 0);
+    }
+    constexpr size_t kWalkers = 4;  // the caller among them
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t held = 0;  // walkers held at a row's top now
+    bool allHeld = false;
+    bool gaveUp = false;
+    platform::ScopedFolderExaminationOverride hold([&](int fd, const dev_t* parentDevice) {
+        const platform::FolderMount mount = platform::ExamineFolderOnDisk(fd, parentDevice);
+        std::unique_lock<std::mutex> lock(mutex);
+        for (const struct stat& top : tops) {
+            if (mount.inode != top.st_ino || mount.device != top.st_dev || allHeld || gaveUp)
+                continue;
+            allHeld = ++held == kWalkers;
+            changed.notify_all();
+            // Bounded, so that a fault fails the test rather than hanging it.
+            gaveUp = !changed.wait_for(lock, std::chrono::seconds(10), [&] { return allHeld; });
+            --held;
+            changed.notify_all();
+        }
+        return mount;
+    });
+    measure::CountWalkers walkers(static_cast<int>(kWalkers));
+    EntryControl goOn;
+    std::vector<size_t> told;
+    EXPECT_TRUE(measure::CountRows(paths, goOn, walkers, [&](size_t row, const measure::CountTotals& totals) {
+        told.push_back(row);
+        EXPECT_EQ(totals.files, 3);
+        return true;
+    }));
+    EXPECT_TRUE(allHeld) << "walkers held at rows' tops at once: fewer than " << kWalkers;
+    EXPECT_EQ(told, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
 // How many walkers a count takes from what it saw of the disk during its last look.
 TEST(CountFolderTest, ThePaceFollowsTheReadsAndTheWaits)
 {
