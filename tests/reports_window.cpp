@@ -645,7 +645,8 @@ TEST_F(FileListWindow, NothingSelectedGivesTheMessageAndNoViewer)
 }
 
 // A change of folder during a walk: the rows now in the table were not chosen for this list
-// and are not read, even when selected; the list holds what was listed before.
+// and are not read, even when selected; the list holds what was listed before, and the rows
+// chosen but not listed have headers that say their files are not there.
 TEST_F(FileListWindow, AChangeOfFolderDuringTheWalkEndsTheListWithWhatWasListed)
 {
     MakeFolders();
@@ -661,10 +662,45 @@ TEST_F(FileListWindow, AChangeOfFolderDuringTheWalkEndsTheListWithWhatWasListed)
         Select({"x", "y"});
     });
     const QByteArray a = Sub("a");
-    EXPECT_EQ(MakeList(), (QList<QByteArray>{"[ a (ディスク上のサイズ :  B   KB   MB   GB)( " + a + " ) ]",
-                                             a + "/apple.txt", a + "/Banana.txt", a + "/cherry.txt",
-                                             a + "/sub/\x83\x65.txt"}));
+    EXPECT_EQ(
+        MakeList(),
+        (QList<QByteArray>{"[ a (ディスク上のサイズ :  B   KB   MB   GB)( " + a + " ) ]",
+                           "[ B ※ (ディスク上のサイズ :  B   KB   MB   GB)( " + Sub("B") + " ) ]",
+                           "[ c ※ (ディスク上のサイズ :  B   KB   MB   GB)( " + Sub("c") + " ) ]",
+                           a + "/apple.txt", a + "/Banana.txt", a + "/cherry.txt", a + "/sub/\x83\x65.txt"}));
     EXPECT_TRUE(changed);
+}
+
+// A file list started during a count and stopped with it at its first turn: the row under way
+// holds what was listed of it and every row after it none; each header says so.
+TEST_F(FileListWindow, AStopMarksTheRowUnderWayAndTheRowsNotReachedInTheirHeaders)
+{
+    MakeFolders();
+    Select({"a", "B", "c"});
+    enum class Step { InCount, InList, Stopped } step = Step::InCount;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            if (step == Step::InCount) {
+                step = Step::InList;
+                form_->Button3->click();
+            } else if (step == Step::InList) {
+                step = Step::Stopped;
+                form_->Button2->click();
+            }
+        });
+        form_->FileSizBTN->click();
+    }
+    ASSERT_EQ(step, Step::Stopped);
+    ASSERT_EQ(Viewers().size(), 1);
+    const QList<QByteArray> lines = CrLfLines(Viewers().last()->textBytes());
+    QList<QByteArray> headers;
+    for (const QByteArray& line : lines)
+        if (line.startsWith('['))
+            headers.append(line.left(line.indexOf('(')));
+    EXPECT_EQ(headers, (QList<QByteArray>{"[ a ※ ", "[ B ※ ", "[ c ※ "}));
+    for (const QByteArray& line : lines)
+        EXPECT_FALSE(line.startsWith(Sub("B") + '/') || line.startsWith(Sub("c") + '/'))
+            << line.toStdString();
 }
 
 // A folder that is gone by the time its files are listed is not listed whole: its row's header

@@ -647,12 +647,14 @@ bool TForm1::listSelectedFiles(ui::WalkPass& pass, measure::LineBuffer& lines)
         paths, lines, format, pass, walkers, [&](size_t row, bool whole, const QList<QByteArray>& notListed) {
             for (const QByteArray& line : notListed)
                 lines.Add(std::string_view(line.constData(), static_cast<size_t>(line.size())));
-            addHeader(row, whole);
+            // A row told after the walk was cut (a stop) holds only what was listed of it.
+            addHeader(row, whole && !pass.walkCut());
             return !pass.ended();
         });
-    // After a stop, the rows not listed still get their header lines.
-    while (headed < rows.size() && !pass.ended())
-        addHeader(headed, true);
+    // After a stop or a change of folder, the rows not listed still get their header lines,
+    // saying that their files are not all there.
+    while (headed < rows.size())
+        addHeader(headed, false);
     return true;
 }
 

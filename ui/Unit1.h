@@ -130,7 +130,8 @@ public:
     // selected. The rows selected at the start are read before anything is walked (a row that
     // goes with its folder meanwhile is still listed, as a folder not read whole); a change of
     // folder while a walk runs ends the list with what was listed so far, and a close request
-    // ends it without a viewer.
+    // ends it without a viewer. After a stop or a change of folder, the header of every row
+    // whose files are not all in the list says so.
     void Button3Click();
     // The result list in a new viewer; while an unattended mode is set, also saved beside the
     // program. Returns the saved file's path, empty when nothing was to be saved. A failed save

@@ -91,6 +91,12 @@ int WalkPass::positionOf(quint64 id) const { return rows_.positionOf(id); }
 bool WalkPass::goOn()
 {
     platform::ProcessPendingMessages();
+    walkCut_ = !goesOnNow();
+    return !walkCut_;
+}
+
+bool WalkPass::goesOnNow() const
+{
     if (kind_ == PassKind::Breakdown)
         return !yielded();
     if (flags_.StopRequested || closing() || platform::MemoryRanShort())

@@ -101,12 +101,15 @@ public:
 
     // Processes pending messages, then answers whether the walk under way goes on.
     bool goOn() override;
+    // True once goOn() has said no: the walk under way was cut short, whatever it had read.
+    bool walkCut() const { return walkCut_; }
     // True once the pass is to read or write no further row.
     bool ended() const;
     // True when a close request ended it: the window is going, nothing more is to be shown.
     bool closing() const { return tracker_.closeWaiting(); }
 
 private:
+    bool goesOnNow() const;
     bool refilled() const;
     bool yielded() const;
 
@@ -118,6 +121,7 @@ private:
     const quint64 generation_;
     const quint64 countsBegun_;
     const bool* const ownStop_;
+    bool walkCut_ = false;
 };
 
 }  // namespace ui
