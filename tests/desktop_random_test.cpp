@@ -58,6 +58,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -845,6 +846,14 @@ private:
             std::fprintf(stderr, "random GUI run: the run left a row's folder shown, not the tree\n");
             return;
         }
+        // One row for each subfolder, each once.
+        std::vector<QByteArray> shown;
+        for (int i = 0; i < rows->rowCount(); ++i)
+            shown.push_back(rows->row(i).name);
+        std::vector<QByteArray> there = ui::SubfolderNameBytes(form_->currentFolder());
+        std::sort(shown.begin(), shown.end());
+        std::sort(there.begin(), there.end());
+        EXPECT_EQ(shown, there) << "the rows shown, against the folder's subfolders\n" << context();
         int checked = 0;
         for (int i = 0; i < rows->rowCount(); ++i) {
             const ui::FolderRow& row = rows->row(i);

@@ -1,5 +1,6 @@
 // The breakdown: the treemap's layout, and the window over what a count pass kept.
 #include "platform/MessageBox.h"
+#include "platform/MessagePump.h"
 #include "platform/ProcessStart.h"
 #include "platform/Regional.h"
 #include "tests/test_support.h"
@@ -317,6 +318,43 @@ TEST_F(BreakdownTest, AnotherPassOrFolderMakesTheWindowOutOfDateUntilItShowsTheN
     form_->DirectoryListBox1->setDirectory(home_ + "/music");
     EXPECT_TRUE(window.outOfDate());
     EXPECT_TRUE(window.staleLabel()->text().contains(QStringLiteral("フォルダが変わりました")));
+}
+
+// A change of folder tells an open window whose rest is still to be counted, which counts it
+// at once; a folder chosen while it walks gets a table of its own subfolders, each once.
+TEST_F(BreakdownTest, AFolderChosenWhileTheRestIsCountedOnAChangeOfFolderGetsItsRowsOnce)
+{
+    form_->DiskSizBTNClick();
+    ui::BreakdownWindow* window = nullptr;
+    bool stopped = false;
+    {
+        // The window's first count of the rest is stopped: the rest is still to be counted.
+        platform::ScopedPumpOverride pump([&] {
+            if (window != nullptr && !stopped) {
+                stopped = true;
+                window->stopButton()->click();
+            }
+        });
+        window = new ui::BreakdownWindow(*form_, 0);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stopped && !window->stopButton()->isEnabled(); }, 60000));
+    }
+    const std::unique_ptr<ui::BreakdownWindow> owned(window);
+    ASSERT_FALSE(window->restCounted());
+    bool chosen = false;
+    {
+        platform::ScopedPumpOverride pump([&] {
+            if (!chosen) {
+                chosen = true;
+                form_->DirectoryListBox1->setDirectory(home_ + "/docs");
+            }
+        });
+        form_->DirectoryListBox1->setDirectory(home_ + "/music");
+    }
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(form_->currentFolder(), home_ + "/docs");
+    ASSERT_EQ(form_->ListView1->rowCount(), 1);
+    EXPECT_EQ(form_->ListView1->rowAt(0).name, "a");
 }
 
 // A deep folder of small files in a row whose kept largest files all lie elsewhere: its list

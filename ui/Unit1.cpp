@@ -896,7 +896,6 @@ void TForm1::DirectoryListBox1Change()
     kept->folder = DirectoryListBox1->directory();
     kept->version = kept_->version + 1;
     kept_ = std::move(kept);
-    emit keptCountChanged();
     QByteArray folder = DirectoryListBox1->directory();
     if (folder == "/")
         folder.clear();
@@ -910,6 +909,10 @@ void TForm1::DirectoryListBox1Change()
     selectionTotal_.reset();
     showSelectionTotal();
     showRowCount();
+    // Told once the table is whole: a breakdown window counts its rest when told, processing
+    // messages as it walks, and a folder chosen meanwhile must not meet a table half made (its
+    // rows were listed after this folder's had gone, and then this folder's after them).
+    emit keptCountChanged();
     if (!readable)
         platform::ShowMessageBox(platform::BoxKind::Warning,
                                  ui::FolderUnreadableText(DirectoryListBox1->directory(), false));
