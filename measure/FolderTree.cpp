@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <mutex>
 #include <unordered_map>
 
 namespace measure {
@@ -72,26 +73,80 @@ std::vector<T> LargestOfEither(std::vector<T> candidates, BytesOf bytesOf, int64
 
 int64_t CandidateBytes(const Candidate& c, bool onDisk) { return onDisk ? c.diskBytes : c.lengthBytes; }
 
-// The largest files met by one walker: a file larger in either measure than the smallest of
-// that measure's largest kKeptLargestFiles so far is put aside, and once three times that many
-// are, only those largest in either measure stay. A file costs two comparisons; one put
-// aside, a move at most.
-class Largest {
+// The largest files of a row, gathered from all its walkers: a walker puts aside a file larger
+// in either measure than the row's floor of that measure, and hands what it put aside here in
+// batches. Once three times kKeptLargestFiles are here, only those largest in either measure
+// stay, and the floors rise to the smallest of each measure's kept, for every walker at once:
+// a walker that met only small files keeps none of them.
+class RowLargest {
 public:
-    template <class Make>
-    void offer(int64_t disk, int64_t length, const Make& make)
+    // Raises `floors` to the row's: a file no larger than both, each in its measure, is not
+    // among the largest, since kKeptLargestFiles files at least as large are kept in each.
+    void raise(int64_t floors[2]) const
     {
-        if (disk <= floors_[0] && length <= floors_[1])
-            return;
-        kept_.push_back(make());
-        if (kept_.size() == 3 * kKeptLargestFiles)
-            kept_ = LargestOfEither(std::move(kept_), CandidateBytes, floors_);
+        floors[0] = std::max(floors[0], floors_[0].load(std::memory_order_relaxed));
+        floors[1] = std::max(floors[1], floors_[1].load(std::memory_order_relaxed));
     }
+    // Takes `batch` unless another walker is handing over one: a walker never waits here.
+    bool tryAdd(std::vector<Candidate>& batch)
+    {
+        const std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock())
+            return false;
+        kept_.insert(kept_.end(), std::make_move_iterator(batch.begin()),
+                     std::make_move_iterator(batch.end()));
+        batch.clear();
+        if (kept_.size() >= 3 * kKeptLargestFiles) {
+            int64_t floors[2] = {-1, -1};
+            kept_ = LargestOfEither(std::move(kept_), CandidateBytes, floors);
+            // The kept only grow, so the floors only rise.
+            floors_[0].store(floors[0], std::memory_order_relaxed);
+            floors_[1].store(floors[1], std::memory_order_relaxed);
+        }
+        return true;
+    }
+    // Once no walker adds any more.
     std::vector<Candidate>& candidates() { return kept_; }
 
 private:
-    int64_t floors_[2] = {-1, -1};
+    std::atomic<int64_t> floors_[2] = {-1, -1};
+    std::mutex mutex_;
     std::vector<Candidate> kept_;
+};
+
+// What one walker puts aside for the row's largest files. A file costs two comparisons; one
+// above the floors it knows, two loads of the row's, and one above those, a move at most.
+// While the row is busy with another walker's batch, the batch grows, cut to its own largest
+// at three times kKeptLargestFiles (its floors then rise as the row's do).
+class Largest {
+public:
+    // A row's walkers meet there a few times for each thousand files they put aside.
+    static constexpr size_t kBatch = 64;
+
+    template <class Make>
+    void offer(RowLargest& row, int64_t disk, int64_t length, const Make& make)
+    {
+        if (disk <= floors_[0] && length <= floors_[1])
+            return;
+        row.raise(floors_);
+        if (disk <= floors_[0] && length <= floors_[1])
+            return;
+        batch_.push_back(make());
+        if (batch_.size() < kBatch || row.tryAdd(batch_))
+            return;
+        if (batch_.size() >= 3 * kKeptLargestFiles) {
+            int64_t floors[2] = {-1, -1};
+            batch_ = LargestOfEither(std::move(batch_), CandidateBytes, floors);
+            floors_[0] = std::max(floors_[0], floors[0]);
+            floors_[1] = std::max(floors_[1], floors[1]);
+        }
+    }
+    // Those not handed to the row yet.
+    std::vector<Candidate>& candidates() { return batch_; }
+
+private:
+    int64_t floors_[2] = {-1, -1};
+    std::vector<Candidate> batch_;
 };
 
 }  // namespace
@@ -189,6 +244,7 @@ struct TreeRecorder::Shared {
     std::atomic<int64_t> used{0};
     // Folders deeper than this are not kept (their figures go to the kept folder above them).
     std::atomic<uint32_t> deepestKept{UINT32_MAX};
+    RowLargest largest;
 
     void keepNoDeeperThan(uint32_t depth)
     {
@@ -334,7 +390,7 @@ void TreeRecorder::Hand::file(int64_t length, int64_t disk, time_t modified, std
         candidate.name.append(name);
         return candidate;
     };
-    part.largest.offer(disk, length, make);
+    part.largest.offer(part.shared.largest, disk, length, make);
 }
 
 void TreeRecorder::Hand::listingNotWhole()
@@ -387,6 +443,8 @@ std::vector<KeptFile> TreeRecorder::joinLargest(const std::vector<uint32_t>& pla
                                                 const std::vector<uint32_t>& offsets)
 {
     std::vector<Candidate*> all;
+    for (Candidate& c : shared_->largest.candidates())
+        all.push_back(&c);
     for (const auto& hand : hands_) {
         if (!hand)
             continue;

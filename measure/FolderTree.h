@@ -3,8 +3,8 @@
 // without a second walk: each folder's figures in both measures, its raw name and its parent,
 // and the row's largest files.
 //
-// A count fills it through a TreeRecorder: each walker writes with a hand of its own (no lock,
-// nothing shared while the count runs) and the hands are joined once the count has ended.
+// A count fills it through a TreeRecorder: each walker writes its folders with a hand of its own
+// (no lock) and the hands are joined once the count has ended.
 // Memory grows with the folders, never with the files: a folder costs sizeof(FolderTree::Node)
 // and its name. Past the recorder's budget the tree keeps only its upper levels; a folder
 // below them keeps the figures of everything under it and says that its subfolders were not
@@ -117,8 +117,9 @@ struct TreePlace {
 };
 
 // Fills a FolderTree from a count. The count calls a hand from one walker only; hands of
-// different walkers share nothing but the budget's tally. A walker's hand is made when it
-// first writes, so a row that few walkers reach costs few hands.
+// different walkers share nothing but the budget's tally and the row's largest files, which
+// they hand over in batches. A walker's hand is made when it first writes, so a row that few
+// walkers reach costs few hands.
 class TreeRecorder {
 public:
     static constexpr int kMostHands = 256;

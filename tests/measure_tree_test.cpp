@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,6 +157,78 @@ TEST(FolderTreeTest, LargestFilesAreTheTopThousandOfEachMeasureEachOnce)
         for (size_t i = 1; i < largest.size(); ++i)
             EXPECT_GE(largest[i - 1].diskBytes, largest[i].diskBytes);
     }
+}
+
+// Hands of one row meet their files in turn, each of another kind: small in both measures (all
+// below the floors another hand's cuts raise), large on disk but short, long but small on disk,
+// and ties of both, some hands joining late. Whichever cuts first, the row keeps exactly the
+// top thousand of each measure, each file once, each in its folder.
+TEST(FolderTreeTest, TheLargestFilesOfManyHandsOfARowAreTheTopThousandOfEachMeasure)
+{
+    struct Kind {
+        int files;
+        int diskBlocks;  // disk: a multiple of 4,096 below this many blocks
+        int lengths;     // length: below this
+        int startsAt;    // the turn the hand meets its first file
+    };
+    const std::vector<Kind> kinds = {
+        {4000, 2, 50, 0},        {3000, 400, 10, 0},       {3000, 2, 20000, 0}, {2500, 300, 15000, 700},
+        {2500, 300, 15000, 700}, {1500, 400, 20000, 2000}, {1200, 3, 60, 2500},
+    };
+    measure::TreeRecorder recorder("/top", kBudget);
+    const measure::TreePlace top = recorder.hand(0).begin(nullptr, "top");
+    std::mt19937 random(26);
+    struct Met {
+        size_t hand;
+        int64_t disk;
+        int64_t length;
+    };
+    std::map<std::string, Met> met;
+    std::vector<int> given(kinds.size(), 0);
+    for (size_t h = 0; h < kinds.size(); ++h)
+        recorder.hand(static_cast<int>(h)).begin(&top, "h" + std::to_string(h));
+    for (int turn = 0; given != std::vector<int>(kinds.size(), -1); ++turn) {
+        for (size_t h = 0; h < kinds.size(); ++h) {
+            if (turn < kinds[h].startsAt || given[h] < 0)
+                continue;
+            const std::string name = "f" + std::to_string(given[h]);
+            const Met file{h, int64_t{4096} * static_cast<int64_t>(random() % kinds[h].diskBlocks),
+                           static_cast<int64_t>(random() % kinds[h].lengths)};
+            recorder.hand(static_cast<int>(h)).file(file.length, file.disk, 0, name);
+            met["/top/h" + std::to_string(h) + "/" + name] = file;
+            if (++given[h] == kinds[h].files)
+                given[h] = -1;  // done
+        }
+    }
+    const measure::FolderTree tree = recorder.finish();
+
+    std::vector<int64_t> disk;
+    std::vector<int64_t> length;
+    for (const auto& [path, file] : met) {
+        disk.push_back(file.disk);
+        length.push_back(file.length);
+    }
+    const auto top1000 = [](std::vector<int64_t> values) {
+        std::sort(values.rbegin(), values.rend());
+        values.resize(std::min(values.size(), measure::kKeptLargestFiles));
+        return values;
+    };
+    std::vector<int64_t> keptDisk;
+    std::vector<int64_t> keptLength;
+    std::set<std::string> seen;
+    for (const measure::KeptFile& file : tree.largestFiles()) {
+        const std::string path = tree.path(file);
+        EXPECT_TRUE(seen.insert(path).second) << path;
+        const auto it = met.find(path);
+        ASSERT_NE(it, met.end()) << path;
+        EXPECT_EQ(file.diskBytes, it->second.disk) << path;
+        EXPECT_EQ(file.lengthBytes, it->second.length) << path;
+        keptDisk.push_back(file.diskBytes);
+        keptLength.push_back(file.lengthBytes);
+    }
+    EXPECT_EQ(top1000(keptDisk), top1000(disk));
+    EXPECT_EQ(top1000(keptLength), top1000(length));
+    EXPECT_LE(tree.largestFiles().size(), 2 * measure::kKeptLargestFiles);
 }
 
 // A folder of many files beside many small ones: while its lister lists, idle walkers take
