@@ -846,14 +846,21 @@ private:
             std::fprintf(stderr, "random GUI run: the run left a row's folder shown, not the tree\n");
             return;
         }
-        // One row for each subfolder, each once.
-        std::vector<QByteArray> shown;
-        for (int i = 0; i < rows->rowCount(); ++i)
-            shown.push_back(rows->row(i).name);
+        // One row for each subfolder, each once; as the run left it, once the news of the
+        // last changes has come (the table follows the folder through its watch).
+        const auto shownNames = [rows] {
+            std::vector<QByteArray> shown;
+            for (int i = 0; i < rows->rowCount(); ++i)
+                shown.push_back(rows->row(i).name);
+            std::sort(shown.begin(), shown.end());
+            return shown;
+        };
         std::vector<QByteArray> there = ui::SubfolderNameBytes(form_->currentFolder());
-        std::sort(shown.begin(), shown.end());
         std::sort(there.begin(), there.end());
-        EXPECT_EQ(shown, there) << "the rows shown, against the folder's subfolders\n" << context();
+        if (!QTest::qWaitFor([&] { return shownNames() == there; }, kSettleBoundMs)) {
+            EXPECT_EQ(shownNames(), there) << "the rows shown, against the folder's subfolders\n"
+                                           << context();
+        }
         int checked = 0;
         for (int i = 0; i < rows->rowCount(); ++i) {
             const ui::FolderRow& row = rows->row(i);
