@@ -13,19 +13,22 @@
 #   4. prints each one's median time, its median ratio to du in the same round, and the
 #      reads and seeks the head served for it; count_bench's figures must agree whatever the
 #      walkers.
+# --before=COUNT_BENCH times another build's count_bench (auto) in the same rounds, as
+# count_before, to compare a change with the count before it on the same layout.
 # Needs root (loop devices, mounts, dropping caches), libfuse3 and, for the peers, gdu and ncdu
 # (left out where missing).
-# Usage: bench/seeking_disk.sh [--fifo] [--tree=NAME] [RUNS]  (BUILD: the build folder, build/ by default)
+# Usage: bench/seeking_disk.sh [--fifo] [--tree=NAME] [--before=COUNT_BENCH] [RUNS]  (BUILD: the build folder, build/ by default)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${BUILD:-$here/../build}"
 server="$build/bench/seeking_disk"
 bench="$build/bench/count_bench"
-model=() tree_name=files20k
+model=() tree_name=files20k before=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --fifo) model=(--fifo) ;;
     --tree=*) tree_name="${1#--tree=}" ;;
+    --before=*) before="${1#--before=}" ;;
     *) break ;;
   esac
   shift
@@ -69,6 +72,7 @@ declare -A command=(
   [count_1]="$bench --walkers=1 $tree"
   [count_16]="$bench --walkers=16 $tree"
 )
+if [ -n "$before" ]; then names+=(count_before); command[count_before]="$before --walkers=auto $tree"; fi
 if command -v gdu >/dev/null; then names+=(gdu); command[gdu]="gdu -n -p -c $tree"; fi
 if command -v ncdu >/dev/null; then names+=(ncdu); command[ncdu]="ncdu -0 -x -o /dev/null $tree"; fi
 

@@ -381,10 +381,11 @@ struct RowCount {
     }
 };
 
-// The walkers at a pace: on a share, as the climb stands. A disk whose blocks are read gets
-// kWaitingWalkers: more were never faster there (bench/seeking_disk.sh; a cold count on a
-// virtual disk took a third longer with 256 than with 16), and the climb, judged while a
-// cold count speeds up by itself, would overshoot.
+// The walkers at a pace: on a share, as the climb stands. A disk gets a number of its kind:
+// the climb, judged while a cold count speeds up and slows down by itself as it meets folders
+// cached or not, overshoots there (on this project's virtual disk it went from 64 to 256
+// within a count, no faster than 64), and a seeking disk was never faster with more than 16
+// (bench/seeking_disk.sh).
 int WalkersAt(DiskPace pace, int warm, const InFlightClimb& climb)
 {
     switch (pace) {
@@ -392,11 +393,41 @@ int WalkersAt(DiskPace pace, int warm, const InFlightClimb& climb)
         return warm;
     case DiskPace::Disk:
         return kWaitingWalkers;
+    case DiskPace::SolidState:
+        return kSolidStateWalkers;
     case DiskPace::Share:
         break;
     }
     return climb.walkers();
 }
+
+// Timed samples of one kind, added to by every walker and taken by the caller's looks.
+struct WaitsSeen {
+    std::atomic<int> sampled{0};
+    std::atomic<int> slow{0};
+    std::atomic<int64_t> tookNs{0};
+    std::atomic<int64_t> slowNs{0};
+    std::atomic<int64_t> seekingNs{0};
+
+    void add(std::chrono::steady_clock::duration took)
+    {
+        const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+        sampled.fetch_add(1, std::memory_order_relaxed);
+        tookNs.fetch_add(ns, std::memory_order_relaxed);
+        if (ns <= kSlowExaminationNs)
+            return;
+        slow.fetch_add(1, std::memory_order_relaxed);
+        slowNs.fetch_add(ns, std::memory_order_relaxed);
+        if (ns > kSeekingWaitNs)
+            seekingNs.fetch_add(ns, std::memory_order_relaxed);
+    }
+    Waits take()
+    {
+        return {sampled.exchange(0, std::memory_order_relaxed), slow.exchange(0, std::memory_order_relaxed),
+                tookNs.exchange(0, std::memory_order_relaxed), slowNs.exchange(0, std::memory_order_relaxed),
+                seekingNs.exchange(0, std::memory_order_relaxed)};
+    }
+};
 
 // A folder's files are examined this many at a time; a batch that fills while walkers are
 // idle is handed to one of them. On a share, where every examination waits, in small batches,
@@ -438,10 +469,10 @@ struct CountWalkers::Pool {
     // A look found every read answered by the caches: files are examined as listed. Until a
     // look says so, by their inodes, so that a cold count's first folders are read in order.
     std::atomic<bool> cachedSeen{false};
-    // Entries done by every walker, and the timed examinations of the last look.
+    // Entries done by every walker, and the timed examinations and listings of the last look.
     std::atomic<int64_t> entriesDone{0};
-    std::atomic<int> sampled{0};
-    std::atomic<int> slow{0};
+    WaitsSeen examinations;
+    WaitsSeen listings;
     std::vector<std::thread> threads;
     DiskPace pace = DiskPace::Cached;
     bool paceKnown = false;  // a look, or the first row's file system, has set the pace
@@ -459,6 +490,7 @@ struct CountWalkers::Pool {
         int64_t blocksRead = platform::BlocksReadByThisProcess();
         int64_t entriesDone = 0;
         int untilClock = kEntriesPerClockRead;
+        bool first = true;  // a pool's first look comes as soon as a waiting one would
     } look;
 
     // The walkers that count, the caller included, at the pace set now. Under the lock.
@@ -597,6 +629,7 @@ UniqueFd OpenIn(Folder& parent, const std::string& name, int& error)
 struct Opened {
     UniqueFd fd;
     platform::FolderMount mount;
+    std::chrono::steady_clock::time_point opening{};  // when its opening began, to time it
 };
 
 // Opens the task's folder relative to its parent. A folder that does not open adds nothing:
@@ -706,20 +739,23 @@ private:
         Pool::Look& last = pool_.look;
         const auto now = std::chrono::steady_clock::now();
         const bool cached = pool_.seen.load(std::memory_order_relaxed) == DiskPace::Cached;
-        if (now - last.start < (cached ? kLookInterval : kWaitingLookInterval) || last.blocksRead < 0)
+        if (now - last.start < (cached && !last.first ? kLookInterval : kWaitingLookInterval) ||
+            last.blocksRead < 0)
             return;
+        last.first = false;
         const int64_t blocksRead = platform::BlocksReadByThisProcess();
         const int64_t entries = pool_.entriesDone.load(std::memory_order_relaxed);
-        const std::optional<DiskPace> seen =
-            PaceAfter(blocksRead - last.blocksRead, pool_.slow.exchange(0, std::memory_order_relaxed),
-                      pool_.sampled.exchange(0, std::memory_order_relaxed));
+        const Waits examinations = pool_.examinations.take();
+        const Waits listings = pool_.listings.take();
         const std::chrono::duration<double> took = now - last.start;
         const double rate = static_cast<double>(entries - last.entriesDone) / took.count();
+        const int64_t blocksSince = blocksRead - last.blocksRead;
         last.blocksRead = blocksRead;
         last.entriesDone = entries;
         last.start = now;
         const std::lock_guard<std::mutex> lock(pool_.mutex);
         const DiskPace before = pool_.pace;
+        const std::optional<DiskPace> seen = PaceAfter(before, blocksSince, examinations, listings);
         if (seen)
             pool_.pace = *seen;
         pool_.paceKnown = pool_.paceKnown || seen.has_value();
@@ -831,10 +867,7 @@ bool ExamineFiles(Pool& pool, const Folder& folder, FilesToExamine& files, bool 
         scratch.untilSample = kExaminationsPerSample;
         const auto start = std::chrono::steady_clock::now();
         ExamineFile(pool, folder, files.names.c_str() + at, caller, scratch);
-        const auto took = std::chrono::steady_clock::now() - start;
-        pool.sampled.fetch_add(1, std::memory_order_relaxed);
-        if (took > std::chrono::nanoseconds(kSlowExaminationNs))
-            pool.slow.fetch_add(1, std::memory_order_relaxed);
+        pool.examinations.add(std::chrono::steady_clock::now() - start);
     }
     pool.entriesDone.fetch_add(static_cast<int64_t>(files.entries.size()), std::memory_order_relaxed);
     files.clear();
@@ -955,7 +988,11 @@ bool ListFolder(Pool& pool, Opened opened, const std::shared_ptr<Folder>& parent
     {
         DirReader reader = DirReader::borrowing(folder->fd.get());
         RawEntry entry;
-        while (reader.Next(entry)) {
+        // A folder's opening and its first read are timed: on a cold disk they wait for its
+        // inode and its blocks.
+        bool more = reader.Next(entry);
+        pool.listings.add(std::chrono::steady_clock::now() - opened.opening);
+        for (; more; more = reader.Next(entry)) {
             if (!GoOn(pool, caller)) {
                 goesOn = false;
                 break;
@@ -1060,13 +1097,18 @@ bool DoTask(Pool& pool, const Task& task, CallerTurn* caller, Scratch& scratch)
     if (task.files) {
         goesOn = ExamineBatch(pool, task, caller, scratch);
     } else if (!task.parent) {
+        const auto opening = std::chrono::steady_clock::now();
         std::optional<Opened> top = OpenTop(task.name, scratch.tally);
         if (top) {
+            top->opening = opening;
             StartAtTheKindsPace(pool, top->fd.get());
             goesOn = ListFolder(pool, std::move(*top), nullptr, task.name, row, caller, scratch);
         }
     } else {
+        const auto opening = std::chrono::steady_clock::now();
         std::optional<Opened> opened = OpenSubfolder(pool, task, scratch.tally);
+        if (opened)
+            opened->opening = opening;
         goesOn =
             !opened || ListFolder(pool, std::move(*opened), task.parent, task.name, row, caller, scratch);
     }
@@ -1385,15 +1427,37 @@ constexpr unsigned long kShareKinds[] = {
 
 int WarmWalkers() { return std::min(ProcessorsAllowed(), kMostWalkers); }
 
-std::optional<DiskPace> PaceAfter(int64_t blocksRead, int slow, int sampled)
+std::optional<DiskPace> PaceAfter(DiskPace before, int64_t blocksRead, const Waits& examinations,
+                                  const Waits& listings)
 {
-    // A few timed examinations tell; a look of fewer keeps the pace it had.
-    constexpr int kFewestSamples = 4;
-    if (blocksRead > 0)
-        return DiskPace::Disk;
-    if (sampled < kFewestSamples)
-        return std::nullopt;
-    return slow * 2 >= sampled ? DiskPace::Share : DiskPace::Cached;
+    constexpr int kFewestSamples = 4;  // of a kind, to tell
+    const auto tells = [](const Waits& waits) { return waits.sampled >= kFewestSamples; };
+    const bool onDisk = before == DiskPace::Disk || before == DiskPace::SolidState;
+    if (!tells(examinations) && !tells(listings)) {
+        if (blocksRead <= 0)
+            return std::nullopt;
+        return onDisk ? before : DiskPace::Disk;
+    }
+    const auto mostlySlow = [&](const Waits& waits) {
+        return tells(waits) && waits.slow * 2 >= waits.sampled;
+    };
+    if (blocksRead <= 0)
+        return mostlySlow(examinations) || mostlySlow(listings) ? DiskPace::Share : DiskPace::Cached;
+    const auto waitedMost = [&](const Waits& waits) {
+        return tells(waits) && waits.slowNs * 2 >= waits.tookNs;
+    };
+    if (!waitedMost(examinations) && !waitedMost(listings))
+        return onDisk ? before : DiskPace::Cached;
+    // A solid-state disk's waits grow with the reads queued on it: once it answered well under
+    // a seek, longer waits with more walkers are no seeks.
+    if (before == DiskPace::SolidState)
+        return before;
+    // Behind a seeking head most requests wait, also those that need what another's read
+    // brings in; a disk that answers many reads at once answers most of them at once.
+    const int64_t slowNs = examinations.slowNs + listings.slowNs;
+    const int64_t seekingNs = examinations.seekingNs + listings.seekingNs;
+    const bool mostWait = mostlySlow(examinations) || mostlySlow(listings);
+    return mostWait || seekingNs * 2 >= slowNs ? DiskPace::Disk : DiskPace::SolidState;
 }
 
 bool IsShareKind(unsigned long fileSystemType)

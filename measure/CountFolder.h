@@ -51,11 +51,14 @@ struct CountTotals {
 // At most this many walkers count a row, the caller included: a share over a network answers
 // faster the more requests wait at once, up to a depth of a few hundred.
 inline constexpr int kMostWalkers = 256;
-// Where the walkers of a count whose reads wait begin: enough reads in flight for a solid-state
-// or virtual disk, and for a spinning disk to choose the nearest among (bench/seeking_disk.sh:
-// one walker was never faster than sixteen). From there the count measures whether more go
-// faster (InFlightClimb).
+// Where the walkers of a count whose reads wait begin: enough reads in flight for a spinning
+// disk to choose the nearest among (bench/seeking_disk.sh: one walker was never faster than
+// sixteen, and more took it no faster), and where a share's climb starts.
 inline constexpr int kWaitingWalkers = 16;
+// The walkers on a disk that answers many reads at once (solid-state, virtual): on this
+// project's virtual disk a cold count took 0.86 to 0.90 of its time with 16 walkers at 64,
+// and no less at 128 or 256 (bench/cold_bench.sh).
+inline constexpr int kSolidStateWalkers = 64;
 
 // The walkers a count uses while its reads are answered by the caches: one per processor the
 // thread may run on (the kernel's work of a cached count keeps scaling with them).
@@ -63,29 +66,55 @@ int WarmWalkers();
 
 // What a count sees of its reads over its last look.
 enum class DiskPace {
-    Cached,  // answered by the caches: as many walkers as processors
-    Disk,    // blocks were read from a disk: kWaitingWalkers
-    Share,   // nothing read from a disk, yet examinations wait (a share over a network, a FUSE
-             // file system): from kWaitingWalkers, more while more go faster (InFlightClimb),
-             // and a large folder's files shared in small batches
+    Cached,      // answered at once, whatever the process read from disks meanwhile (its own
+                 // pages read again under memory pressure): as many walkers as processors
+    Disk,        // blocks read, and the reads that waited took a seek's time: a spinning disk,
+                 // kWaitingWalkers, keeping to the row under way
+    SolidState,  // blocks read, each wait well under a seek: kSolidStateWalkers, rows taken
+                 // up ahead
+    Share,       // nothing read from a disk, yet examinations wait (a share over a network, a
+                 // FUSE file system): from kWaitingWalkers, more while more go faster
+                 // (InFlightClimb), and a large folder's files shared in small batches
 };
-// An examination slower than this waited for something other than the processor.
+// An examination or a folder's first read slower than this waited for something other than
+// the processor.
 inline constexpr int64_t kSlowExaminationNs = 100'000;
-// The pace after a look during which the process had `blocksRead` 512-byte blocks read from
-// disks and `slow` of `sampled` timed examinations were slower than kSlowExaminationNs;
-// nullopt when the look had too few samples to tell a share from the caches (and no block read).
-std::optional<DiskPace> PaceAfter(int64_t blocksRead, int slow, int sampled);
+// A wait this long is a seek (and half a turn) of a spinning disk; a solid-state or virtual
+// disk answers in a fraction of it even with hundreds of reads queued.
+inline constexpr int64_t kSeekingWaitNs = 2'000'000;
+
+// The timed examinations, or the timed openings and first reads of the folders listed, of a
+// look: how many, how long they took in all, and how much of it went to those slower than
+// kSlowExaminationNs and to those slower than kSeekingWaitNs.
+struct Waits {
+    int sampled = 0;
+    int slow = 0;
+    int64_t tookNs = 0;
+    int64_t slowNs = 0;
+    int64_t seekingNs = 0;
+};
+// The pace after a look at `before` during which the process had `blocksRead` 512-byte
+// blocks read from disks, judged by how long examinations and listings took: a kind of
+// sample tells once a look has a few of it. With no block read, a share when half of either
+// kind were slow, else cached. With blocks read, a disk when the slow ones took half the
+// sampled time of either kind, a seeking one when most of that waiting was in seeks (never
+// after a solid-state disk: its waits grow with the reads queued on it); a count on a disk
+// stays on it while its blocks are read (on a cold disk most answers come from what one
+// read brought in, and the few that wait take the time); else the blocks were no read of the
+// tree (the process's own pages read again under memory pressure): cached. With neither
+// kind telling, blocks read say a disk; nullopt: the pace stays as it was.
+std::optional<DiskPace> PaceAfter(DiskPace before, int64_t blocksRead, const Waits& examinations,
+                                  const Waits& listings);
 // Whether a file system of this statfs type is one whose every request may travel to another
 // machine (NFS, SMB, FUSE, 9p, Ceph, ...): a count there starts at the waiting pace.
 bool IsShareKind(unsigned long fileSystemType);
 
-// How many walkers a count whose reads wait takes: from kWaitingWalkers, doubled at each look
-// while the entries counted per second rise by more than a seventh, back to the best count as
-// soon as they do not (a spinning disk that seeks more for more readers loses by it), up to
-// kMostWalkers. Only a look during which work waited for a walker tells whether more walkers
-// would go faster; and a settled count that later goes faster than its best climbs on, since
-// its best was judged while the count was starting. Plain arithmetic on the rates it is told,
-// so tests can model any storage.
+// How many walkers a count on a share takes: from kWaitingWalkers, doubled at each look while
+// the entries counted per second rise by more than a seventh, back to the best count as soon
+// as they do not (storage that loses by more readers), up to kMostWalkers. Only a look during which work
+// waited for a walker tells whether more walkers would go faster; and a settled count that later goes faster
+// than its best climbs on, since its best was judged while the count was starting. Plain arithmetic on the
+// rates it is told, so tests can model any storage.
 class InFlightClimb {
 public:
     int walkers() const { return walkers_; }

@@ -1128,12 +1128,55 @@ TEST(CountFolderTest, RowsOfFilesAloneAreTakenUpByEveryWalkerThatMayCount)
 TEST(CountFolderTest, ThePaceFollowsTheReadsAndTheWaits)
 {
     using measure::DiskPace;
-    EXPECT_EQ(measure::PaceAfter(0, 0, 20), DiskPace::Cached);
-    EXPECT_EQ(measure::PaceAfter(0, 3, 20), DiskPace::Cached) << "a few examinations held up by the load";
-    EXPECT_EQ(measure::PaceAfter(8, 0, 20), DiskPace::Disk);
-    EXPECT_EQ(measure::PaceAfter(8, 0, 0), DiskPace::Disk);
-    EXPECT_EQ(measure::PaceAfter(0, 12, 20), DiskPace::Share);
-    EXPECT_EQ(measure::PaceAfter(0, 1, 1), std::nullopt) << "too few to tell";
+    using measure::Waits;
+    // Samples of a look: how many, how many slow, their time in all (µs), the slow ones' and
+    // the seeks'.
+    const auto waits = [](int sampled, int slow, int64_t took, int64_t slowTook, int64_t seeks) {
+        return Waits{sampled, slow, took * 1000, slowTook * 1000, seeks * 1000};
+    };
+    const Waits none{};
+    const Waits quick = waits(20, 0, 40, 0, 0);
+    const Waits heldUp = waits(20, 3, 1500, 1400, 0);  // a few held up by the load
+    const Waits share = waits(20, 12, 6000, 5980, 0);
+    // A cold solid-state disk: most answers come from what one read brought in.
+    const Waits solid = waits(200, 6, 2000, 1600, 0);
+    const Waits sought = waits(20, 10, 60000, 59000, 55000);
+    const struct {
+        const char* what;
+        DiskPace before;
+        int64_t blocksRead;
+        Waits examinations;
+        Waits listings;
+        std::optional<DiskPace> pace;
+    } looks[] = {
+        {"answered at once", DiskPace::Cached, 0, quick, quick, DiskPace::Cached},
+        {"a few held up, no block read", DiskPace::Cached, 0, heldUp, quick, DiskPace::Cached},
+        {"half wait, no block read", DiskPace::Cached, 0, share, quick, DiskPace::Share},
+        {"a share's listings wait long", DiskPace::Share, 0, none, sought, DiskPace::Share},
+        {"a share seen cached", DiskPace::Share, 0, quick, quick, DiskPace::Cached},
+        // Under memory pressure the process reads its own pages again: no read of the tree.
+        {"blocks read, every answer at once", DiskPace::Cached, 8, quick, quick, DiskPace::Cached},
+        {"blocks read, no listing", DiskPace::Cached, 8, quick, none, DiskPace::Cached},
+        {"a cold solid-state disk", DiskPace::Cached, 8, solid, quick, DiskPace::SolidState},
+        {"its listings wait", DiskPace::Cached, 8, quick, solid, DiskPace::SolidState},
+        {"a spinning disk", DiskPace::Cached, 8, quick, sought, DiskPace::Disk},
+        {"both wait a seek", DiskPace::Cached, 8, sought, sought, DiskPace::Disk},
+        {"most wait, each under a seek", DiskPace::Cached, 8, waits(20, 12, 24000, 23900, 0), quick,
+         DiskPace::Disk},
+        {"a solid-state disk's deep queue", DiskPace::SolidState, 8, solid, sought, DiskPace::SolidState},
+        {"a spinning disk turns out solid", DiskPace::Disk, 8, solid, quick, DiskPace::SolidState},
+        {"a disk's reads answered by the last", DiskPace::SolidState, 8, quick, quick, DiskPace::SolidState},
+        {"a spinning disk's too", DiskPace::Disk, 8, quick, quick, DiskPace::Disk},
+        {"a disk seen cached", DiskPace::SolidState, 0, quick, quick, DiskPace::Cached},
+        {"blocks read, nothing timed yet", DiskPace::Cached, 8, none, Waits{1, 0, 0, 0, 0}, DiskPace::Disk},
+        {"on a disk, nothing timed yet", DiskPace::SolidState, 8, none, none, DiskPace::SolidState},
+        {"too few to tell", DiskPace::Share, 0, waits(1, 1, 500, 500, 0), waits(3, 3, 90, 90, 0),
+         std::nullopt},
+    };
+    for (const auto& look : looks)
+        EXPECT_EQ(measure::PaceAfter(look.before, look.blocksRead, look.examinations, look.listings),
+                  look.pace)
+            << look.what;
     EXPECT_TRUE(measure::IsShareKind(0x6969));       // NFS
     EXPECT_TRUE(measure::IsShareKind(0x65735546));   // FUSE
     EXPECT_FALSE(measure::IsShareKind(0xEF53));      // ext4
