@@ -495,25 +495,20 @@ struct CountWalkers::Pool {
 
     // The walkers that count, the caller included, at the pace set now. Under the lock.
     int walkersNow() const { return fixed ? *fixed : WalkersAt(pace, warm, climb); }
-    // Whether a walker out of work may take up the next row. Under the lock.
-    bool rowToTakeUp() const
+    // How many rows walkers out of work could take up now. Under the lock.
+    size_t rowsToTakeUp() const
     {
         // Rows far apart on a disk would have its head seek between them: while blocks are read
         // from one, the walkers keep to the row under way (bench/seeking_disk.sh).
         const size_t ahead = seen.load(std::memory_order_relaxed) == DiskPace::Disk ? 1 : kRowsAhead;
-        return paths != nullptr && nextRow < prepared && rows.size() < ahead &&
-               held.load(std::memory_order_relaxed) < mostHeld.load(std::memory_order_relaxed);
-    }
-    // How many rows walkers out of work could take up now. Under the lock.
-    size_t rowsToTakeUp() const
-    {
-        if (!rowToTakeUp())
+        const int descriptors =
+            mostHeld.load(std::memory_order_relaxed) - held.load(std::memory_order_relaxed);
+        if (paths == nullptr || nextRow >= prepared || rows.size() >= ahead || descriptors <= 0)
             return 0;
-        const size_t ahead = seen.load(std::memory_order_relaxed) == DiskPace::Disk ? 1 : kRowsAhead;
-        const auto descriptors = static_cast<size_t>(mostHeld.load(std::memory_order_relaxed) -
-                                                     held.load(std::memory_order_relaxed));
-        return std::min({prepared - nextRow, ahead - rows.size(), descriptors});
+        return std::min({prepared - nextRow, ahead - rows.size(), static_cast<size_t>(descriptors)});
     }
+    // Whether a walker out of work may take up the next row. Under the lock.
+    bool rowToTakeUp() const { return rowsToTakeUp() > 0; }
     bool workWaiting() const { return pendingTasks > 0 || rowToTakeUp(); }
 };
 
